@@ -1,10 +1,11 @@
 #include "game/layout.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "game/random.h"
 #include "game/state.h"
-#include "shell/win.h"
 
 namespace qo {
 
@@ -26,37 +27,60 @@ bool IsContrastingPair(gfx::Colour ink, gfx::Colour fill) {
 
 namespace {
 
-win::Rect RectOf(const Tile& t) {
-  return {t.tileLeft, t.tileTop, t.tileLeft + t.tileWidth, t.tileTop + t.tileHeight};
+// The edges of the tiles placed so far in this pass, right and bottom
+// exclusive, kept together so the overlap scan stays in cache.
+struct PlacedEdges {
+  std::array<int, MaxTiles> left, top, right, bottom;
+};
+
+// The intersection test of the window layer's IntersectRect, inlined: the
+// placement runs it up to 68 times per attempt.
+bool OverlapsEarlier(const PlacedEdges& placed, int count, int left, int top, int right,
+                     int bottom) {
+  for (int j = 0; j < count; ++j) {
+    const auto k = static_cast<std::size_t>(j);
+    if (std::max(left, placed.left[k]) < std::min(right, placed.right[k]) &&
+        std::max(top, placed.top[k]) < std::min(bottom, placed.bottom[k]))
+      return true;
+  }
+  return false;
 }
 
 // One pass over all tiles; false when some tile found no free place.
 bool PlaceAllTiles(int count) {
+  PlacedEdges placed;
   for (int i = 0; i < count; ++i) {
     Tile& tile = game.board[static_cast<std::size_t>(i)];
     for (int attempt = 1;; ++attempt) {
       tile.tileLeft = NextRandom() % (BoardWidth - tile.tileWidth - 4) + 2;
       tile.tileTop = NextRandom() % (BoardHeight - tile.tileHeight - 4) + 2;
-      const win::Rect candidate = RectOf(tile);
-      bool overlaps = false;
-      for (int j = 0; j < i; ++j) {
-        const win::Rect other = RectOf(game.board[static_cast<std::size_t>(j)]);
-        win::Rect common;
-        if (win::IntersectRect(&common, &candidate, &other)) overlaps = true;
-      }
-      if (!overlaps) break;
+      if (!OverlapsEarlier(placed, i, tile.tileLeft, tile.tileTop, tile.tileLeft + tile.tileWidth,
+                           tile.tileTop + tile.tileHeight))
+        break;
       if (attempt > PlacementRetryLimit) return false;
     }
+    const auto k = static_cast<std::size_t>(i);
+    placed.left[k] = tile.tileLeft;
+    placed.top[k] = tile.tileTop;
+    placed.right[k] = tile.tileLeft + tile.tileWidth;
+    placed.bottom[k] = tile.tileTop + tile.tileHeight;
   }
   return true;
 }
 
 }  // namespace
 
+namespace {
+int placementPasses = 0;
+}
+
+int LastPlacementPasses() { return placementPasses; }
+
 void LayOutBoard() {
   const int count = TileCount();
-  while (!PlaceAllTiles(count)) {
-  }
+  // A pass that gets stuck is abandoned and the whole placement begins again.
+  placementPasses = 1;
+  while (!PlaceAllTiles(count)) ++placementPasses;
   for (int i = 0; i < count; ++i) {
     Tile& tile = game.board[static_cast<std::size_t>(i)];
     do {

@@ -18,4 +18,7 @@ bool IsContrastingPair(gfx::Colour ink, gfx::Colour fill);
 
 void LayOutBoard();
 
+// How many placement passes the last LayOutBoard needed (1 without restart).
+int LastPlacementPasses();
+
 }  // namespace qo
