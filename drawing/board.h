@@ -1,0 +1,16 @@
+// Painting the board canvas: background, tiles, digits, a new board tile by
+// tile, and the whole board again after a panel.
+#pragma once
+
+namespace qo {
+
+void PaintBoardBackground();
+void PaintTile(int index);
+void PaintNewBoard();
+void RedrawBoard();
+void DrawTileDigits(int x, int y, int w, int h, int number, int ink, int fill, int weight);
+// Copies the board canvas to the window and draws the status strip below it.
+void PresentFrame();
+void ShowAbout();
+
+}  // namespace qo
