@@ -1,0 +1,221 @@
+// Test control of the headless window backend: one in-memory window whose
+// client area, menu, message queue, timers and clock the tests set up, drive
+// and read back. Nothing here is shown on a screen and nothing blocks.
+//
+// The queue model. GetMessageA takes, in this order:
+//   1. posted messages (Post, and the characters TranslateMessage adds), FIFO;
+//   2. the quit message, when PostQuitMessage was called (a flag, not a queue
+//      entry: posted messages go first, everything below comes after);
+//   3. input (Click, KeyDown, KeyUp, Char, Command, Close, Input), FIFO;
+//   4. WM_PAINT, while a paint is pending (Invalidate, or the first showing of
+//      the window) and until ValidateRect;
+//   5. WM_TIMER, one per call, for the timer with the earliest due deadline
+//      (ties: the timer set first); the tick reschedules it to now + period,
+//      so a timer that fell several periods behind sends one tick.
+// When none of these yields a message the queue is starved: the idle handler,
+// if any, is called and the lookup repeats while it returns true; otherwise
+// GetMessageA returns false with a WM_QUIT whose wParam is StarvedExitCode and
+// Starved() reports it. The clock moves only through AdvanceClock and RunFor.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "drawing/software/surface.h"
+#include "shell/win.h"
+
+namespace win::headless {
+
+// Frame metrics of the headless window manager, in pixels. The sizing frame
+// is one pixel per side thicker than the fixed one, as on the platform.
+inline constexpr int FixedFrame = 3;
+inline constexpr int SizingFrame = 4;
+inline constexpr int CaptionHeight = 18;
+inline constexpr int MenuBarHeight = 19;
+
+inline constexpr int DefaultScreenWidth = 1024;
+inline constexpr int DefaultScreenHeight = 768;
+
+// SetTimer raises shorter periods to this, as the platform does.
+inline constexpr unsigned MinimumTimerPeriod = 10;
+
+// The wParam of the WM_QUIT that GetMessageA returns when starved.
+inline constexpr int StarvedExitCode = -7777;
+
+// Everything back to fresh: no classes, no window, empty queues, no quit
+// request, no paint pending, no timers, clock at 0, counters at 0, screen
+// 1024 x 768, registration allowed, no idle handler, the default menu lookup.
+void Reset();
+
+// ---- Set-up -----------------------------------------------------------
+
+void SetScreenSize(int width, int height);
+// While set, every RegisterClassExA fails.
+void SetRegisterClassFails(bool fails);
+
+// How CreateWindowExA finds the menu named in the class. The default is
+// win::FindMenuResource when the resources library is part of the build, and
+// no lookup otherwise. A class that names a menu the lookup does not find (or
+// with no lookup) gets an empty menu bar, so the client area is unchanged.
+using MenuLookup = const MenuTemplate* (*)(const char* name);
+void SetMenuLookup(MenuLookup lookup);
+MenuLookup DefaultMenuLookup();
+
+// Called when the queue is starved; returns true when it may have produced
+// something (injected a message, advanced the clock) and the lookup should
+// run again. Null removes it.
+using IdleHandler = std::function<bool()>;
+void SetIdleHandler(IdleHandler handler);
+
+// ---- What the game created ----------------------------------------------
+
+struct ClassRecord {
+  std::string className;
+  WindowProcedureFn procedure = nullptr;
+  std::string icon;  // names given to LoadIconA, "" for none
+  std::string smallIcon;
+  std::string cursor;  // name given to LoadCursorA, "" for none
+  gfx::Brush background = nullptr;
+  bool hasMenu = false;
+  std::string menuName;
+};
+// The registered class of that name, or null.
+const ClassRecord* FindClass(const char* className);
+
+struct WindowRecord {
+  Window handle = nullptr;
+  std::string className;
+  std::string caption;
+  WindowStyle style = WindowStyle::Fixed;
+  int x = 0;
+  int y = 0;
+  int width = 0;  // outer size, as passed to CreateWindowExA
+  int height = 0;
+  int clientWidth = 0;
+  int clientHeight = 0;
+  bool shown = false;  // a ShowWindow with a state other than 0 (hide)
+  int showState = 0;   // the last state passed to ShowWindow
+  int showCalls = 0;
+  bool destroyed = false;
+};
+// The window created since the last Reset (also after its destruction), or
+// null. One window exists at a time: CreateWindowExA fails while it lives.
+const WindowRecord* WindowState();
+
+// The names handles were loaded by; "" for null or unknown handles.
+std::string IconName(Icon icon);
+std::string CursorName(Cursor cursor);
+
+// ---- Client area ----------------------------------------------------------
+
+// The client area's pixels, 0x00RRGGBB; empty when there is no live window.
+gfx::sw::Surface ClientSurface();
+// One pixel as 0x00RRGGBB, gfx::InvalidColour outside or with no window.
+std::uint32_t Pixel(int x, int y);
+// A copy of the whole client area, row by row.
+std::vector<std::uint32_t> ClientPixels();
+// Fills the client area (a new window's is 0), e.g. to see what was drawn.
+void FillClient(std::uint32_t rgb);
+// How many drawing contexts on the window were released (frames presented).
+int Presents();
+
+// ---- Menu -------------------------------------------------------------------
+
+struct MenuEntry {
+  MenuItemKind kind = MenuItemKind::Command;
+  std::string text;
+  unsigned id = 0;
+  bool checked = false;
+};
+// The items of the window's menu in template order; empty with no menu.
+std::vector<MenuEntry> MenuEntries();
+// The check mark of the first item with that identifier on the window's
+// menu; nullopt when there is no such item.
+std::optional<bool> IsChecked(unsigned commandId);
+
+// ---- Injecting messages -----------------------------------------------------
+// Each addresses the live window and returns false (and queues nothing) when
+// there is none.
+
+// Left-button press at client (x, y): WM_LBUTTONDOWN, wParam 1 (left button
+// held), lParam = x in the low 16 bits, y in the high 16 bits.
+bool Click(int x, int y);
+// A key press, WM_KEYDOWN with the virtual-key code. `character`, 0 to 255,
+// is the character the press produces: TranslateMessage then adds WM_CHAR with
+// it. VK_RETURN, VK_BACK and VK_ESCAPE produce 13, 8 and 27 without one.
+inline constexpr int NoCharacter = -1;
+bool KeyDown(unsigned virtualKey, int character = NoCharacter);
+bool KeyUp(unsigned virtualKey);
+// WM_CHAR straight from the keyboard, as input.
+bool Char(unsigned code);
+// A menu choice: WM_COMMAND with the identifier as wParam, lParam 0.
+bool Command(unsigned commandId);
+// The close box: WM_CLOSE as input.
+bool Close();
+// Any message, queued as input / as a posted message.
+bool Input(unsigned message, WParam wParam = 0, LParam lParam = 0);
+bool Post(unsigned message, WParam wParam = 0, LParam lParam = 0);
+// The window needs painting (as if uncovered): WM_PAINT until ValidateRect.
+bool Invalidate();
+bool PaintPending();
+
+// The lParam values the helpers above use.
+LParam ClickLParam(int x, int y);
+// Headless key data: repeat count 1, the character in bits 16 to 23 and bit
+// 28 marking that a character is attached.
+LParam KeyLParam(int character);
+
+// Messages waiting in the posted and input queues (paint and timers aside).
+int QueuedMessages();
+
+// ---- Running ------------------------------------------------------------------
+
+// GetMessageA, TranslateMessage, DispatchMessageA until GetMessageA returns
+// false; true when that was a quit message, false when starved. Stops after
+// `limit` dispatches (a paint never validated would loop for ever);
+// PumpLimitReached() tells whether it did.
+inline constexpr int DefaultPumpLimit = 1000000;
+bool PumpMessages(int limit = DefaultPumpLimit);
+bool PumpLimitReached();
+
+// True when the last GetMessageA returned false because nothing was there.
+bool Starved();
+bool QuitPending();
+// The exit code of the last quit message GetMessageA took, if any.
+std::optional<int> LastQuitCode();
+// How many times PostQuitMessage was called.
+int QuitRequests();
+
+// Calls of the window procedure with that message by the backend: through
+// DispatchMessageA, and the WM_DESTROY that DefWindowProcA sends.
+int DispatchCount(unsigned message);
+// Calls of DefWindowProcA with that message.
+int DefaultCount(unsigned message);
+// Dispatch, default and present counts and quit requests back to 0.
+void ClearCounters();
+
+// ---- Clock and timers ---------------------------------------------------------
+
+std::int64_t Now();
+// Moves the clock forward; delivers nothing by itself.
+void AdvanceClock(std::int64_t ms);
+// Runs `ms` of time: pumps, then repeatedly moves the clock to the next timer
+// deadline within the span and pumps again, so every tick is delivered at its
+// own time and in order; ends with the clock at now + ms, pumped. Returns true
+// as soon as a quit message is taken (the clock stays where it was then).
+bool RunFor(std::int64_t ms);
+
+struct TimerRecord {
+  Window window = nullptr;
+  unsigned id = 0;
+  unsigned period = 0;
+  std::int64_t deadline = 0;
+};
+// The running timers, in the order they were first set.
+std::vector<TimerRecord> Timers();
+std::optional<TimerRecord> FindTimer(Window window, unsigned id);
+
+}  // namespace win::headless
