@@ -195,6 +195,21 @@ TEST_F(HeadlessTest, ClientSurfaceReadsBackAndCountsPresents) {
   EXPECT_EQ(gfx::sw::WindowSurface(nullptr).pixels, nullptr);
 }
 
+// The drawing layer's window context paints on this client area, colours
+// turned from 0x00BBGGRR into the surface's 0x00RRGGBB, and its release is
+// counted as a presented frame.
+TEST_F(HeadlessTest, WindowContextDrawsOnTheClientArea) {
+  win::Window window = MakeWindow();
+  gfx::Dc dc = gfx::GetDC(window);
+  ASSERT_NE(dc, nullptr);
+  gfx::SetPixel(dc, 4, 3, gfx::Rgb(0x12, 0x34, 0x56));
+  EXPECT_EQ(win::headless::Presents(), 0);
+  gfx::ReleaseDC(window, dc);
+  EXPECT_EQ(win::headless::Pixel(4, 3), 0x123456u);
+  EXPECT_EQ(win::headless::Pixel(3, 3), 0u);
+  EXPECT_EQ(win::headless::Presents(), 1);
+}
+
 TEST_F(HeadlessTest, CloseDestroysThroughDefWindowProcWithDestroySentFirst) {
   win::Window window = MakeWindow();
   win::SetTimer(window, 1, 100);
