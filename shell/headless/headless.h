@@ -16,6 +16,11 @@
 // if any, is called and the lookup repeats while it returns true; otherwise
 // GetMessageA returns false with a WM_QUIT whose wParam is StarvedExitCode and
 // Starved() reports it. The clock moves only through AdvanceClock and RunFor.
+//
+// Destroying the window (DefWindowProcA on WM_CLOSE) sends WM_DESTROY while
+// the window still exists, then removes its timers, its queued messages and
+// its pending paint. Calls on a window that is not alive do nothing, SetTimer
+// included.
 #pragma once
 
 #include <cstdint>
@@ -57,9 +62,9 @@ void SetScreenSize(int width, int height);
 void SetRegisterClassFails(bool fails);
 
 // How CreateWindowExA finds the menu named in the class. The default is
-// win::FindMenuResource when the resources library is part of the build, and
-// no lookup otherwise. A class that names a menu the lookup does not find (or
-// with no lookup) gets an empty menu bar, so the client area is unchanged.
+// win::FindMenuResource when the resources' menu table (qo_resources_menu)
+// is part of the build, and no lookup otherwise. A class that names a menu the lookup does not find
+// (or with no lookup) gets an empty menu bar, so the client area is unchanged.
 using MenuLookup = const MenuTemplate* (*)(const char* name);
 void SetMenuLookup(MenuLookup lookup);
 MenuLookup DefaultMenuLookup();
@@ -119,7 +124,8 @@ std::uint32_t Pixel(int x, int y);
 std::vector<std::uint32_t> ClientPixels();
 // Fills the client area (a new window's is 0), e.g. to see what was drawn.
 void FillClient(std::uint32_t rgb);
-// How many drawing contexts on the window were released (frames presented).
+// How many drawing contexts on the window were released: every ReleaseDC of
+// a window context counts as a presented frame, whatever it drew.
 int Presents();
 
 // ---- Menu -------------------------------------------------------------------
