@@ -1,0 +1,115 @@
+// The whole game started on the headless window in a fresh working
+// directory, with the clock's millisecond fixed so boards are known.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "champions/champions_file.h"
+#include "drawing/software/surface.h"
+#include "game/deal.h"
+#include "game/state.h"
+#include "shell/app.h"
+#include "shell/headless/headless.h"
+
+namespace qo::test {
+
+namespace hl = win::headless;
+
+inline int fixedMillisecond = 0;
+inline int FixedMillisecond() { return fixedMillisecond; }
+
+class GameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousDirectory = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "qo-game-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory = pattern;
+    std::filesystem::current_path(directory);
+    ResetGameState();
+    hl::Reset();
+    fixedMillisecond = 0;
+    readClockMillisecond = &FixedMillisecond;
+  }
+
+  void TearDown() override {
+    readClockMillisecond = &win::LocalMillisecond;
+    hl::Reset();
+    std::filesystem::current_path(previousDirectory);
+    std::filesystem::remove_all(directory);
+  }
+
+  // Start-up as the program does it, then the little level's worked board
+  // (seed 0) through the menu.
+  void StartOnWorkedBoard() {
+    ASSERT_TRUE(StartUp(1));
+    Pump();
+    hl::Command(CommandLittle);
+    Pump();
+    ASSERT_EQ(game.currentLevel, LevelLittle);
+  }
+
+  static void Pump() { hl::PumpMessages(); }
+
+  // The centre of the tile that carries `number`.
+  static std::pair<int, int> CentreOf(int number) {
+    for (int i = 0; i < TileCount(); ++i) {
+      const Tile& t = game.board[static_cast<std::size_t>(i)];
+      if (t.tileNumber == number)
+        return {t.tileLeft + t.tileWidth / 2, t.tileTop + t.tileHeight / 2};
+    }
+    ADD_FAILURE() << "no tile " << number;
+    return {0, 0};
+  }
+
+  static void ClickNumber(int number) {
+    const auto [x, y] = CentreOf(number);
+    hl::Click(x, y);
+    Pump();
+  }
+
+  // Finds every number in order; the game ends on the last.
+  static void FinishGame() {
+    for (int n = game.nextNumber; n <= TileCount(); ++n) ClickNumber(n);
+  }
+
+  // The current game finished with a time that ranks: name entry.
+  void ReachNameEntry() {
+    StartOnWorkedBoard();
+    FinishGame();
+    ASSERT_EQ(game.phase, PhaseNameEntry);
+  }
+
+  void ReachRecordSaved(const char* name = "Ann") {
+    ReachNameEntry();
+    for (const char* c = name; *c != '\0'; ++c) hl::Char(static_cast<unsigned char>(*c));
+    hl::KeyDown(win::VK_RETURN);
+    Pump();
+    ASSERT_EQ(game.phase, PhaseRecordSaved);
+  }
+
+  void ReachGameOver() {
+    StartOnWorkedBoard();
+    for (int n = 1; n < TileCount(); ++n) ClickNumber(n);
+    game.elapsedSeconds = 999;  // never ranks
+    ClickNumber(TileCount());
+    ASSERT_EQ(game.phase, PhaseGameOver);
+  }
+
+  static std::uint32_t BoardPixel(int x, int y) { return gfx::GetPixel(game.boardDc, x, y); }
+
+  std::filesystem::path previousDirectory;
+  std::filesystem::path directory;
+};
+
+// 0x00RRGGBB as the headless client area holds it.
+constexpr std::uint32_t Xrgb(int r, int g, int b) {
+  return static_cast<std::uint32_t>(r << 16 | g << 8 | b);
+}
+
+}  // namespace qo::test
