@@ -1,0 +1,52 @@
+// The champions table's default content and its file "Qo.ini": 420 decimal
+// numbers, each followed by one space, each scrambled by two of the fixed
+// offsets of `fileKeyTable`.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "game/state.h"
+
+namespace qo {
+
+// K[0] to K[13]. Field f of the entry of rank r is stored as
+// value + K[r] + K[f], wrapping modulo 2^32. Large enough in both directions
+// that the sums leave the 32-bit range.
+using FileKeyTable = std::array<std::int32_t, EntryFieldCount>;
+inline constexpr FileKeyTable fileKeyTable = {
+    2147483647,  -2147483647 - 1, 1594323101, -1207959553, 987654321,   -1999999999, 2013265921,
+    -1610612741, 1431655765,      -858993460, 1879048189,  -2004318072, 1717986917,  1234567891,
+};
+
+inline constexpr char ChampionsFileName[] = "Qo.ini";
+inline constexpr int ChampionsFileNumberCount = LevelCount * RanksPerLevel * EntryFieldCount;
+
+// No name and the time 999 (digit codes 57, 57, 57): an empty place.
+constexpr ChampionEntry DefaultChampionEntry() {
+  ChampionEntry entry;
+  for (int i = 0; i < 3; ++i) entry.fields[static_cast<std::size_t>(NameLength + i)] = 57;
+  return entry;
+}
+// Ten default entries in each of the three levels.
+ChampionTable DefaultChampionTable();
+
+// The entry's time in seconds: (d0 - 48) * 100 + (d1 - 48) * 10 + (d2 - 48).
+std::int32_t EntryTime(const ChampionEntry& entry);
+
+// Sets championTable to the table of "Qo.ini" in the working directory, or
+// to the default table if the file is missing, unreadable or invalid.
+void LoadChampions();
+// Replaces "Qo.ini" (the file it links to, if it is a symbolic link) with
+// the whole championTable, in one atomic step; on any failure the old file
+// stays as it was. Nothing is reported.
+void SaveChampions();
+
+// The reader and the writer behind them, for any file name and offsets.
+// ReadChampionsFile returns false (and leaves *table alone) when the file is
+// missing, unreadable or invalid; WriteChampionsFile returns whether the
+// new content is in place and durable.
+bool ReadChampionsFile(const char* path, const FileKeyTable& keys, ChampionTable* table);
+bool WriteChampionsFile(const char* path, const ChampionTable& table, const FileKeyTable& keys);
+
+}  // namespace qo

@@ -1,0 +1,102 @@
+// The file operations of the champions file: the one system-specific piece
+// of the logic. Every operation that LoadChampions and SaveChampions make on
+// the file system goes through `fileOps`, a table of plain functions, so that
+// each system has its own implementation (champions/posix/, champions/win32/)
+// and tests can put another table in place to count calls, count open files
+// and fail any step.
+//
+// What every implementation keeps:
+//   - Each operation makes one attempt and returns 0 on success, else a
+//     positive error code with the meaning of the <cerrno> constant of that
+//     name (EINTR, EEXIST, ENOENT, EINVAL, EACCES, EIO, ENOSPC, ELOOP, ...).
+//     A system with other error values maps them onto these. EINTR means
+//     "interrupted, nothing done, try again"; the callers retry it, so
+//     implementations need not. Outputs are written only on success.
+//   - Paths are byte strings in the system's encoding, '/'-separated where
+//     the system allows it; relative paths are taken from the working
+//     directory.
+//   - A FileHandle is opaque: a value handed out by openRead or
+//     createExclusive and given back to read, write, syncFile, setPermissions
+//     and, exactly once, close.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qo {
+
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle NoFileHandle = -1;
+
+struct FileInfo {
+  // Permission bits in the POSIX layout (07777: set-id, sticky, user, group,
+  // other). A system without them reports the closest bits it has.
+  unsigned permissions = 0;
+  // Whether this process could open the file for writing.
+  bool writable = false;
+};
+
+struct FileOps {
+  // Opens an existing file for reading from its start; follows symbolic
+  // links.
+  int (*openRead)(const char* path, FileHandle* file);
+  // Reads up to `capacity` bytes into `buffer`; *count = 0 at the end of the
+  // file. Reads fewer bytes than asked whenever it likes.
+  int (*read)(FileHandle file, char* buffer, std::size_t capacity, std::size_t* count);
+  // Creates a new, empty file for writing and fails with EEXIST if anything
+  // of that name exists, a dangling symbolic link included; never opens or
+  // truncates an existing file. The new file has the system's default
+  // permissions for new files (on POSIX 0666 less the umask).
+  int (*createExclusive)(const char* path, FileHandle* file);
+  // Writes up to `size` bytes of `data` at the current position; *count is
+  // the number written, which may be fewer than `size` (a short write).
+  int (*write)(FileHandle file, const char* data, std::size_t size, std::size_t* count);
+  // Makes the file's content and size durable on the storage device (fsync).
+  int (*syncFile)(FileHandle file);
+  // Releases the handle. The handle is released whatever the result: an
+  // error reports a failure of the file's last writes, never a handle still
+  // open, and the handle is never closed again.
+  int (*close)(FileHandle file);
+  // Renames `from` to `to` in the same directory, replacing an existing `to`
+  // in one atomic step: `to` never exists in a half-written state, and if it
+  // fails `to` is unchanged. Neither path is followed if it is a link.
+  int (*rename)(const char* from, const char* to);
+  // Makes the directory's entries (a rename or a new file in it) durable.
+  // Opens and closes whatever it needs by itself; "." is the working
+  // directory.
+  int (*syncDirectory)(const char* path);
+  // Removes the name `path` (a file or a link; a link's target stays).
+  int (*removeFile)(const char* path);
+  // The permissions of the file `path` names, following symbolic links;
+  // ENOENT if there is no such file.
+  int (*statPath)(const char* path, FileInfo* info);
+  // Sets the permission bits of an open file exactly (no umask applied).
+  int (*setPermissions)(FileHandle file, unsigned permissions);
+  // If `path` is a symbolic link: its content, the target as stored in the
+  // link (not resolved further; a relative target is relative to the link's
+  // directory). EINVAL if `path` exists but is no link, ENOENT if there is
+  // nothing of that name.
+  int (*readLink)(const char* path, std::string* target);
+};
+
+// The system's operations; defined by the implementation compiled for the
+// target system.
+extern const FileOps systemFileOps;
+
+// The operations in use. Tests point it at another table and back.
+inline const FileOps* fileOps = &systemFileOps;
+
+// Puts `ops` in place for its lifetime and the previous table back after.
+class ScopedFileOps {
+ public:
+  explicit ScopedFileOps(const FileOps& ops) : previous_(fileOps) { fileOps = &ops; }
+  ~ScopedFileOps() { fileOps = previous_; }
+  ScopedFileOps(const ScopedFileOps&) = delete;
+  ScopedFileOps& operator=(const ScopedFileOps&) = delete;
+
+ private:
+  const FileOps* previous_;
+};
+
+}  // namespace qo
