@@ -1,0 +1,145 @@
+// A fileOps table that wraps the system's operations, numbers every call,
+// tracks the handles it hands out and fails the call numbered `failAt`
+// (from 1) in one of three ways: once, persisting for every later call of
+// the same operation (a disk that stays full, a device that stays broken for
+// writes), or for every later call of any operation.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "champions/file_ops.h"
+
+namespace qo::test {
+
+enum class FaultMode { Once, SameOperation, Everything };
+
+struct FaultPlan {
+  int failAt = 0;  // 0: nothing fails
+  FaultMode mode = FaultMode::Once;
+  int error = EIO;
+  // The failing write first writes half of what it was given and reports
+  // success; the failure then hits the next write (a disk filling up).
+  bool partialFirst = false;
+};
+
+struct FaultInjector {
+  FaultPlan plan;
+  std::vector<std::string> log;  // operation names, in call order
+  std::set<FileHandle> open;     // handed out and not closed yet
+  int closedTwice = 0;
+  int failures = 0;  // calls that were failed
+  std::string firstFailed;
+
+  void Clear() {
+    const FaultPlan kept = plan;
+    *this = FaultInjector{};
+    plan = kept;
+  }
+
+  // Logs the call; true when it is to fail.
+  bool Fails(const char* name) {
+    log.emplace_back(name);
+    const int n = static_cast<int>(log.size());
+    bool fails = false;
+    if (plan.failAt > 0 && n == plan.failAt) {
+      fails = true;
+      firstFailed = name;
+    } else if (plan.failAt > 0 && n > plan.failAt) {
+      fails = plan.mode == FaultMode::Everything ||
+              (plan.mode == FaultMode::SameOperation && firstFailed == name);
+    }
+    if (fails) ++failures;
+    return fails;
+  }
+};
+
+inline FaultInjector faults;
+
+namespace fault_ops {
+
+inline int OpenRead(const char* path, FileHandle* file) {
+  if (faults.Fails("openRead")) return faults.plan.error;
+  const int error = systemFileOps.openRead(path, file);
+  if (error == 0) faults.open.insert(*file);
+  return error;
+}
+inline int Read(FileHandle file, char* buffer, std::size_t capacity, std::size_t* count) {
+  if (faults.Fails("read")) return faults.plan.error;
+  return systemFileOps.read(file, buffer, capacity, count);
+}
+inline int CreateExclusive(const char* path, FileHandle* file) {
+  if (faults.Fails("createExclusive")) return faults.plan.error;
+  const int error = systemFileOps.createExclusive(path, file);
+  if (error == 0) faults.open.insert(*file);
+  return error;
+}
+inline int Write(FileHandle file, const char* data, std::size_t size, std::size_t* count) {
+  if (faults.Fails("write")) {
+    if (!faults.plan.partialFirst) return faults.plan.error;
+    // Half goes through; the failure moves on to the next write.
+    faults.plan.partialFirst = false;
+    faults.plan.failAt = static_cast<int>(faults.log.size()) + 1;
+    faults.firstFailed.clear();
+    --faults.failures;
+    size = size > 1 ? size / 2 : size;
+  }
+  return systemFileOps.write(file, data, size, count);
+}
+inline int SyncFile(FileHandle file) {
+  if (faults.Fails("syncFile")) return faults.plan.error;
+  return systemFileOps.syncFile(file);
+}
+inline int Close(FileHandle file) {
+  // A failing close releases the handle all the same.
+  const bool fails = faults.Fails("close");
+  if (faults.open.erase(file) == 0) ++faults.closedTwice;
+  const int error = systemFileOps.close(file);
+  return fails ? faults.plan.error : error;
+}
+inline int Rename(const char* from, const char* to) {
+  if (faults.Fails("rename")) return faults.plan.error;
+  return systemFileOps.rename(from, to);
+}
+inline int SyncDirectory(const char* path) {
+  if (faults.Fails("syncDirectory")) return faults.plan.error;
+  return systemFileOps.syncDirectory(path);
+}
+inline int RemoveFile(const char* path) {
+  if (faults.Fails("removeFile")) return faults.plan.error;
+  return systemFileOps.removeFile(path);
+}
+inline int StatPath(const char* path, FileInfo* info) {
+  if (faults.Fails("statPath")) return faults.plan.error;
+  return systemFileOps.statPath(path, info);
+}
+inline int SetPermissions(FileHandle file, unsigned permissions) {
+  if (faults.Fails("setPermissions")) return faults.plan.error;
+  return systemFileOps.setPermissions(file, permissions);
+}
+inline int ReadLink(const char* path, std::string* target) {
+  if (faults.Fails("readLink")) return faults.plan.error;
+  return systemFileOps.readLink(path, target);
+}
+
+}  // namespace fault_ops
+
+inline constexpr FileOps faultFileOps = {
+    .openRead = &fault_ops::OpenRead,
+    .read = &fault_ops::Read,
+    .createExclusive = &fault_ops::CreateExclusive,
+    .write = &fault_ops::Write,
+    .syncFile = &fault_ops::SyncFile,
+    .close = &fault_ops::Close,
+    .rename = &fault_ops::Rename,
+    .syncDirectory = &fault_ops::SyncDirectory,
+    .removeFile = &fault_ops::RemoveFile,
+    .statPath = &fault_ops::StatPath,
+    .setPermissions = &fault_ops::SetPermissions,
+    .readLink = &fault_ops::ReadLink,
+};
+
+}  // namespace qo::test
