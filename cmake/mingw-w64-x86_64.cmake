@@ -21,3 +21,6 @@ find_program(QO_WINE NAMES wine wine64 PATHS /usr/lib/wine)
 if(QO_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QO_WINE})
 endif()
+
+# find_package(GTest) builds GoogleTest from /usr/src/googletest.
+set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/gtest-from-source CACHE PATH "")

@@ -1,0 +1,308 @@
+// The champions file's operations on Windows: one system call each, the
+// system's error mapped onto the <cerrno> code of the same meaning. Paths
+// arrive in the ANSI code page and are passed to the wide-character calls.
+// The replacement is MoveFileExW with MOVEFILE_REPLACE_EXISTING and
+// MOVEFILE_WRITE_THROUGH: one atomic step that is durable when it returns.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "champions/file_ops.h"
+
+namespace qo {
+namespace {
+
+HANDLE ToHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+FileHandle FromHandle(HANDLE handle) { return reinterpret_cast<FileHandle>(handle); }
+
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_PATHNAME:
+      return ENOENT;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_CURRENT_DIRECTORY:
+      return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return ELOOP;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_INVALID_NAME:
+    case ERROR_NO_UNICODE_TRANSLATION:
+      return EINVAL;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_DIR_NOT_EMPTY:
+      return ENOTEMPTY;
+    default:
+      return EIO;
+  }
+}
+
+int LastError() { return ErrnoOf(::GetLastError()); }
+
+// The path in UTF-16; false for bytes that are no text of the code page.
+bool Widen(const char* path, std::wstring* wide) {
+  const int length = static_cast<int>(std::strlen(path));
+  if (length == 0) {
+    wide->clear();
+    return true;
+  }
+  const int size = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, length, nullptr, 0);
+  if (size <= 0) return false;
+  wide->assign(static_cast<std::size_t>(size), L'\0');
+  return ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, length, wide->data(), size) ==
+         size;
+}
+
+// One call's wide path, or the error that stopped it.
+struct WidePath {
+  explicit WidePath(const char* path) : ok(Widen(path, &text)) {}
+  const wchar_t* c_str() const { return text.c_str(); }
+  std::wstring text;
+  bool ok;
+};
+
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// ReadFile and WriteFile take 32-bit counts.
+constexpr std::size_t MaxTransfer = 1u << 30;
+
+int OpenRead(const char* path, FileHandle* file) {
+  const WidePath wide(path);
+  if (!wide.ok) return EINVAL;
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  *file = FromHandle(handle);
+  return 0;
+}
+
+int Read(FileHandle file, char* buffer, std::size_t capacity, std::size_t* count) {
+  DWORD done = 0;
+  const auto asked = static_cast<DWORD>(std::min(capacity, MaxTransfer));
+  if (::ReadFile(ToHandle(file), buffer, asked, &done, nullptr) == FALSE) {
+    // A pipe whose writer has gone has simply ended.
+    if (::GetLastError() == ERROR_BROKEN_PIPE) {
+      *count = 0;
+      return 0;
+    }
+    return LastError();
+  }
+  *count = done;
+  return 0;
+}
+
+int CreateExclusive(const char* path, FileHandle* file) {
+  const WidePath wide(path);
+  if (!wide.ok) return EINVAL;
+  // CREATE_NEW fails on any existing name, a link whose target is missing
+  // included, and never opens what is there.
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  *file = FromHandle(handle);
+  return 0;
+}
+
+int Write(FileHandle file, const char* data, std::size_t size, std::size_t* count) {
+  DWORD done = 0;
+  const auto asked = static_cast<DWORD>(std::min(size, MaxTransfer));
+  if (::WriteFile(ToHandle(file), data, asked, &done, nullptr) == FALSE) return LastError();
+  *count = done;
+  return 0;
+}
+
+int SyncFile(FileHandle file) {
+  return ::FlushFileBuffers(ToHandle(file)) != FALSE ? 0 : LastError();
+}
+
+int Close(FileHandle file) { return ::CloseHandle(ToHandle(file)) != FALSE ? 0 : LastError(); }
+
+int Rename(const char* from, const char* to) {
+  const WidePath wideFrom(from);
+  const WidePath wideTo(to);
+  if (!wideFrom.ok || !wideTo.ok) return EINVAL;
+  // Replaces `to` in one step (a link is replaced, not followed), and
+  // returns only once the move is on the disk.
+  if (::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == FALSE) {
+    return LastError();
+  }
+  return 0;
+}
+
+// The rename was written through to the disk already, entry and all, and
+// Windows has no flush of a directory's entries: the directory need only be
+// there.
+int SyncDirectory(const char* path) {
+  const WidePath wide(path);
+  if (!wide.ok) return EINVAL;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ENOTDIR;
+}
+
+int RemoveFile(const char* path) {
+  const WidePath wide(path);
+  if (!wide.ok) return EINVAL;
+  return ::DeleteFileW(wide.c_str()) != FALSE ? 0 : LastError();
+}
+
+// Windows keeps a read-only flag where POSIX keeps write bits: read and
+// write for everybody, less the write bits when the flag is set.
+int StatPath(const char* path, FileInfo* info) {
+  const WidePath wide(path);
+  if (!wide.ok) return EINVAL;
+  // Opening follows links, as the POSIX stat does.
+  HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  BY_HANDLE_FILE_INFORMATION details{};
+  const BOOL known = ::GetFileInformationByHandle(handle, &details);
+  const int error = known != FALSE ? 0 : LastError();
+  ::CloseHandle(handle);
+  if (error != 0) return error;
+  const bool directory = (details.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const bool readOnly = (details.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  unsigned permissions = readOnly ? 0444u : 0666u;
+  if (directory) permissions |= 0111u;
+  // Whether this process may write it: the flag, access rights and files
+  // others hold open all decide, so ask the system by opening it.
+  bool writable = false;
+  if (!directory && !readOnly) {
+    HANDLE probe = ::CreateFileW(wide.c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      writable = true;
+      ::CloseHandle(probe);
+    }
+  }
+  info->permissions = permissions;
+  info->writable = writable;
+  return 0;
+}
+
+// The user write bit decides the read-only flag; the other bits have no
+// counterpart.
+int SetPermissions(FileHandle file, unsigned permissions) {
+  FILE_BASIC_INFO basic{};
+  if (::GetFileInformationByHandleEx(ToHandle(file), FileBasicInfo, &basic, sizeof basic) ==
+      FALSE) {
+    return LastError();
+  }
+  DWORD attributes = basic.FileAttributes;
+  if ((permissions & 0200u) != 0) {
+    attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  } else {
+    attributes |= FILE_ATTRIBUTE_READONLY;
+  }
+  if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+  basic.FileAttributes = attributes;
+  // Zero times leave the file's times as they are.
+  basic.CreationTime.QuadPart = 0;
+  basic.LastAccessTime.QuadPart = 0;
+  basic.LastWriteTime.QuadPart = 0;
+  basic.ChangeTime.QuadPart = 0;
+  if (::SetFileInformationByHandle(ToHandle(file), FileBasicInfo, &basic, sizeof basic) == FALSE) {
+    return LastError();
+  }
+  return 0;
+}
+
+// The symbolic-link layout of a reparse point's data (FSCTL_GET_REPARSE_POINT):
+// tag, sizes, then the substitute and print names as offsets into a UTF-16
+// path buffer.
+struct SymbolicLinkData {
+  DWORD tag;
+  WORD dataLength;
+  WORD reserved;
+  WORD substituteOffset;
+  WORD substituteLength;
+  WORD printOffset;
+  WORD printLength;
+  DWORD flags;
+};
+
+int ReadLink(const char* path, std::string* target) {
+  const WidePath wide(path);
+  if (!wide.ok) return EINVAL;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return EINVAL;
+  HANDLE handle =
+      ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  std::vector<unsigned char> buffer(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+  DWORD size = 0;
+  const BOOL got = ::DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
+                                     static_cast<DWORD>(buffer.size()), &size, nullptr);
+  const int error = got != FALSE ? 0 : LastError();
+  ::CloseHandle(handle);
+  if (error != 0) return error;
+  SymbolicLinkData link{};
+  if (size < sizeof link) return EINVAL;
+  std::memcpy(&link, buffer.data(), sizeof link);
+  // Other kinds of reparse point (junctions, cloud files) are no links.
+  if (link.tag != IO_REPARSE_TAG_SYMLINK) return EINVAL;
+  const std::size_t names = sizeof link;
+  if (names + link.printOffset + link.printLength > size) return EIO;
+  std::wstring printed(link.printLength / sizeof(wchar_t), L'\0');
+  std::memcpy(printed.data(), buffer.data() + names + link.printOffset, link.printLength);
+  if (printed.empty()) return EIO;
+  const int length = ::WideCharToMultiByte(
+      CP_ACP, 0, printed.data(), static_cast<int>(printed.size()), nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return EINVAL;
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, printed.data(), static_cast<int>(printed.size()), narrow.data(),
+                        length, nullptr, nullptr);
+  *target = std::move(narrow);
+  return 0;
+}
+
+}  // namespace
+
+constinit const FileOps systemFileOps = {
+    .openRead = &OpenRead,
+    .read = &Read,
+    .createExclusive = &CreateExclusive,
+    .write = &Write,
+    .syncFile = &SyncFile,
+    .close = &Close,
+    .rename = &Rename,
+    .syncDirectory = &SyncDirectory,
+    .removeFile = &RemoveFile,
+    .statPath = &StatPath,
+    .setPermissions = &SetPermissions,
+    .readLink = &ReadLink,
+};
+
+}  // namespace qo

@@ -1,0 +1,240 @@
+// The champions file on Windows: the writer's bytes, the replacement through
+// MoveFileExW, and the system errors as the callers expect them.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "champions/champions_file.h"
+#include "champions/file_ops.h"
+
+namespace qo {
+namespace {
+
+// A fresh directory under the system's temporary folder, removed with its
+// files at the end.
+class WindowsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char base[MAX_PATH];
+    ASSERT_GT(::GetTempPathA(MAX_PATH, base), 0u);
+    for (int i = 0; i < 1000 && directory.empty(); ++i) {
+      const std::string candidate = std::string(base) + "qo-file-test-" +
+                                    std::to_string(::GetCurrentProcessId()) + "-" +
+                                    std::to_string(i);
+      if (::CreateDirectoryA(candidate.c_str(), nullptr) != FALSE) directory = candidate;
+    }
+    ASSERT_FALSE(directory.empty());
+  }
+  void TearDown() override {
+    for (const std::string& name : Files()) {
+      const std::string path = Path(name);
+      ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      ::DeleteFileA(path.c_str());
+    }
+    ::RemoveDirectoryA(directory.c_str());
+  }
+
+  std::string Path(const std::string& name) const { return directory + "\\" + name; }
+
+  // The names in the directory, sorted by the system.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = ::FindFirstFileA((directory + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+      const std::string name = found.cFileName;
+      if (name != "." && name != "..") names.push_back(name);
+    } while (::FindNextFileA(search, &found) != FALSE);
+    ::FindClose(search);
+    return names;
+  }
+
+  static std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static void Put(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+
+  std::string directory;
+};
+
+// A table with something in every level: names, times, negative codes.
+ChampionTable SampleTable() {
+  ChampionTable table = DefaultChampionTable();
+  for (int level = 0; level < LevelCount; ++level) {
+    auto& entry = table[static_cast<std::size_t>(level)][static_cast<std::size_t>(level * 3)];
+    entry.fields[0] = 'A' + level;
+    entry.fields[1] = -5 - level;
+    entry.fields[static_cast<std::size_t>(NameLength)] = '0' + level;
+  }
+  return table;
+}
+
+// What the file must hold, written out here independently of the writer:
+// each number as "%d", one space after each, nothing else.
+std::string ExpectedText(const ChampionTable& table, const FileKeyTable& keys) {
+  std::string text;
+  for (const auto& level : table) {
+    for (std::size_t rank = 0; rank < level.size(); ++rank) {
+      for (std::size_t field = 0; field < level[rank].fields.size(); ++field) {
+        const auto stored = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(level[rank].fields[field]) +
+            static_cast<std::uint32_t>(keys[rank]) + static_cast<std::uint32_t>(keys[field]));
+        char number[16];
+        std::snprintf(number, sizeof number, "%d ", static_cast<int>(stored));
+        text += number;
+      }
+    }
+  }
+  return text;
+}
+
+TEST_F(WindowsFileTest, WritesTheSameBytesAndReadsThemBack) {
+  const ChampionTable table = SampleTable();
+  const std::string path = Path(ChampionsFileName);
+  ASSERT_TRUE(WriteChampionsFile(path.c_str(), table, fileKeyTable));
+  EXPECT_EQ(Contents(path), ExpectedText(table, fileKeyTable));
+  EXPECT_EQ(Files(), std::vector<std::string>{ChampionsFileName});
+
+  ChampionTable read{};
+  ASSERT_TRUE(ReadChampionsFile(path.c_str(), fileKeyTable, &read));
+  EXPECT_EQ(read, table);
+}
+
+TEST_F(WindowsFileTest, ReplacesAnExistingFileAndLeavesNoTemporary) {
+  const std::string path = Path(ChampionsFileName);
+  Put(path, std::string(5000, 'x'));  // longer than the new content
+  const ChampionTable table = SampleTable();
+  ASSERT_TRUE(WriteChampionsFile(path.c_str(), table, fileKeyTable));
+  EXPECT_EQ(Contents(path), ExpectedText(table, fileKeyTable));
+  EXPECT_EQ(Files(), std::vector<std::string>{ChampionsFileName});
+}
+
+TEST_F(WindowsFileTest, AReadOnlyFileIsNotReplaced) {
+  const std::string path = Path(ChampionsFileName);
+  Put(path, "old");
+  ASSERT_NE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY), FALSE);
+  EXPECT_FALSE(WriteChampionsFile(path.c_str(), SampleTable(), fileKeyTable));
+  EXPECT_EQ(Contents(path), "old");
+  EXPECT_EQ(Files(), std::vector<std::string>{ChampionsFileName});
+}
+
+// Someone holds the file open. Without write sharing it cannot be opened for
+// writing and is left alone; with write but without delete sharing the
+// replacing move itself fails. Either way the old content stays and the
+// temporary file goes.
+TEST_F(WindowsFileTest, AFileHeldOpenStaysAsItWas) {
+  const std::string path = Path(ChampionsFileName);
+  for (const DWORD share : {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+    Put(path, "old");
+    HANDLE held = ::CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(WriteChampionsFile(path.c_str(), SampleTable(), fileKeyTable)) << share;
+    ::CloseHandle(held);
+    EXPECT_EQ(Contents(path), "old") << share;
+    EXPECT_EQ(Files(), std::vector<std::string>{ChampionsFileName}) << share;
+  }
+}
+
+TEST_F(WindowsFileTest, OperationsReportTheErrorsTheCallersTest) {
+  const std::string file = Path("file");
+  const std::string missing = Path("missing");
+  Put(file, "0123456789");
+  FileHandle handle = NoFileHandle;
+  std::string target;
+  FileInfo info;
+
+  struct Case {
+    const char* what;
+    int result;
+    int expected;
+  };
+  const Case cases[] = {
+      {"openRead of a missing file", systemFileOps.openRead(missing.c_str(), &handle), ENOENT},
+      {"openRead in a missing folder", systemFileOps.openRead(Path("no\\file").c_str(), &handle),
+       ENOENT},
+      {"createExclusive over a file", systemFileOps.createExclusive(file.c_str(), &handle), EEXIST},
+      {"removeFile of a missing file", systemFileOps.removeFile(missing.c_str()), ENOENT},
+      {"statPath of a missing file", systemFileOps.statPath(missing.c_str(), &info), ENOENT},
+      {"readLink of a plain file", systemFileOps.readLink(file.c_str(), &target), EINVAL},
+      {"readLink of a missing file", systemFileOps.readLink(missing.c_str(), &target), ENOENT},
+      {"syncDirectory of a file", systemFileOps.syncDirectory(file.c_str()), ENOTDIR},
+      {"syncDirectory of the folder", systemFileOps.syncDirectory(directory.c_str()), 0},
+      {"syncDirectory of the working folder", systemFileOps.syncDirectory("."), 0},
+      {"rename of a missing file", systemFileOps.rename(missing.c_str(), file.c_str()), ENOENT},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
+  EXPECT_EQ(Contents(file), "0123456789");
+}
+
+TEST_F(WindowsFileTest, WrittenBytesReadBackInPieces) {
+  const std::string path = Path("data");
+  FileHandle out = NoFileHandle;
+  ASSERT_EQ(systemFileOps.createExclusive(path.c_str(), &out), 0);
+  std::size_t written = 0;
+  ASSERT_EQ(systemFileOps.write(out, "12 -3 \n45 ", 10, &written), 0);
+  EXPECT_EQ(written, 10u);
+  EXPECT_EQ(systemFileOps.syncFile(out), 0);
+  EXPECT_EQ(systemFileOps.close(out), 0);
+
+  FileHandle in = NoFileHandle;
+  ASSERT_EQ(systemFileOps.openRead(path.c_str(), &in), 0);
+  std::string back;
+  char buffer[4];
+  for (;;) {
+    std::size_t count = 99;
+    ASSERT_EQ(systemFileOps.read(in, buffer, sizeof buffer, &count), 0);
+    ASSERT_LE(count, sizeof buffer);
+    if (count == 0) break;
+    back.append(buffer, count);
+  }
+  EXPECT_EQ(systemFileOps.close(in), 0);
+  EXPECT_EQ(back, "12 -3 \n45 ");  // no text-mode translation
+}
+
+TEST_F(WindowsFileTest, RenameReplacesInOneStep) {
+  const std::string from = Path("new");
+  const std::string to = Path("old");
+  Put(from, "new content");
+  Put(to, "old content, longer");
+  ASSERT_EQ(systemFileOps.rename(from.c_str(), to.c_str()), 0);
+  EXPECT_EQ(Contents(to), "new content");
+  EXPECT_EQ(Files(), std::vector<std::string>{"old"});
+}
+
+TEST_F(WindowsFileTest, PermissionsFollowTheReadOnlyFlag) {
+  const std::string path = Path("file");
+  FileHandle file = NoFileHandle;
+  ASSERT_EQ(systemFileOps.createExclusive(path.c_str(), &file), 0);
+  FileInfo info;
+  ASSERT_EQ(systemFileOps.statPath(path.c_str(), &info), 0);
+  EXPECT_EQ(info.permissions, 0666u);
+
+  ASSERT_EQ(systemFileOps.setPermissions(file, 0444), 0);
+  ASSERT_EQ(systemFileOps.statPath(path.c_str(), &info), 0);
+  EXPECT_EQ(info.permissions, 0444u);
+  EXPECT_FALSE(info.writable);
+
+  ASSERT_EQ(systemFileOps.setPermissions(file, 0644), 0);
+  EXPECT_EQ(systemFileOps.close(file), 0);
+  ASSERT_EQ(systemFileOps.statPath(path.c_str(), &info), 0);
+  EXPECT_EQ(info.permissions, 0666u);
+  EXPECT_TRUE(info.writable);
+}
+
+}  // namespace
+}  // namespace qo
