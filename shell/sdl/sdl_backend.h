@@ -1,0 +1,47 @@
+// The SDL2 backend of the window layer (shell/win.h), for Linux: one real
+// window whose menu bar the backend draws itself (menu_bar.h), a message
+// queue fed from SDL's events, and timers kept as deadlines. GetMessageA
+// blocks in SDL_WaitEventTimeout until the next event or timer deadline.
+//
+// The queue model. GetMessageA takes, in this order:
+//   1. posted messages (menu commands, the characters TranslateMessage adds);
+//   2. the quit message, once PostQuitMessage was called;
+//   3. input: mouse, keys, typed text, the close box;
+//   4. WM_PAINT while the client area is invalid (shown, exposed, restored,
+//      or uncovered by a closing pop-up) and until ValidateRect;
+//   5. WM_TIMER, one per call, for the timer whose deadline passed first.
+// The menu takes the events that fall on it, and all mouse and key events
+// while it is active, so the game never sees them; timers and paints go on.
+//
+// This header adds what tests and tools need beyond win.h.
+#pragma once
+
+#include <SDL.h>
+
+#include "drawing/gdi.h"
+#include "shell/sdl/menu_bar.h"
+#include "shell/win.h"
+
+namespace win::sdl {
+
+// Frame metrics that AdjustWindowRect and CreateWindowExA agree on; the
+// window manager draws the real frame. The sizing frame is one pixel per
+// side thicker than the fixed one, as on the platform.
+inline constexpr int FixedFrame = 3;
+inline constexpr int SizingFrame = 4;
+inline constexpr int CaptionHeight = 18;
+
+// SetTimer raises shorter periods to this.
+inline constexpr unsigned MinimumTimerPeriod = 10;
+
+// The SDL window behind a window handle, null when there is none.
+SDL_Window* NativeWindow(Window window);
+// The window's menu bar, null when it has none.
+const MenuBar* MenuBarOf(Window window);
+// Client area size.
+int ClientWidth(Window window);
+int ClientHeight(Window window);
+// How many frames were put on the screen (client presents).
+int PresentCount();
+
+}  // namespace win::sdl
