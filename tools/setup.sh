@@ -11,9 +11,9 @@ packages=(
   xvfb xdotool x11-apps
   clang libclang-rt-14-dev clang-format
 )
-if [ "${QO_SETUP_WINDOWS:-0}" = 1 ]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine64)
-fi
+# The Windows build: the mingw-w64 cross compiler (posix threads) and Wine,
+# which runs its tests (wine64 has the 64-bit loader, wine the `wine` command).
+packages+=(g++-mingw-w64-x86-64-posix wine64 wine)
 
 missing=()
 for p in "${packages[@]}"; do

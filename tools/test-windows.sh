@@ -6,19 +6,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
-
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="$PWD/build/windows/wine"
 export FONTCONFIG_FILE="$PWD/cmake/wine-fonts.conf"
 
-# A running server and a booted prefix before the tests start: otherwise each
-# test program pays for the boot, and a server started by a test keeps
-# ctest's output pipe open.
+# A running server and a booted prefix before anything runs under Wine (the
+# build runs qo-resgen.exe, ctest the test programs): otherwise each program
+# pays for the boot, and Wine's services, started by the first program, keep
+# that program's output pipe open and hold up ninja or ctest.
 mkdir -p "$WINEPREFIX"
-wineserver -p
+wineserver -p 2>/dev/null || true  # exits 2 when one is running already
+trap 'wineserver -k 2>/dev/null || true' EXIT
 if [ ! -f "$WINEPREFIX/.qo-ready" ]; then
   wine wineboot --init >/dev/null 2>&1
   # A fresh prefix has no "Courier New" or "Arial": use the Liberation faces
@@ -26,12 +25,14 @@ if [ ! -f "$WINEPREFIX/.qo-ready" ]; then
   key='HKCU\Software\Wine\Fonts\Replacements'
   wine reg add "$key" /v "Courier New" /t REG_SZ /d "Liberation Mono" /f >/dev/null 2>&1
   wine reg add "$key" /v "Arial" /t REG_SZ /d "Liberation Sans" /f >/dev/null 2>&1
-  wineserver -w
-  wineserver -p
   touch "$WINEPREFIX/.qo-ready"
+else
+  wine wineboot >/dev/null 2>&1
 fi
 
-status=0
-ctest --preset windows -j "$jobs" || status=$?
-wineserver -k || true
-exit "$status"
+# The programs of the Windows build whose sources build for Windows so far;
+# the other test programs still use POSIX calls in their fixtures.
+targets=(qo qo-deal qo_game_tests qo_gdi_win32_tests qo_file_ops_win32_tests)
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs" --target "${targets[@]}"
+ctest --preset windows -j "$jobs" --exclude-regex '_NOT_BUILT$'

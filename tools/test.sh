@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the boundary and format checks, the
-# optimised build's suite, and the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# optimised build's suite, the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the Windows build with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,3 +17,5 @@ ctest --preset release -j "$jobs"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
+
+bash tools/test-windows.sh
