@@ -1,0 +1,406 @@
+// Fonts of the software canvas: fontconfig finds the face, FreeType renders
+// it in monochrome, sized with the platform's semantics (platform notes,
+// "Fonts"): y_ppem = round(H * unitsPerEm / (winAscent + winDescent)),
+// x_ppem = W > 0 ? round(W * unitsPerEm / xAvgCharWidth) : y_ppem, a cell of
+// exactly H rows with the baseline at round(H * winAscent / (winAscent +
+// winDescent)), and for a fixed-pitch face a cell exactly W wide.
+#include "drawing/software/fonts.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace gfx::sw {
+
+struct FontFace {
+  int id = 0;
+  FT_Face face = nullptr;
+  std::vector<unsigned char> data;  // the file, which FreeType reads from
+  std::string family;
+  std::string file;
+  long unitsPerEm = 2048;
+  long winAscent = 1;
+  long winDescent = 0;
+  long averageWidth = 1;
+  bool fixedPitch = false;
+  int sizedX = 0;  // the pixel size FreeType is set to now
+  int sizedY = 0;
+};
+
+namespace {
+
+// Beyond this, a size is taken as this: no font of the game comes near, and
+// a glyph stays a few megabytes at most.
+constexpr int MaxFontPixels = 4096;
+// The glyph cache is emptied when it grows beyond this.
+constexpr std::size_t MaxCacheBytes = std::size_t{32} << 20;
+
+struct Engine {
+  bool fontconfigReady = false;
+  FT_Library library = nullptr;
+  // (face name, fontconfig weight) -> face: a handful of entries, searched
+  // without building a key, since every tile's digit makes a font.
+  struct Known {
+    std::string lowerName;
+    int fcWeight;
+    FontFace* face;
+  };
+  std::vector<Known> byRequest;
+  // (file, index) -> face
+  std::unordered_map<std::string, FontFace*> byFile;
+  std::vector<std::unique_ptr<FontFace>> faces;
+  std::unordered_set<std::string> warned;
+  std::unordered_map<std::uint64_t, Glyph> glyphs;
+  std::size_t glyphBytes = 0;
+  Glyph scratch;  // what a glyph that could not be rendered gives
+  FontEngineStats stats;
+};
+
+// Never destroyed: other objects' destructors at exit may still draw text.
+Engine& TheEngine() {
+  static Engine* engine = new Engine;
+  return *engine;
+}
+
+[[noreturn]] void NoFace(const std::string& name, const char* why) {
+  std::fprintf(stderr,
+               "qo: no scalable font for \"%s\": %s. Qo needs the Liberation fonts "
+               "(Debian package fonts-liberation) or any scalable font known to fontconfig.\n",
+               name.c_str(), why);
+  std::exit(1);
+}
+
+std::string Lower(const std::string& s) {
+  std::string out = s;
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// `name` equals `lower` (which is in lower case) but for case.
+bool SameName(const std::string& lower, const std::string& name) {
+  if (lower.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(name[i])) != static_cast<unsigned char>(lower[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+const std::string& DefaultFace() {
+  static const std::string* const face = new std::string("Arial");
+  return *face;
+}
+
+long RoundDiv(long long numerator, long long denominator) {
+  if (denominator <= 0) return 0;
+  return static_cast<long>((2 * numerator + denominator) / (2 * denominator));
+}
+
+// The families that stand for a face name with its metrics.
+std::vector<std::string> CompatibleFamilies(const std::string& lowerName) {
+  if (lowerName == "arial") return {"arial", "liberation sans"};
+  if (lowerName == "courier new") return {"courier new", "liberation mono"};
+  if (lowerName == "times new roman") return {"times new roman", "liberation serif"};
+  return {lowerName};
+}
+
+void InitFontconfig(Engine& engine) {
+  if (engine.fontconfigReady) return;
+  ++engine.stats.fontconfigInits;
+  if (!FcInit()) NoFace("any", "fontconfig could not be initialised");
+  // fontconfig's configuration is freed at exit, so that leak checkers see
+  // nothing of it (every lookup is done by then; a late one would start
+  // fontconfig again by itself).
+  std::atexit([] { FcFini(); });
+  if (FT_Init_FreeType(&engine.library) != 0) NoFace("any", "FreeType could not be initialised");
+  engine.fontconfigReady = true;
+}
+
+bool ReadFile(const char* path, std::vector<unsigned char>* out) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return false;
+  out->clear();
+  std::array<unsigned char, 65536> buffer;
+  std::size_t n = 0;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) {
+    out->insert(out->end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  const bool ok = std::ferror(f) == 0;
+  std::fclose(f);
+  return ok && !out->empty();
+}
+
+FontFace* OpenFace(Engine& engine, const std::string& name, const char* file, int index,
+                   const std::string& family) {
+  const std::string key = std::string(file) + '\n' + std::to_string(index);
+  if (auto it = engine.byFile.find(key); it != engine.byFile.end()) return it->second;
+
+  auto face = std::make_unique<FontFace>();
+  ++engine.stats.faceFileReads;
+  if (!ReadFile(file, &face->data)) NoFace(name, "its face file could not be read");
+  if (FT_New_Memory_Face(engine.library, face->data.data(), static_cast<FT_Long>(face->data.size()),
+                         index, &face->face) != 0) {
+    NoFace(name, "FreeType could not open its face file");
+  }
+  if (!FT_IS_SCALABLE(face->face)) NoFace(name, "the face found is not scalable");
+  FT_Select_Charmap(face->face, FT_ENCODING_UNICODE);
+
+  face->id = static_cast<int>(engine.faces.size());
+  face->family = family;
+  face->file = file;
+  face->unitsPerEm = std::max<long>(1, face->face->units_per_EM);
+  face->fixedPitch = FT_IS_FIXED_WIDTH(face->face);
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face->face, FT_SFNT_OS2));
+  if (os2 != nullptr && os2->usWinAscent + os2->usWinDescent > 0) {
+    face->winAscent = os2->usWinAscent;
+    face->winDescent = os2->usWinDescent;
+  } else {
+    face->winAscent = std::max<long>(1, face->face->ascender);
+    face->winDescent = std::max<long>(0, -face->face->descender);
+  }
+  if (os2 != nullptr && os2->xAvgCharWidth > 0) {
+    face->averageWidth = os2->xAvgCharWidth;
+  } else {
+    face->averageWidth = std::max<long>(1, face->unitsPerEm / 2);
+  }
+
+  FontFace* raw = face.get();
+  engine.faces.push_back(std::move(face));
+  engine.byFile.emplace(key, raw);
+  return raw;
+}
+
+FontFace* LookUpFace(Engine& engine, const std::string& name, int fcWeight) {
+  ++engine.stats.faceLookups;
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) NoFace(name, "fontconfig ran out of memory");
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, fcWeight);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (match == nullptr) NoFace(name, "fontconfig found no font at all");
+
+  FcChar8* file = nullptr;
+  FcBool scalable = FcFalse;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || file == nullptr) {
+    FcPatternDestroy(match);
+    NoFace(name, "fontconfig found no font file");
+  }
+  if (FcPatternGetBool(match, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable) {
+    FcPatternDestroy(match);
+    NoFace(name, "fontconfig found only bitmap fonts");
+  }
+  int index = 0;
+  FcPatternGetInteger(match, FC_INDEX, 0, &index);
+
+  const std::vector<std::string> wanted = CompatibleFamilies(Lower(name));
+  std::string firstFamily;
+  bool compatible = false;
+  FcChar8* family = nullptr;
+  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
+    const std::string f = reinterpret_cast<const char*>(family);
+    if (i == 0) firstFamily = f;
+    if (std::find(wanted.begin(), wanted.end(), Lower(f)) != wanted.end()) {
+      compatible = true;
+      firstFamily = f;
+      break;
+    }
+  }
+  if (!compatible && engine.warned.insert(Lower(name)).second) {
+    std::fprintf(stderr,
+                 "qo: warning: font \"%s\" is \"%s\" (%s), not a metric-compatible face; text "
+                 "will not look as on Windows (install fonts-liberation)\n",
+                 name.c_str(), firstFamily.c_str(), reinterpret_cast<const char*>(file));
+  }
+  FontFace* face = OpenFace(engine, name, reinterpret_cast<const char*>(file), index, firstFamily);
+  FcPatternDestroy(match);
+  return face;
+}
+
+// The Western code page's characters 0x80 to 0x9F; the rest are Latin-1.
+constexpr std::array<std::uint16_t, 32> kWesternHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+FT_ULong CodePointOf(unsigned char c) {
+  if (c >= 0x80 && c <= 0x9F) return kWesternHigh[c - 0x80];
+  return c;
+}
+
+std::uint64_t GlyphKey(const FontInstance& font, unsigned char c) {
+  return static_cast<std::uint64_t>(font.face->id & 0xFFFF) << 40 |
+         static_cast<std::uint64_t>(font.xPpem & 0xFFFF) << 24 |
+         static_cast<std::uint64_t>(font.yPpem & 0xFFFF) << 8 | c;
+}
+
+Glyph Render(Engine& engine, const FontInstance& font, unsigned char c) {
+  ++engine.stats.glyphRenders;
+  FontFace& face = *font.face;
+  Glyph glyph;
+  if (face.sizedX != font.xPpem || face.sizedY != font.yPpem) {
+    if (FT_Set_Pixel_Sizes(face.face, static_cast<FT_UInt>(font.xPpem),
+                           static_cast<FT_UInt>(font.yPpem)) != 0) {
+      face.sizedX = face.sizedY = 0;
+      return glyph;
+    }
+    face.sizedX = font.xPpem;
+    face.sizedY = font.yPpem;
+  }
+  const FT_UInt index = FT_Get_Char_Index(face.face, CodePointOf(c));
+  if (FT_Load_Glyph(face.face, index, FT_LOAD_TARGET_MONO) != 0) return glyph;
+  FT_GlyphSlot slot = face.face->glyph;
+  glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return glyph;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO || bitmap.buffer == nullptr || bitmap.rows == 0 ||
+      bitmap.width == 0) {
+    return glyph;
+  }
+  glyph.left = slot->bitmap_left;
+  glyph.top = slot->bitmap_top;
+  glyph.width = static_cast<int>(bitmap.width);
+  glyph.rows = static_cast<int>(bitmap.rows);
+  const int step = bitmap.pitch;
+  const unsigned char* top =
+      step >= 0 ? bitmap.buffer
+                : bitmap.buffer + static_cast<std::ptrdiff_t>(-step) * (glyph.rows - 1);
+  for (int row = 0; row < glyph.rows; ++row) {
+    const unsigned char* bits = top + static_cast<std::ptrdiff_t>(step) * row;
+    int runStart = -1;
+    for (int col = 0; col <= glyph.width; ++col) {
+      const bool on = col < glyph.width && (bits[col >> 3] & (0x80u >> (col & 7))) != 0;
+      if (on && runStart < 0) runStart = col;
+      if (!on && runStart >= 0) {
+        glyph.runs.push_back(GlyphRun{row, runStart, col});
+        runStart = -1;
+      }
+    }
+  }
+  return glyph;
+}
+
+}  // namespace
+
+FontInstance ResolveFont(const FontRequest& request) {
+  Engine& engine = TheEngine();
+  InitFontconfig(engine);
+
+  int weight = request.weight;
+  if (weight <= 0) weight = 400;  // the platform's "don't care": regular
+  weight = std::min(weight, 1000);
+  const int fcWeight = FcWeightFromOpenType(weight);
+  const std::string& name = request.face.empty() ? DefaultFace() : request.face;
+  FontFace* face = nullptr;
+  for (const Engine::Known& known : engine.byRequest) {
+    if (known.fcWeight == fcWeight && SameName(known.lowerName, name)) {
+      face = known.face;
+      break;
+    }
+  }
+  if (face == nullptr) {
+    face = LookUpFace(engine, name, fcWeight);
+    engine.byRequest.push_back(Engine::Known{Lower(name), fcWeight, face});
+  }
+
+  FontInstance font;
+  font.face = face;
+  const long upem = face->unitsPerEm;
+  const long cellUnits = face->winAscent + face->winDescent;
+  long height = std::min<long>(std::labs(static_cast<long>(request.height)), MaxFontPixels);
+  if (request.height == 0) height = 16;  // the platform's default size
+  long width = std::min<long>(std::labs(static_cast<long>(request.width)), MaxFontPixels);
+  long yPpem = 0;
+  long cell = 0;
+  if (request.height < 0) {  // a character (em) height instead of a cell height
+    yPpem = height;
+    cell = RoundDiv(static_cast<long long>(height) * cellUnits, upem);
+  } else {
+    cell = height;
+    yPpem = RoundDiv(static_cast<long long>(height) * upem, cellUnits);
+  }
+  cell = std::clamp<long>(cell, 1, 2 * MaxFontPixels);
+  yPpem = std::clamp<long>(yPpem, 1, 2 * MaxFontPixels);
+  long xPpem =
+      width > 0 ? RoundDiv(static_cast<long long>(width) * upem, face->averageWidth) : yPpem;
+  xPpem = std::clamp<long>(xPpem, 1, 4 * MaxFontPixels);
+  font.cellHeight = static_cast<int>(cell);
+  font.yPpem = static_cast<int>(yPpem);
+  font.xPpem = static_cast<int>(xPpem);
+  font.baseline =
+      static_cast<int>(RoundDiv(static_cast<long long>(cell) * face->winAscent, cellUnits));
+  if (face->fixedPitch) {
+    font.fixedAdvance =
+        width > 0 ? static_cast<int>(width)
+                  : static_cast<int>(std::max<long>(
+                        1, RoundDiv(static_cast<long long>(face->averageWidth) * xPpem, upem)));
+  }
+  return font;
+}
+
+const Glyph& GlyphOf(const FontInstance& font, unsigned char c) {
+  Engine& engine = TheEngine();
+  if (font.face == nullptr) {
+    engine.scratch = Glyph{};
+    return engine.scratch;
+  }
+  const std::uint64_t key = GlyphKey(font, c);
+  if (auto it = engine.glyphs.find(key); it != engine.glyphs.end()) {
+    ++engine.stats.glyphCacheHits;
+    return it->second;
+  }
+  Glyph glyph = Render(engine, font, c);
+  const std::size_t bytes = glyph.runs.size() * sizeof(GlyphRun) + sizeof(Glyph) + 32;
+  if (engine.glyphBytes + bytes > MaxCacheBytes) {
+    engine.glyphs.clear();
+    engine.glyphBytes = 0;
+  }
+  engine.glyphBytes += bytes;
+  return engine.glyphs.emplace(key, std::move(glyph)).first->second;
+}
+
+int AdvanceOf(const FontInstance& font, unsigned char c) {
+  if (font.fixedAdvance > 0) return font.fixedAdvance;
+  return std::max(0, GlyphOf(font, c).advance);
+}
+
+void DescribeInstance(const FontInstance& font, FontDescription* out) {
+  *out = FontDescription{};
+  if (font.face != nullptr) {
+    out->family = font.face->family;
+    out->file = font.face->file;
+  }
+  out->xPpem = font.xPpem;
+  out->yPpem = font.yPpem;
+  out->cellHeight = font.cellHeight;
+  out->baseline = font.baseline;
+  out->fixedAdvance = font.fixedAdvance;
+}
+
+FontEngineStats GetFontEngineStats() { return TheEngine().stats; }
+
+void ClearGlyphCache() {
+  Engine& engine = TheEngine();
+  engine.glyphs.clear();
+  engine.glyphBytes = 0;
+}
+
+}  // namespace gfx::sw

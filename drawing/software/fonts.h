@@ -1,0 +1,98 @@
+// The software canvas's fonts: faces found by fontconfig, rendered by
+// FreeType in monochrome, with the platform's font semantics (the height is
+// the character cell height, the width the average character width).
+//
+// Each face file is read once per run; every later font of the same face name
+// and weight reuses it without touching fontconfig or the file system.
+// Rendered glyphs are kept per (face, x ppem, y ppem, character).
+//
+// The part above the test hooks is private to drawing/software/; the hooks
+// are for tests and benchmarks. Nothing here includes a FreeType header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "drawing/gdi.h"
+
+namespace gfx::sw {
+
+struct FontFace;  // one face file, opened once
+struct FontDescription;
+
+struct FontRequest {
+  int height = 0;
+  int width = 0;
+  int weight = 0;
+  std::string face;
+};
+
+struct FontInstance {
+  FontFace* face = nullptr;
+  int xPpem = 1;
+  int yPpem = 1;
+  int cellHeight = 1;    // every character cell is exactly this high
+  int baseline = 1;      // rows from the top of a cell to the baseline
+  int fixedAdvance = 0;  // > 0: every character cell is this wide
+};
+
+// Finds (on the first request of a face name and weight) or reuses the face
+// and sizes it. With no scalable face at all, says so on standard error and
+// ends the program with exit code 1.
+FontInstance ResolveFont(const FontRequest& request);
+
+// A rendered glyph as runs of text pixels: row `row`, columns from..to-1,
+// relative to the glyph's top-left pixel, which lies at (left, top) from the
+// pen position on the baseline, y up.
+struct GlyphRun {
+  int row = 0;
+  int from = 0;
+  int to = 0;
+};
+struct Glyph {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int rows = 0;
+  int advance = 0;
+  std::vector<GlyphRun> runs;
+};
+
+// `c` is a byte of the Western code page (Windows-1252). The reference stays
+// valid until the next call.
+const Glyph& GlyphOf(const FontInstance& font, unsigned char c);
+
+// The width of the character cell of `c`.
+int AdvanceOf(const FontInstance& font, unsigned char c);
+
+// Fills in what DescribeFont tells about a resolved font.
+void DescribeInstance(const FontInstance& font, FontDescription* out);
+
+// ---- Test and benchmark hooks ----
+
+struct FontEngineStats {
+  int fontconfigInits = 0;  // FcInit calls
+  int faceLookups = 0;      // fontconfig matches (one per face name and weight)
+  int faceFileReads = 0;    // face files read from disk
+  int glyphRenders = 0;     // glyphs rendered by FreeType
+  int glyphCacheHits = 0;   // glyphs served from the cache
+};
+FontEngineStats GetFontEngineStats();
+
+// Drops every rendered glyph (the next text renders them again).
+void ClearGlyphCache();
+
+struct FontDescription {
+  std::string family;  // the family fontconfig matched
+  std::string file;
+  int xPpem = 0;
+  int yPpem = 0;
+  int cellHeight = 0;
+  int baseline = 0;
+  int fixedAdvance = 0;
+};
+// What `font` resolved to; false for anything but a live font.
+bool DescribeFont(Font font, FontDescription* out);
+
+}  // namespace gfx::sw

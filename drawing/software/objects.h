@@ -1,0 +1,83 @@
+// Inside the software canvas: what the drawing layer's handles point to, and
+// the registry of live objects. Private to drawing/software/.
+//
+// Every handle a caller passes in is looked up in the registry first, so a
+// stale, foreign or doubly deleted handle is ignored instead of followed.
+// Deleting an object that is still selected into a context only marks it (the
+// platform's deferred deletion): it stays usable in that context and is freed
+// when the last context lets go of it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "drawing/gdi.h"
+#include "drawing/software/fonts.h"
+#include "drawing/software/surface.h"
+
+namespace gfx::sw {
+
+struct GdiObject {
+  int selections = 0;          // contexts it is selected into now
+  bool deletePending = false;  // DeleteObject came while it was selected
+  bool stock = false;          // a context's default: never counted or freed
+};
+
+// 0x00BBGGRR to the canvas layout 0x00RRGGBB, and back.
+constexpr std::uint32_t PixelOf(Colour c) {
+  return static_cast<std::uint32_t>(RedOf(c)) << 16 | static_cast<std::uint32_t>(GreenOf(c)) << 8 |
+         static_cast<std::uint32_t>(BlueOf(c));
+}
+constexpr Colour ColourOf(std::uint32_t pixel) {
+  return Rgb(static_cast<int>(pixel >> 16 & 0xFF), static_cast<int>(pixel >> 8 & 0xFF),
+             static_cast<int>(pixel & 0xFF));
+}
+
+}  // namespace gfx::sw
+
+namespace gfx {
+
+struct BrushObject : sw::GdiObject {
+  std::uint32_t pixel = 0;
+};
+
+struct PenObject : sw::GdiObject {
+  std::uint32_t pixel = 0;
+};
+
+struct FontObject : sw::GdiObject {
+  sw::FontRequest request;
+  bool resolved = false;  // only the stock font is resolved on first use
+  sw::FontInstance instance;
+};
+
+struct BitmapObject : sw::GdiObject {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
+struct DcObject {
+  bool isWindow = false;
+  Window window = nullptr;
+  sw::Surface windowSurface;  // a window context's client area
+  Bitmap bitmap = nullptr;    // a memory context's canvas
+  Brush brush = nullptr;
+  Pen pen = nullptr;
+  Font font = nullptr;
+  Colour textColour = Rgb(0, 0, 0);
+  Colour backgroundColour = Rgb(255, 255, 255);
+  int currentX = 0;
+  int currentY = 0;
+};
+
+}  // namespace gfx
+
+namespace gfx::sw {
+
+// For window_dc.cpp: a context on a window's client area, and its end.
+Dc NewWindowDc(Window window, Surface surface);
+bool IsWindowDc(Dc dc);  // false for anything not a live window context
+void FreeDc(Dc dc);
+
+}  // namespace gfx::sw

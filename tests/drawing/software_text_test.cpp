@@ -1,0 +1,425 @@
+// The software canvas's fonts and TextOutA: opaque character cells of exactly
+// the platform's size, monochrome glyphs, the faces fontconfig finds, and a
+// face file read once per run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "drawing/gdi.h"
+#include "drawing/software/fonts.h"
+#include "drawing/software/surface.h"
+#include "tests/drawing/software_canvas_support.h"
+
+namespace qo::software_test {
+namespace {
+
+using gfx::Rgb;
+
+constexpr gfx::Colour Marker = Rgb(9, 9, 9);
+constexpr gfx::Colour Ink = Rgb(255, 255, 0);
+constexpr gfx::Colour Paper = Rgb(0, 0, 160);
+
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+  bool operator==(const Box&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+  return out << "[" << b.left << ", " << b.top << ", " << b.right << ", " << b.bottom << ")";
+}
+
+struct TextRun {
+  Box painted;  // the pixels that are no longer the marker
+  int ink = 0;
+  int paper = 0;
+  int other = 0;  // painted pixels in neither colour
+};
+
+// Draws `text` at (x, y) in a fresh font on a marker-filled canvas.
+TextRun Draw(Canvas& canvas, const char* face, int height, int width, int weight,
+             const std::string& text, int x, int y) {
+  gfx::Font font = gfx::CreateFontA(height, width, weight, face);
+  gfx::Font old = gfx::SelectObject(canvas.dc(), font);
+  gfx::SetTextColor(canvas.dc(), Ink);
+  gfx::SetBkColor(canvas.dc(), Paper);
+  gfx::TextOutA(canvas.dc(), x, y, text.data(), static_cast<int>(text.size()));
+  gfx::SelectObject(canvas.dc(), old);
+  gfx::DeleteObject(font);
+
+  TextRun run;
+  run.painted = Box{canvas.width(), canvas.height(), 0, 0};
+  for (int py = 0; py < canvas.height(); ++py) {
+    for (int px = 0; px < canvas.width(); ++px) {
+      const gfx::Colour c = gfx::GetPixel(canvas.dc(), px, py);
+      if (c == Marker) continue;
+      run.painted.left = std::min(run.painted.left, px);
+      run.painted.top = std::min(run.painted.top, py);
+      run.painted.right = std::max(run.painted.right, px + 1);
+      run.painted.bottom = std::max(run.painted.bottom, py + 1);
+      if (c == Ink) {
+        ++run.ink;
+      } else if (c == Paper) {
+        ++run.paper;
+      } else {
+        ++run.other;
+      }
+    }
+  }
+  return run;
+}
+
+// ---- Cells of exactly the size asked for -----------------------------------------
+
+struct CellCase {
+  std::string name;
+  const char* face;
+  int height, width, weight;
+  std::string text;
+  int cellWidth, cellHeight;  // of the whole text
+};
+void PrintTo(const CellCase& c, std::ostream* out) { *out << c.name; }
+
+class TextCellTest : public SoftwareCanvasCaseTest<CellCase> {};
+
+TEST_P(TextCellTest, FillsExactlyItsCellsWithTextOrBackgroundColour) {
+  const CellCase& c = GetParam();
+  Canvas canvas(c.cellWidth + 12, c.cellHeight + 12, Marker);
+  const TextRun run = Draw(canvas, c.face, c.height, c.width, c.weight, c.text, 5, 6);
+  EXPECT_EQ(run.painted, (Box{5, 6, 5 + c.cellWidth, 6 + c.cellHeight}));
+  EXPECT_EQ(run.other, 0) << "a pixel in neither the text nor the background colour";
+  EXPECT_EQ(run.ink + run.paper, c.cellWidth * c.cellHeight) << "the cell is not filled";
+  EXPECT_GT(run.ink, 0) << "no glyph drawn";
+  EXPECT_GT(run.paper, 0) << "no background left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Software, TextCellTest,
+    ::testing::Values(CellCase{"CourierText16x24", "Courier New", 24, 16, 700, "A", 16, 24},
+                      CellCase{"CourierTextLine16x24", "Courier New", 24, 16, 700, "Name:", 80, 24},
+                      CellCase{"CourierTitle64x48", "Courier New", 48, 64, 700, "Q", 64, 48},
+                      CellCase{"CourierTitleTwo64x48", "Courier New", 48, 64, 700, "Qo", 128, 48},
+                      CellCase{"Digit38x58", "Courier New", 58, 38, 700, "7", 38, 58},
+                      CellCase{"Digit19x58", "Courier New", 58, 19, 700, "1", 19, 58},
+                      CellCase{"TwoDigits19x58", "Courier New", 58, 19, 700, "10", 38, 58},
+                      CellCase{"Digit7x14", "Courier New", 14, 7, 700, "0", 7, 14},
+                      CellCase{"Digit6x14", "Courier New", 14, 6, 700, "9", 6, 14},
+                      CellCase{"Digit14x14", "Courier New", 14, 14, 700, "4", 14, 14},
+                      CellCase{"Digit78x78", "Courier New", 78, 78, 700, "8", 78, 78},
+                      CellCase{"Digit39x78", "Courier New", 78, 39, 700, "6", 39, 78},
+                      CellCase{"Digit78x14", "Courier New", 14, 78, 700, "2", 78, 14},
+                      CellCase{"Digit7x78", "Courier New", 78, 7, 700, "3", 7, 78},
+                      CellCase{"CourierNoWidth", "Courier New", 24, 0, 700, "5", 13, 24},
+                      CellCase{"ArialStatusDigit", "Arial", 15, 0, 100, "0", 7, 15}),
+    SoftwareCaseName());
+
+// Every digit cell a tile can have: insides 14 to 78 pixels, one digit the
+// whole width, two digits half of it each.
+TEST_F(SoftwareCanvasTest, EveryDigitCellOfTheGameIsExact) {
+  Canvas canvas(80, 80, Marker);
+  for (int h = 14; h <= 78; h += 4) {
+    for (int w = 6; w <= 78; w += 3) {
+      canvas.Fill(Marker);
+      const TextRun run = Draw(canvas, "Courier New", h, w, 700, "8", 1, 1);
+      ASSERT_EQ(run.painted, (Box{1, 1, 1 + w, 1 + h})) << w << " x " << h;
+      ASSERT_EQ(run.other, 0) << w << " x " << h;
+      ASSERT_EQ(run.ink + run.paper, w * h) << w << " x " << h;
+      ASSERT_GT(run.ink, 0) << w << " x " << h;
+    }
+  }
+}
+
+TEST_F(SoftwareCanvasTest, ArialFifteenIsFifteenHigh) {
+  Canvas canvas(200, 30, Marker);
+  const TextRun run = Draw(canvas, "Arial", 15, 0, gfx::WeightThin, "Time: 123  Best: 45", 0, 3);
+  EXPECT_EQ(run.painted.top, 3);
+  EXPECT_EQ(run.painted.bottom, 18);
+  EXPECT_EQ(run.painted.left, 0);
+  EXPECT_GT(run.painted.right, 60);
+  EXPECT_EQ(run.other, 0);
+  EXPECT_EQ(run.ink + run.paper, (run.painted.right - run.painted.left) * 15);
+}
+
+// ---- What the fonts resolve to ------------------------------------------------------
+
+gfx::sw::FontDescription Describe(int height, int width, int weight, const char* face) {
+  gfx::Font font = gfx::CreateFontA(height, width, weight, face);
+  gfx::sw::FontDescription d;
+  EXPECT_TRUE(gfx::sw::DescribeFont(font, &d));
+  gfx::DeleteObject(font);
+  return d;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST_F(SoftwareCanvasTest, ArialThinIsTheRegularMetricCompatibleFace) {
+  const gfx::sw::FontDescription d = Describe(15, 0, gfx::WeightThin, "Arial");
+  EXPECT_TRUE(d.family == "Liberation Sans" || d.family == "Arial") << d.family;
+  EXPECT_EQ(d.file.find("Bold"), std::string::npos) << d.file;
+  EXPECT_EQ(d.cellHeight, 15);
+  if (d.family == "Liberation Sans") {
+    EXPECT_TRUE(EndsWith(d.file, "LiberationSans-Regular.ttf")) << d.file;
+    EXPECT_EQ(d.yPpem, 13);  // round(15 * 2048 / (1854 + 434))
+    EXPECT_EQ(d.xPpem, 13);
+    EXPECT_EQ(d.baseline, 12);  // round(15 * 1854 / 2288)
+  }
+  EXPECT_EQ(d.fixedAdvance, 0);
+}
+
+TEST_F(SoftwareCanvasTest, CourierNewBoldIsTheBoldMonospacedFace) {
+  const gfx::sw::FontDescription d = Describe(58, 38, gfx::WeightBold, "Courier New");
+  EXPECT_TRUE(d.family == "Liberation Mono" || d.family == "Courier New") << d.family;
+  EXPECT_NE(d.file.find("Bold"), std::string::npos) << d.file;
+  EXPECT_EQ(d.cellHeight, 58);
+  EXPECT_EQ(d.fixedAdvance, 38);
+  if (d.family == "Liberation Mono") {
+    EXPECT_TRUE(EndsWith(d.file, "LiberationMono-Bold.ttf")) << d.file;
+    EXPECT_EQ(d.yPpem, 51);     // round(58 * 2048 / (1705 + 615))
+    EXPECT_EQ(d.xPpem, 63);     // round(38 * 2048 / 1229)
+    EXPECT_EQ(d.baseline, 43);  // round(58 * 1705 / 2320)
+  }
+}
+
+TEST_F(SoftwareCanvasTest, FaceNamesAreMatchedWithoutRegardToCase) {
+  EXPECT_EQ(Describe(24, 16, 700, "courier new").file, Describe(24, 16, 700, "Courier New").file);
+}
+
+// ---- Files and rendering done once ------------------------------------------------
+
+TEST_F(SoftwareCanvasTest, ASecondFontOfAFaceTouchesNoFile) {
+  gfx::DeleteObject(gfx::CreateFontA(58, 38, gfx::WeightBold, "Courier New"));
+  gfx::DeleteObject(gfx::CreateFontA(15, 0, gfx::WeightThin, "Arial"));
+  const gfx::sw::FontEngineStats before = gfx::sw::GetFontEngineStats();
+  EXPECT_EQ(before.fontconfigInits, 1);
+  for (int size = 10; size < 80; ++size) {
+    gfx::DeleteObject(gfx::CreateFontA(size, size / 2, gfx::WeightBold, "Courier New"));
+    gfx::DeleteObject(gfx::CreateFontA(size, 0, gfx::WeightThin, "Arial"));
+  }
+  const gfx::sw::FontEngineStats after = gfx::sw::GetFontEngineStats();
+  EXPECT_EQ(after.fontconfigInits, 1);
+  EXPECT_EQ(after.faceLookups, before.faceLookups);
+  EXPECT_EQ(after.faceFileReads, before.faceFileReads);
+  // One read per face and weight at most, however many fonts were made.
+  EXPECT_LE(after.faceFileReads, after.faceLookups);
+}
+
+TEST_F(SoftwareCanvasTest, AGlyphIsRenderedOncePerFaceSizeAndCharacter) {
+  Canvas canvas(40, 60, Marker);
+  Draw(canvas, "Courier New", 58, 38, 700, "7", 0, 0);
+  const std::vector<gfx::Colour> first = canvas.Pixels();
+  const gfx::sw::FontEngineStats before = gfx::sw::GetFontEngineStats();
+  canvas.Fill(Marker);
+  Draw(canvas, "Courier New", 58, 38, 700, "7", 0, 0);
+  const gfx::sw::FontEngineStats after = gfx::sw::GetFontEngineStats();
+  EXPECT_EQ(after.glyphRenders, before.glyphRenders);
+  EXPECT_GT(after.glyphCacheHits, before.glyphCacheHits);
+  EXPECT_EQ(canvas.Pixels(), first);
+  // Rendered again after the cache is emptied, to the same picture.
+  gfx::sw::ClearGlyphCache();
+  canvas.Fill(Marker);
+  Draw(canvas, "Courier New", 58, 38, 700, "7", 0, 0);
+  EXPECT_GT(gfx::sw::GetFontEngineStats().glyphRenders, after.glyphRenders);
+  EXPECT_EQ(canvas.Pixels(), first);
+}
+
+// ---- What TextOutA draws --------------------------------------------------------------
+
+TEST_F(SoftwareCanvasTest, DifferentDigitsLookDifferent) {
+  std::vector<std::vector<gfx::Colour>> pictures;
+  for (const char* digit : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}) {
+    Canvas canvas(38, 58, Marker);
+    Draw(canvas, "Courier New", 58, 38, 700, digit, 0, 0);
+    pictures.push_back(canvas.Pixels());
+  }
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    for (std::size_t j = i + 1; j < pictures.size(); ++j) {
+      EXPECT_NE(pictures[i], pictures[j]) << i << " and " << j;
+    }
+  }
+}
+
+TEST_F(SoftwareCanvasTest, BoldIsHeavierThanRegular) {
+  Canvas bold(60, 40, Marker);
+  Canvas regular(60, 40, Marker);
+  const TextRun b = Draw(bold, "Courier New", 24, 16, gfx::WeightBold, "888", 0, 0);
+  const TextRun r = Draw(regular, "Courier New", 24, 16, 400, "888", 0, 0);
+  EXPECT_GT(b.ink, r.ink);
+}
+
+TEST_F(SoftwareCanvasTest, TextColoursReadBackExactly) {
+  Canvas canvas(20, 30, Marker);
+  gfx::Font font = gfx::CreateFontA(24, 16, gfx::WeightBold, "Courier New");
+  gfx::Font old = gfx::SelectObject(canvas.dc(), font);
+  gfx::SetTextColor(canvas.dc(), Rgb(1, 1, 1));
+  gfx::SetBkColor(canvas.dc(), Rgb(0, 0, 0));
+  gfx::TextOutA(canvas.dc(), 0, 0, "W", 1);
+  int ink = 0;
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const gfx::Colour c = gfx::GetPixel(canvas.dc(), x, y);
+      ASSERT_TRUE(c == Rgb(1, 1, 1) || c == Rgb(0, 0, 0)) << std::hex << c;
+      ink += c == Rgb(1, 1, 1);
+    }
+  }
+  EXPECT_GT(ink, 0);
+  gfx::SelectObject(canvas.dc(), old);
+  gfx::DeleteObject(font);
+}
+
+struct ClipCase {
+  std::string name;
+  int x, y;
+};
+void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.name; }
+
+class TextClipTest : public SoftwareCanvasCaseTest<ClipCase> {};
+
+// Text drawn partly off the canvas is the same picture, cut: nothing is
+// written outside, and what is inside is what an unclipped copy shows there.
+TEST_P(TextClipTest, ClippedTextIsTheUnclippedPictureCut) {
+  const ClipCase& c = GetParam();
+  const std::string text = "42";
+  Canvas whole(2 * 38, 58, Marker);
+  Draw(whole, "Courier New", 58, 38, 700, text, 0, 0);
+  Canvas cut(30, 40, Marker);
+  Draw(cut, "Courier New", 58, 38, 700, text, c.x, c.y);
+  for (int y = 0; y < cut.height(); ++y) {
+    for (int x = 0; x < cut.width(); ++x) {
+      const long long wx = static_cast<long long>(x) - c.x;
+      const long long wy = static_cast<long long>(y) - c.y;
+      const bool inside = wx >= 0 && wx < whole.width() && wy >= 0 && wy < whole.height();
+      const gfx::Colour expected =
+          inside ? gfx::GetPixel(whole.dc(), static_cast<int>(wx), static_cast<int>(wy)) : Marker;
+      ASSERT_EQ(gfx::GetPixel(cut.dc(), x, y), expected) << "at " << x << ", " << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Software, TextClipTest,
+    ::testing::Values(ClipCase{"InsideFromOrigin", 0, 0}, ClipCase{"OffLeftAndTop", -13, -9},
+                      ClipCase{"OffRightAndBottom", 11, 7}, ClipCase{"OffEverySide", -20, -10},
+                      ClipCase{"WhollyLeft", -200, 0}, ClipCase{"WhollyBelow", 0, 40},
+                      ClipCase{"ExtremeNegative", INT32_MIN, INT32_MIN},
+                      ClipCase{"ExtremePositive", INT32_MAX, INT32_MAX}),
+    SoftwareCaseName());
+
+TEST_F(SoftwareCanvasTest, EmptyTextDrawsNothing) {
+  Canvas canvas(20, 30, Marker);
+  const std::vector<gfx::Colour> before = canvas.Pixels();
+  gfx::TextOutA(canvas.dc(), 0, 0, "1", 0);
+  gfx::TextOutA(canvas.dc(), 0, 0, "1", -4);
+  gfx::TextOutA(canvas.dc(), 0, 0, nullptr, 3);
+  EXPECT_EQ(canvas.Pixels(), before);
+}
+
+TEST_F(SoftwareCanvasTest, WesternLettersOfTheNameBoxAreDrawn) {
+  Canvas plain(16, 24, Marker);
+  Canvas accented(16, 24, Marker);
+  const TextRun e = Draw(plain, "Courier New", 24, 16, 700, "e", 0, 0);
+  const TextRun eAcute = Draw(accented, "Courier New", 24, 16, 700, "\xE9", 0, 0);
+  EXPECT_GT(eAcute.ink, e.ink);
+  EXPECT_NE(plain.Pixels(), accented.Pixels());
+}
+
+TEST_F(SoftwareCanvasTest, ANewContextDrawsWithTheSystemFont) {
+  Canvas canvas(20, 20, Marker);
+  gfx::SetTextColor(canvas.dc(), Ink);
+  gfx::SetBkColor(canvas.dc(), Paper);
+  gfx::TextOutA(canvas.dc(), 0, 0, "1", 1);
+  EXPECT_EQ(gfx::GetPixel(canvas.dc(), 0, 15), Paper);  // a cell 16 high
+  EXPECT_EQ(gfx::GetPixel(canvas.dc(), 0, 16), Marker);
+}
+
+// ---- Without the expected faces ---------------------------------------------------------
+//
+// These run in a child process that starts afresh with its own fontconfig
+// configuration (death tests in the thread-safe style re-run the test).
+
+std::string WriteFontconfig(const std::string& name, const std::string& fontDir) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("qo-fc-" + name + "-" + std::to_string(getuid()));
+  std::filesystem::create_directories(dir / "cache");
+  const std::filesystem::path file = dir / "fonts.conf";
+  std::ofstream out(file);
+  out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+      << "  <dir>" << fontDir << "</dir>\n  <cachedir>" << (dir / "cache").string()
+      << "</cachedir>\n</fontconfig>\n";
+  return file.string();
+}
+
+TEST(SoftwareFontFailureTest, NoScalableFaceEndsTheProgramWithAMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::filesystem::path empty = std::filesystem::temp_directory_path() / "qo-no-fonts-here";
+  std::filesystem::create_directories(empty);
+  const std::string config = WriteFontconfig("none", empty.string());
+  EXPECT_EXIT(
+      {
+        setenv("FONTCONFIG_FILE", config.c_str(), 1);
+        gfx::CreateFontA(15, 0, gfx::WeightThin, "Arial");
+      },
+      ::testing::ExitedWithCode(1), "no scalable font for \"Arial\"");
+}
+
+// Counts the warnings the font engine prints while making fonts of a face
+// that only a font of another family can stand in for; exits with the count.
+[[noreturn]] void CountWarnings(const std::string& config) {
+  setenv("FONTCONFIG_FILE", config.c_str(), 1);
+  char path[] = "/tmp/qo-fc-stderr-XXXXXX";
+  const int capture = mkstemp(path);
+  const int saved = dup(2);
+  dup2(capture, 2);
+  gfx::DeleteObject(gfx::CreateFontA(24, 16, gfx::WeightBold, "Courier New"));
+  gfx::DeleteObject(gfx::CreateFontA(58, 38, gfx::WeightBold, "Courier New"));
+  gfx::DeleteObject(gfx::CreateFontA(48, 64, gfx::WeightThin, "Courier New"));
+  std::fflush(stderr);
+  dup2(saved, 2);
+  std::ifstream in(path);
+  const std::string captured((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  unlink(path);
+  std::fputs(captured.c_str(), stderr);
+  int count = 0;
+  for (std::size_t at = captured.find("warning"); at != std::string::npos;
+       at = captured.find("warning", at + 1)) {
+    ++count;
+  }
+  std::exit(count);
+}
+
+TEST(SoftwareFontFailureTest, AnotherFamilyIsUsedWithOneWarning) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A folder with one font that is not a Courier New stand-in.
+  std::string other;
+  for (const char* candidate : {"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+                                "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+    if (std::filesystem::exists(candidate)) {
+      other = candidate;
+      break;
+    }
+  }
+  if (other.empty()) GTEST_SKIP() << "no sans-serif font file at the usual places";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qo-one-font";
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path link = dir / std::filesystem::path(other).filename();
+  std::error_code ignored;
+  std::filesystem::remove(link, ignored);
+  std::filesystem::create_symlink(other, link);
+  const std::string config = WriteFontconfig("one", dir.string());
+  EXPECT_EXIT(CountWarnings(config), ::testing::ExitedWithCode(1),
+              "warning: font \"Courier New\" is \"[^\"]+\"");
+}
+
+}  // namespace
+}  // namespace qo::software_test
