@@ -1,0 +1,394 @@
+// The SDL window layer on SDL's dummy video driver: events are pushed into
+// SDL's queue as the X11 driver would deliver them, and the messages that
+// come out of GetMessageA are checked, with what reaches the window surface.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/sdl/input_map.h"
+#include "shell/sdl/sdl_backend.h"
+
+namespace win::sdl {
+namespace {
+
+struct Seen {
+  unsigned message;
+  WParam wParam;
+  LParam lParam;
+};
+std::vector<Seen> seen;
+
+std::int32_t Procedure(Window window, unsigned message, WParam wParam, LParam lParam) {
+  seen.push_back(Seen{message, wParam, lParam});
+  if (message == WM_DESTROY) return 0;
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A 481 x 381 client area under the game's menu, as the game asks for it.
+class Backend : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WindowClass c;
+    c.procedure = &Procedure;
+    c.icon = LoadIconA("A15");
+    c.cursor = LoadCursorA("FISH");
+    c.background = gfx::CreateSolidBrush(gfx::Rgb(0, 0, 0));
+    c.menuName = "MENU";
+    c.className = "QoSdlTest";
+    ASSERT_TRUE(RegisterClassExA(c));
+  }
+
+  void SetUp() override {
+    Rect r{0, 0, 479, 379};
+    AdjustWindowRect(&r, WindowStyle::Sizing, true);
+    window_ = CreateWindowExA("QoSdlTest", "Qo", WindowStyle::Fixed, 10, 10, r.right - r.left,
+                              r.bottom - r.top);
+    ASSERT_NE(window_, nullptr);
+    ShowWindow(window_, 1);
+    // A tick every 10 ms keeps GetMessageA from waiting for ever.
+    SetTimer(window_, Sentinel, 10);
+    Drain();
+    seen.clear();
+  }
+  void TearDown() override {
+    if (NativeWindow(window_) != nullptr) DefWindowProcA(window_, WM_CLOSE, 0, 0);
+    Msg m;
+    // Leave no quit request and no event behind for the next test.
+    PostQuitMessage(0);
+    while (GetMessageA(&m)) {
+    }
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+
+  // Messages up to the next sentinel tick (paints validated on the way),
+  // translated as the main loop does when `translate`.
+  std::vector<Msg> Drain(bool translate = false) {
+    std::vector<Msg> out;
+    Msg m;
+    for (int i = 0; i < 1000; ++i) {
+      if (!GetMessageA(&m)) {
+        out.push_back(m);
+        return out;
+      }
+      if (m.message == WM_TIMER && m.wParam == Sentinel) return out;
+      if (m.message == WM_PAINT) ValidateRect(window_);
+      if (translate) TranslateMessage(&m);
+      out.push_back(m);
+    }
+    ADD_FAILURE() << "no sentinel tick";
+    return out;
+  }
+  // Messages until the sentinel, except paints and other timers.
+  std::vector<Msg> Input(bool translate = false) {
+    std::vector<Msg> out;
+    for (const Msg& m : Drain(translate)) {
+      if (m.message != WM_PAINT && m.message != WM_TIMER) out.push_back(m);
+    }
+    return out;
+  }
+
+  Uint32 Id() { return SDL_GetWindowID(NativeWindow(window_)); }
+  void Key(SDL_Keycode key, bool down = true, Uint16 mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = Id();
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+  }
+  void Text(const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = Id();
+    std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+    SDL_PushEvent(&e);
+  }
+  // Window coordinates: the bar is rows 0 to 18.
+  void Button(int x, int y, bool down, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = Id();
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+  }
+  void Click(int x, int y) {
+    Button(x, y, true);
+    Button(x, y, false);
+  }
+  void WindowEvent(Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = Id();
+    e.window.event = event;
+    SDL_PushEvent(&e);
+  }
+  std::uint32_t ScreenPixel(int x, int y) {
+    SDL_Surface* s = SDL_GetWindowSurface(NativeWindow(window_));
+    Uint32 raw = 0;
+    std::memcpy(&raw, static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4, 4);
+    Uint8 r, g, b;
+    SDL_GetRGB(raw, s->format, &r, &g, &b);
+    return static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 | b;
+  }
+  void PaintClient(gfx::Colour colour) {
+    gfx::Dc dc = gfx::GetDC(window_);
+    gfx::Brush brush = gfx::CreateSolidBrush(colour);
+    gfx::Pen pen = gfx::CreatePen(colour);
+    gfx::SelectObject(dc, brush);
+    gfx::SelectObject(dc, pen);
+    gfx::Rectangle(dc, 0, 0, 481, 381);
+    gfx::ReleaseDC(window_, dc);
+    gfx::DeleteObject(brush);
+    gfx::DeleteObject(pen);
+  }
+
+  static constexpr unsigned Sentinel = 99;
+  Window window_ = nullptr;
+};
+
+TEST_F(Backend, ClientAreaIsTheRequestedSizeBelowTheMenuBar) {
+  EXPECT_EQ(ClientWidth(window_), 481);
+  EXPECT_EQ(ClientHeight(window_), 381);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(NativeWindow(window_), &w, &h);
+  EXPECT_EQ(w, 481);
+  EXPECT_EQ(h, MenuBarHeight + 381);
+  EXPECT_EQ(SDL_GetWindowFlags(NativeWindow(window_)) & SDL_WINDOW_RESIZABLE, 0u);
+  EXPECT_STREQ(SDL_GetWindowTitle(NativeWindow(window_)), "Qo");
+  ASSERT_NE(GetMenu(window_), nullptr);
+  EXPECT_EQ(MenuBarOf(window_)->Entries().size(), 2u);
+}
+
+TEST_F(Backend, PresentsComposeBarAndClientOnTheWindowSurface) {
+  const int before = PresentCount();
+  PaintClient(gfx::Rgb(1, 2, 3));
+  EXPECT_EQ(PresentCount(), before + 1);
+  EXPECT_EQ(ScreenPixel(0, MenuBarHeight), 0x010203u);
+  EXPECT_EQ(ScreenPixel(480, MenuBarHeight + 380), 0x010203u);
+  EXPECT_EQ(ScreenPixel(400, 5), 0xD4D0C8u) << "the bar's button face";
+}
+
+TEST_F(Backend, KeysBecomeVirtualKeysAndTextWesternCharacters) {
+  Key(SDLK_ESCAPE);
+  Key(SDLK_a);
+  Text("a");
+  Key(SDLK_BACKSPACE);
+  Text("\xC3\xA9\xE2\x82\xAC~");  // e acute, the euro sign (not in range), tilde
+  Key(SDLK_a, false);
+  Key(SDLK_PRINTSCREEN);  // no virtual key here: nothing
+  std::vector<std::pair<unsigned, WParam>> got;
+  for (const Msg& m : Input(true)) got.emplace_back(m.message, m.wParam);
+  const std::vector<std::pair<unsigned, WParam>> expected = {
+      {WM_KEYDOWN, VK_ESCAPE}, {WM_CHAR, 27},         {WM_KEYDOWN, 'A'},
+      {WM_CHAR, 'a'},          {WM_KEYDOWN, VK_BACK}, {WM_CHAR, 8},
+      {WM_CHAR, 0xE9},         {WM_CHAR, '~'},        {WM_KEYUP, 'A'},
+  };
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(Backend, QuitComesAfterPostedMessagesAndBeforeInput) {
+  Key(SDLK_RETURN);
+  Key(SDLK_b);
+  SDL_PumpEvents();
+  Msg m;
+  ASSERT_TRUE(GetMessageA(&m));
+  ASSERT_EQ(m.message, WM_KEYDOWN);
+  TranslateMessage(&m);  // posts WM_CHAR 13
+  PostQuitMessage(5);
+  ASSERT_TRUE(GetMessageA(&m));
+  EXPECT_EQ(m.message, WM_CHAR);
+  EXPECT_EQ(m.wParam, 13u);
+  EXPECT_FALSE(GetMessageA(&m));
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wParam, 5u);
+  ASSERT_TRUE(GetMessageA(&m));
+  EXPECT_EQ(m.message, WM_KEYDOWN) << "input waits behind the quit";
+  EXPECT_EQ(m.wParam, static_cast<WParam>('B'));
+}
+
+TEST_F(Backend, ClicksInTheClientAreaCarryClientCoordinates) {
+  Click(7, MenuBarHeight + 300);
+  Button(480, MenuBarHeight + 380, true, SDL_BUTTON_RIGHT);
+  std::vector<Msg> got = Input();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].message, WM_LBUTTONDOWN);
+  EXPECT_EQ(got[0].lParam, 7 | 300 << 16);
+  EXPECT_EQ(got[1].message, WM_LBUTTONUP);
+  EXPECT_EQ(got[2].message, WM_RBUTTONDOWN);
+  EXPECT_EQ(got[2].lParam, 480 | 380 << 16);
+}
+
+TEST_F(Backend, MenuTakesItsEventsAndSendsTheCommand) {
+  const Rect game = MenuBarOf(window_)->Entries()[0].rect;
+  Click(game.left + 5, 8);
+  EXPECT_TRUE(Input().empty()) << "the press on the bar is the menu's";
+  ASSERT_TRUE(MenuBarOf(window_)->PopupShown());
+  const Rect popup = MenuBarOf(window_)->PopupRect();
+  EXPECT_EQ(ScreenPixel(popup.left + 10, popup.bottom - 5), 0xD4D0C8u) << "pop-up on screen";
+
+  // Keys go to the open menu, not to the game; Escape closes it.
+  Key(SDLK_x);
+  Text("x");
+  Key(SDLK_ESCAPE);
+  std::vector<Msg> got = Drain();
+  EXPECT_FALSE(MenuBarOf(window_)->Active());
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].message, WM_PAINT) << "the uncovered client area is painted again";
+
+  // Open again and choose "Little (13)" with press, drag and release.
+  const PopupLine& little = MenuBarOf(window_)->Entries()[0].lines[3];
+  Button(game.left + 5, 8, true);
+  Button(popup.left + 30, popup.top + little.top + 5, false);
+  got = Drain();
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[0].message, WM_COMMAND);
+  EXPECT_EQ(got[0].wParam, qo::CommandLittle);
+  EXPECT_EQ(got[1].message, WM_PAINT);
+}
+
+TEST_F(Backend, ALoneAltOpensTheMenuAltWithKeysDoesNotAltF4Closes) {
+  Key(SDLK_LALT);
+  Key(SDLK_LALT, false);
+  Key(SDLK_RIGHT);
+  Key(SDLK_RETURN);  // "About"
+  Key(SDLK_LALT);
+  Key(SDLK_a, true, KMOD_LALT);  // Alt with a key is no lone Alt, and not the game's
+  Key(SDLK_LALT, false);
+  Key(SDLK_F4, true, KMOD_LALT);
+  std::vector<unsigned> commands;
+  bool closed = false;
+  for (const Msg& m : Input()) {
+    if (m.message == WM_COMMAND) commands.push_back(static_cast<unsigned>(m.wParam));
+    if (m.message == WM_CLOSE) closed = true;
+    EXPECT_NE(m.message, WM_KEYDOWN) << "menu keys never reach the game: " << m.wParam;
+    EXPECT_FALSE(MenuBarOf(window_)->Active());
+    DispatchMessageA(&m);
+  }
+  EXPECT_EQ(commands, std::vector<unsigned>{qo::CommandAbout});
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(NativeWindow(window_), nullptr) << "WM_CLOSE's default destroys the window";
+}
+
+TEST_F(Backend, MenuCommandByKeyboardIsPosted) {
+  Key(SDLK_F10);
+  Key(SDLK_DOWN);
+  Key(SDLK_RETURN);
+  std::vector<Msg> got = Input();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].message, WM_COMMAND);
+  EXPECT_EQ(got[0].wParam, qo::CommandNew);
+  EXPECT_EQ(got[0].lParam, 0);
+}
+
+TEST_F(Backend, CheckMenuItemMarksTheItem) {
+  CheckMenuItem(GetMenu(window_), qo::CommandMedium, true);
+  EXPECT_TRUE(MenuBarOf(window_)->IsChecked(qo::CommandMedium));
+  CheckMenuItem(GetMenu(window_), qo::CommandMedium, false);
+  EXPECT_FALSE(MenuBarOf(window_)->IsChecked(qo::CommandMedium));
+}
+
+TEST_F(Backend, CloseBoxDestroysTheWindowWithWmDestroy) {
+  WindowEvent(SDL_WINDOWEVENT_CLOSE);
+  SetTimer(window_, 1, 10);
+  std::vector<Msg> got = Input();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].message, WM_CLOSE);
+  seen.clear();
+  DispatchMessageA(&got[0]);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].message, WM_CLOSE);
+  EXPECT_EQ(seen[1].message, WM_DESTROY) << "sent before DefWindowProcA returns";
+  EXPECT_EQ(NativeWindow(window_), nullptr);
+  EXPECT_EQ(GetMenu(window_), nullptr);
+  // Its timers went with it: nothing is left to wait for but the quit.
+  PostQuitMessage(0);
+  Msg m;
+  EXPECT_FALSE(GetMessageA(&m));
+}
+
+TEST_F(Backend, ExposedAndRestoredWindowsArePaintedUntilValidated) {
+  WindowEvent(SDL_WINDOWEVENT_EXPOSED);
+  SDL_PumpEvents();
+  Msg m;
+  ASSERT_TRUE(GetMessageA(&m));
+  EXPECT_EQ(m.message, WM_PAINT);
+  ASSERT_TRUE(GetMessageA(&m));
+  EXPECT_EQ(m.message, WM_PAINT) << "again, while not validated";
+  ValidateRect(window_);
+  ASSERT_TRUE(GetMessageA(&m));
+  EXPECT_EQ(m.message, WM_TIMER);
+  WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+  WindowEvent(SDL_WINDOWEVENT_EXPOSED);
+  EXPECT_TRUE(Drain().empty()) << "no paint while minimized";
+  WindowEvent(SDL_WINDOWEVENT_RESTORED);
+  std::vector<Msg> got = Drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].message, WM_PAINT);
+}
+
+// Timers run on real time: only their order and lower bounds are checked.
+TEST_F(Backend, TimersTickInDeadlineOrderRestartAndStop) {
+  KillTimer(window_, Sentinel);
+  const Uint64 start = SDL_GetTicks64();
+  SetTimer(window_, 1, 60);
+  SetTimer(window_, 2, 20);
+  SetTimer(window_, 3, 15);
+  KillTimer(window_, 3);  // stopped: never ticks
+  Msg m;
+  ASSERT_TRUE(GetMessageA(&m));
+  EXPECT_EQ(m.message, WM_TIMER);
+  EXPECT_EQ(m.wParam, 2u);
+  EXPECT_GE(SDL_GetTicks64() - start, 20u);
+  SetTimer(window_, 1, 60);  // restarted: a full period from now
+  const Uint64 restarted = SDL_GetTicks64();
+  std::vector<WParam> ids;
+  while (ids.size() < 20 && GetMessageA(&m)) {
+    if (m.message != WM_TIMER) continue;
+    ids.push_back(m.wParam);
+    if (m.wParam == 1) break;
+  }
+  EXPECT_GE(SDL_GetTicks64() - restarted, 60u);
+  EXPECT_EQ(ids.back(), 1u);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 3u), 0);
+  KillTimer(window_, 1);
+  KillTimer(window_, 2);
+  SetTimer(window_, Sentinel, 10);
+}
+
+TEST(InputMap, VirtualKeys) {
+  const std::pair<SDL_Keycode, unsigned> cases[] = {
+      {SDLK_ESCAPE, 27}, {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13}, {SDLK_BACKSPACE, 8},
+      {SDLK_a, 'A'},     {SDLK_z, 'Z'},     {SDLK_0, '0'},       {SDLK_9, '9'},
+      {SDLK_F1, 0x70},   {SDLK_F12, 0x7B},  {SDLK_LEFT, 0x25},   {SDLK_DOWN, 0x28},
+      {SDLK_KP_0, 0x60}, {SDLK_KP_9, 0x69}, {SDLK_SPACE, 0x20},  {SDLK_PRINTSCREEN, 0},
+  };
+  for (const auto& [key, vk] : cases) EXPECT_EQ(VirtualKeyOf(key), vk) << SDL_GetKeyName(key);
+}
+
+TEST(InputMap, WesternBytes) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"Az 09~", "Az 09~"},
+      {"\x1F\x7F", ""},                  // control characters
+      {"\xC2\xA0\xC3\xBF", "\xA0\xFF"},  // U+00A0 and U+00FF, the range's ends
+      {"\xC2\x9F", ""},                  // U+009F: a C1 control
+      {"\xE2\x82\xAC", ""},              // the euro sign: outside the range
+      {"\xF0\x9F\x98\x80x", "x"},        // an emoji, then x
+      {"\xC3", ""},                      // cut short
+      {"\xC3(", "("},                    // broken: the next byte still counts
+      {"\xC1\x81", ""},                  // overlong 'A'
+      {"\x80\xBFok", "ok"},              // stray continuation bytes
+  };
+  for (const auto& [utf8, bytes] : cases) EXPECT_EQ(WesternBytesOf(utf8), bytes) << utf8;
+}
+
+}  // namespace
+}  // namespace win::sdl
