@@ -17,5 +17,6 @@ ctest --preset release -j "$jobs"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
+bash tools/fuzz.sh
 
 bash tools/test-windows.sh
