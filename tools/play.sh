@@ -6,8 +6,9 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
-if [ -x build/release/qo ]; then
-  exec build/release/qo
-fi
-# Until the window exists: the board of seed 0 at the little level.
-exec build/release/tools/qo-deal 0 0
+# The champions file lives in the directory the game runs in: keep it in the
+# player's data directory, the same for every clone.
+data="${XDG_DATA_HOME:-$HOME/.local/share}/qo"
+mkdir -p "$data"
+cd "$data"
+exec "$OLDPWD/build/release/qo"
