@@ -3,6 +3,9 @@
 //
 // Every write is clipped to its buffer; coordinates are widened to 64 bits
 // before any arithmetic, so no int argument can overflow into a stray write.
+// Every write also grows the damage rectangle of what it wrote on (surface.h):
+// a bitmap's since its last copy onto a window, a window's since the last
+// look at it.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +42,9 @@ struct Objects {
   PenObject stockPen;
   FontObject stockFont;
   BitmapObject stockBitmap;
+  std::unordered_map<Window, WindowTrack> windows;
+  std::uint64_t lastBitmapId = 1;  // the stock bitmap's
+  std::uint64_t lastCopySerial = 0;
 
   Objects() {
     stockBrush.stock = stockPen.stock = stockFont.stock = stockBitmap.stock = true;
@@ -46,6 +52,7 @@ struct Objects {
     stockPen.pixel = 0x000000;
     stockFont.request = FontRequest{16, 0, WeightBold, "Arial"};
     stockBitmap.width = stockBitmap.height = 1;
+    stockBitmap.id = lastBitmapId;
     stockBitmap.pixels.assign(1, 0xFFFFFF);
   }
 };
@@ -110,16 +117,69 @@ Surface SurfaceOf(Dc dc) {
   return Surface{bitmap->width, bitmap->height, bitmap->pixels.data()};
 }
 
+// What is left of `a` once `b` is taken away, when that is a rectangle; `a`
+// itself when not (a bounding box may only grow).
+Rect Without(const Rect& a, const Rect& b) {
+  if (Intersection(a, b).Empty()) return a;
+  Rect r = a;
+  const bool acrossWidth = b.left <= a.left && b.right >= a.right;
+  const bool acrossHeight = b.top <= a.top && b.bottom >= a.bottom;
+  if (acrossWidth && acrossHeight) return Rect{};
+  if (acrossWidth) {
+    if (b.top <= a.top) {
+      r.top = b.bottom;
+    } else if (b.bottom >= a.bottom) {
+      r.bottom = b.top;
+    }
+  } else if (acrossHeight) {
+    if (b.left <= a.left) {
+      r.left = b.right;
+    } else if (b.right >= a.right) {
+      r.right = b.left;
+    }
+  }
+  return r;
+}
+
 bool Empty(const Surface& s) { return s.pixels == nullptr || s.width <= 0 || s.height <= 0; }
 
+bool SameSurface(const Surface& a, const Surface& b) {
+  return a.pixels == b.pixels && a.width == b.width && a.height == b.height;
+}
+
+// A context's pixels and the damage rectangles its writes grow: a bitmap's,
+// or a window's two (what its last copy no longer accounts for, and what was
+// drawn since the last look).
+struct Target {
+  Surface s;
+  Rect* damage = nullptr;
+  Rect* windowDamage = nullptr;
+
+  // x = left..right-1, y = top..bottom-1, already clipped to `s`.
+  void Mark(i64 left, i64 top, i64 right, i64 bottom) const {
+    const Rect r{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
+                 static_cast<int>(bottom)};
+    if (damage != nullptr) *damage = Union(*damage, r);
+    if (windowDamage != nullptr) *windowDamage = Union(*windowDamage, r);
+  }
+};
+
+Target TargetOf(Dc dc) {
+  if (!dc->isWindow) return Target{SurfaceOf(dc), &dc->bitmap->damage, nullptr};
+  if (dc->track == nullptr) return Target{dc->windowSurface, nullptr, nullptr};
+  return Target{dc->windowSurface, &dc->track->dirty, &dc->track->damage};
+}
+
 // Fills x = left..right-1, y = top..bottom-1, clipped to the surface.
-void Fill(const Surface& s, i64 left, i64 top, i64 right, i64 bottom, std::uint32_t pixel) {
+void Fill(const Target& t, i64 left, i64 top, i64 right, i64 bottom, std::uint32_t pixel) {
+  const Surface& s = t.s;
   if (Empty(s)) return;
   left = std::max<i64>(left, 0);
   top = std::max<i64>(top, 0);
   right = std::min<i64>(right, s.width);
   bottom = std::min<i64>(bottom, s.height);
   if (left >= right || top >= bottom) return;
+  t.Mark(left, top, right, bottom);
   // The first row by doubling copies, the others as copies of it: memcpy's
   // wide stores are several times faster than a loop of 32-bit ones.
   std::uint32_t* first = s.pixels + top * s.width + left;
@@ -136,8 +196,10 @@ void Fill(const Surface& s, i64 left, i64 top, i64 right, i64 bottom, std::uint3
   }
 }
 
-void Plot(const Surface& s, i64 x, i64 y, std::uint32_t pixel) {
+void Plot(const Target& t, i64 x, i64 y, std::uint32_t pixel) {
+  const Surface& s = t.s;
   if (Empty(s) || x < 0 || y < 0 || x >= s.width || y >= s.height) return;
+  t.Mark(x, y, x + 1, y + 1);
   s.pixels[y * s.width + x] = pixel;
 }
 
@@ -152,24 +214,25 @@ i64 MinorOffset(i64 step, i64 minor, i64 major) {
 
 // Bresenham from (x0, y0) towards (x1, y1), the end point excluded. Only the
 // steps that land inside the surface along the major axis are visited.
-void Line(const Surface& s, i64 x0, i64 y0, i64 x1, i64 y1, std::uint32_t pixel) {
+void Line(const Target& t, i64 x0, i64 y0, i64 x1, i64 y1, std::uint32_t pixel) {
+  const Surface& s = t.s;
   if (Empty(s)) return;
   const i64 dx = x1 - x0;
   const i64 dy = y1 - y0;
   if (dx == 0 && dy == 0) return;
   if (dy == 0) {
     if (dx > 0) {
-      Fill(s, x0, y0, x1, y0 + 1, pixel);
+      Fill(t, x0, y0, x1, y0 + 1, pixel);
     } else {
-      Fill(s, x1 + 1, y0, x0 + 1, y0 + 1, pixel);
+      Fill(t, x1 + 1, y0, x0 + 1, y0 + 1, pixel);
     }
     return;
   }
   if (dx == 0) {
     if (dy > 0) {
-      Fill(s, x0, y0, x0 + 1, y1, pixel);
+      Fill(t, x0, y0, x0 + 1, y1, pixel);
     } else {
-      Fill(s, x0, y1 + 1, x0 + 1, y0 + 1, pixel);
+      Fill(t, x0, y1 + 1, x0 + 1, y0 + 1, pixel);
     }
     return;
   }
@@ -196,9 +259,9 @@ void Line(const Surface& s, i64 x0, i64 y0, i64 x1, i64 y1, std::uint32_t pixel)
     const i64 a = majorStart + majorSign * i;
     const i64 b = minorStart + minorSign * MinorOffset(i, minor, major);
     if (xMajor) {
-      Plot(s, a, b, pixel);
+      Plot(t, a, b, pixel);
     } else {
-      Plot(s, b, a, pixel);
+      Plot(t, b, a, pixel);
     }
   }
 }
@@ -257,7 +320,24 @@ Dc NewWindowDc(Window window, Surface surface) {
   dc->window = window;
   if (Empty(surface)) surface = Surface{};
   dc->windowSurface = surface;
+  dc->track = TrackOf(window);
+  if (dc->track != nullptr && !SameSurface(dc->track->surface, surface)) {
+    // A new client area shows nothing known.
+    dc->track->surface = surface;
+    dc->track->shown = false;
+  }
   return dc;
+}
+
+WindowTrack* TrackOf(Window window) {
+  if (window == nullptr) return nullptr;
+  return &TheObjects().windows[window];
+}
+
+WindowTrack* FindTrack(Window window) {
+  auto& windows = TheObjects().windows;
+  const auto found = windows.find(window);
+  return found != windows.end() ? &found->second : nullptr;
 }
 
 bool IsWindowDc(Dc dc) { return LiveDc(dc) && dc->isWindow; }
@@ -306,6 +386,7 @@ Bitmap CreateCompatibleBitmap(Dc like, int width, int height) {
   auto bitmap = std::make_unique<BitmapObject>();
   bitmap->width = width;
   bitmap->height = height;
+  bitmap->id = ++TheObjects().lastBitmapId;
   try {
     bitmap->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   } catch (const std::bad_alloc&) {
@@ -389,7 +470,7 @@ void Rectangle(Dc dc, int left, int top, int right, int bottom) {
   i64 t = std::min(top, bottom);
   i64 b = std::max(top, bottom);
   if (l == r || t == b) return;
-  const sw::Surface s = sw::SurfaceOf(dc);
+  const sw::Target s = sw::TargetOf(dc);
   const std::uint32_t pen = dc->pen->pixel;
   sw::Fill(s, l, t, r, t + 1, pen);
   sw::Fill(s, l, b - 1, r, b, pen);
@@ -406,14 +487,14 @@ void MoveToEx(Dc dc, int x, int y) {
 
 void LineTo(Dc dc, int x, int y) {
   if (!sw::LiveDc(dc)) return;
-  sw::Line(sw::SurfaceOf(dc), dc->currentX, dc->currentY, x, y, dc->pen->pixel);
+  sw::Line(sw::TargetOf(dc), dc->currentX, dc->currentY, x, y, dc->pen->pixel);
   dc->currentX = x;
   dc->currentY = y;
 }
 
 void SetPixel(Dc dc, int x, int y, Colour colour) {
   if (!sw::LiveDc(dc)) return;
-  sw::Plot(sw::SurfaceOf(dc), x, y, sw::PixelOf(colour));
+  sw::Plot(sw::TargetOf(dc), x, y, sw::PixelOf(colour));
 }
 
 Colour GetPixel(Dc dc, int x, int y) {
@@ -440,7 +521,8 @@ Colour SetBkColor(Dc dc, Colour colour) {
 void TextOutA(Dc dc, int x, int y, const char* text, int length) {
   if (!sw::LiveDc(dc) || text == nullptr || length <= 0) return;
   const sw::FontInstance& font = sw::InstanceOf(dc->font);
-  const sw::Surface s = sw::SurfaceOf(dc);
+  const sw::Target target = sw::TargetOf(dc);
+  const sw::Surface& s = target.s;
   if (sw::Empty(s)) return;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
 
@@ -451,9 +533,10 @@ void TextOutA(Dc dc, int x, int y, const char* text, int length) {
   i64 right = x;
   int count = 0;
   while (count < length && right < s.width) right += sw::AdvanceOf(font, bytes[count++]);
-  sw::Fill(s, x, top, right, bottom, sw::PixelOf(dc->backgroundColour));
+  sw::Fill(target, x, top, right, bottom, sw::PixelOf(dc->backgroundColour));
 
-  // The glyphs in the text colour, clipped to the box and to the canvas.
+  // The glyphs in the text colour, clipped to the box and to the canvas: all
+  // within the box just filled and marked.
   const i64 clipLeft = std::max<i64>(x, 0);
   const i64 clipTop = std::max<i64>(top, 0);
   const i64 clipRight = std::min<i64>(right, s.width);
@@ -479,7 +562,8 @@ void TextOutA(Dc dc, int x, int y, const char* text, int length) {
 
 void BitBlt(Dc target, int x, int y, int width, int height, Dc source, int sourceX, int sourceY) {
   if (!sw::LiveDc(target) || !sw::LiveDc(source) || width <= 0 || height <= 0) return;
-  const sw::Surface to = sw::SurfaceOf(target);
+  const sw::Target into = sw::TargetOf(target);
+  const sw::Surface& to = into.s;
   const sw::Surface from = sw::SurfaceOf(source);
   if (sw::Empty(to) || sw::Empty(from)) return;
   // Clip the block so that both its source and its target lie inside their
@@ -508,13 +592,65 @@ void BitBlt(Dc target, int x, int y, int width, int height, Dc source, int sourc
   w = std::min({w, to.width - tx, from.width - fx});
   h = std::min({h, to.height - ty, from.height - fy});
   if (w <= 0 || h <= 0) return;
-  const std::size_t rowBytes = static_cast<std::size_t>(w) * sizeof(std::uint32_t);
+
+  // Now every value fits an int. The part of the block to copy: all of it,
+  // but for a repeat of a window's last copy from a bitmap.
+  const sw::Rect block{static_cast<int>(tx), static_cast<int>(ty), static_cast<int>(tx + w),
+                       static_cast<int>(ty + h)};
+  sw::Rect part = block;
+  sw::WindowTrack* track = target->track;
+  BitmapObject* bitmap = source->isWindow ? nullptr : source->bitmap;
+  if (track != nullptr && bitmap != nullptr) {
+    const bool current = sw::SameSurface(target->windowSurface, track->surface);
+    if (current && track->enabled && track->shown && track->bitmapId == bitmap->id &&
+        track->serial == bitmap->copySerial && track->x == block.left && track->y == block.top &&
+        track->width == w && track->height == h && track->sourceX == fx && track->sourceY == fy) {
+      // The window shows the block as it was at that copy, except where it
+      // was written since; the bitmap differs from it where it was written.
+      const int dx = static_cast<int>(tx - fx);
+      const int dy = static_cast<int>(ty - fy);
+      const sw::Rect changed = sw::Intersection(
+          bitmap->damage, sw::Rect{static_cast<int>(fx), static_cast<int>(fy),
+                                   static_cast<int>(fx + w), static_cast<int>(fy + h)});
+      part = sw::Union(changed.Empty() ? sw::Rect{}
+                                       : sw::Rect{changed.left + dx, changed.top + dy,
+                                                  changed.right + dx, changed.bottom + dy},
+                       sw::Intersection(track->dirty, block));
+    }
+    // Whatever was copied, the block now shows the bitmap as it is.
+    bitmap->copySerial = ++sw::TheObjects().lastCopySerial;
+    bitmap->damage = sw::Rect{};
+    if (current) {
+      track->shown = true;
+      track->bitmapId = bitmap->id;
+      track->serial = bitmap->copySerial;
+      track->x = block.left;
+      track->y = block.top;
+      track->width = static_cast<int>(w);
+      track->height = static_cast<int>(h);
+      track->sourceX = static_cast<int>(fx);
+      track->sourceY = static_cast<int>(fy);
+      track->dirty = sw::Without(track->dirty, block);
+      track->damage = sw::Union(track->damage, part);
+    } else {
+      into.Mark(part.left, part.top, part.right, part.bottom);
+    }
+  } else {
+    into.Mark(part.left, part.top, part.right, part.bottom);
+  }
+  if (part.Empty()) return;
+
+  const i64 px = part.left, py = part.top;
+  const i64 pw = part.right - part.left, ph = part.bottom - part.top;
+  fx += px - tx;
+  fy += py - ty;
+  const std::size_t rowBytes = static_cast<std::size_t>(pw) * sizeof(std::uint32_t);
   // The same canvas may be both: copy rows in the order that reads each
   // source row before it is overwritten, and memmove within a row.
-  const bool upward = to.pixels == from.pixels && ty > fy;
-  for (i64 i = 0; i < h; ++i) {
-    const i64 row = upward ? h - 1 - i : i;
-    std::memmove(to.pixels + (ty + row) * to.width + tx, from.pixels + (fy + row) * from.width + fx,
+  const bool upward = to.pixels == from.pixels && py > fy;
+  for (i64 i = 0; i < ph; ++i) {
+    const i64 row = upward ? ph - 1 - i : i;
+    std::memmove(to.pixels + (py + row) * to.width + px, from.pixels + (fy + row) * from.width + fx,
                  rowBytes);
   }
 }

@@ -33,6 +33,42 @@ constexpr Colour ColourOf(std::uint32_t pixel) {
              static_cast<int>(pixel & 0xFF));
 }
 
+// Rectangles of damage: a bounding box grows by union; an empty one is
+// absorbed by any other.
+constexpr Rect Union(const Rect& a, const Rect& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  return Rect{a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+              a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
+}
+constexpr Rect Intersection(const Rect& a, const Rect& b) {
+  const Rect r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+               a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+  return r.Empty() ? Rect{} : r;
+}
+
+// What the canvas knows of one window's client area, for damage tracking
+// (surface.h). Kept for every window a context was made on, and never freed:
+// contexts point to it.
+struct WindowTrack {
+  bool enabled = false;
+  Surface surface;  // the client area the backend last handed out
+  // While `shown` holds, the window's block (x, y, width, height) shows the
+  // block at (sourceX, sourceY) of bitmap `bitmapId` as it was at that
+  // bitmap's copy `serial`, except within `dirty`.
+  bool shown = false;
+  std::uint64_t bitmapId = 0;
+  std::uint64_t serial = 0;
+  int x = 0;
+  int y = 0;
+  int sourceX = 0;
+  int sourceY = 0;
+  int width = 0;
+  int height = 0;
+  Rect dirty;   // written since that copy by anything but a repeat of it
+  Rect damage;  // written by contexts since the last TakeWindowDamage
+};
+
 }  // namespace gfx::sw
 
 namespace gfx {
@@ -55,13 +91,17 @@ struct BitmapObject : sw::GdiObject {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> pixels;
+  std::uint64_t id = 0;          // never reused, unlike the address
+  std::uint64_t copySerial = 0;  // its last copy onto a window
+  sw::Rect damage;               // pixels written since that copy
 };
 
 struct DcObject {
   bool isWindow = false;
   Window window = nullptr;
-  sw::Surface windowSurface;  // a window context's client area
-  Bitmap bitmap = nullptr;    // a memory context's canvas
+  sw::Surface windowSurface;         // a window context's client area
+  sw::WindowTrack* track = nullptr;  // its window's, null for the screen
+  Bitmap bitmap = nullptr;           // a memory context's canvas
   Brush brush = nullptr;
   Pen pen = nullptr;
   Font font = nullptr;
@@ -79,5 +119,9 @@ namespace gfx::sw {
 Dc NewWindowDc(Window window, Surface surface);
 bool IsWindowDc(Dc dc);  // false for anything not a live window context
 void FreeDc(Dc dc);
+// The window's damage record, made on first use; null for the screen.
+WindowTrack* TrackOf(Window window);
+// The record if there is one, else null.
+WindowTrack* FindTrack(Window window);
 
 }  // namespace gfx::sw

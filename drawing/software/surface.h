@@ -21,6 +21,39 @@ struct Surface {
 Surface WindowSurface(Window window);
 void WindowSurfaceReleased(Window window);
 
+// A rectangle of pixels x = left..right-1, y = top..bottom-1; empty when
+// either side has no width.
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  constexpr bool Empty() const { return left >= right || top >= bottom; }
+};
+
+// Damage tracking of window surfaces, called by the window backend.
+//
+// While it is on for a window, a BitBlt from a bitmap onto that window that
+// repeats the previous copy to it (the same bitmap, the same source and
+// target blocks) copies only the pixels that can differ from what the window
+// shows: those the bitmap changed since, and those anything else wrote on
+// the window since. The pixels are the same as a full copy's. It is off by
+// default, because the canvas cannot see the backend's own writes to the
+// surface: a backend that turns it on calls InvalidateWindowSurface whenever
+// it writes the surface memory itself or hands out a new one. Turning it on
+// or off forgets what the window is known to show, so a backend may turn it
+// on for each window it makes, even at the address of a destroyed one.
+void EnableDamageTracking(Window window, bool enabled);
+// The backend changed the window's pixels itself: all of them, or those in
+// `area` (client coordinates).
+void InvalidateWindowSurface(Window window);
+void InvalidateWindowSurface(Window window, Rect area);
+// The bounding rectangle of the client pixels that drawing contexts wrote on
+// the window since the previous call (empty if none), whether or not
+// tracking is on; the backend's own writes are not included. For showing
+// only that part of the window.
+Rect TakeWindowDamage(Window window);
+
 // Objects alive now, for leak checks in tests.
 struct LiveObjects {
   int dcs = 0;
