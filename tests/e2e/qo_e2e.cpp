@@ -1,0 +1,528 @@
+// qo-e2e QO: plays the real game in a real window. Starts a private X server
+// (Xvfb), runs QO in a fresh working directory, and drives it with xdotool
+// the way a player would, reading the screen back with xwd:
+//
+//   1. the window: 481 wide, a 19-row menu bar over a 481 x 381 client area;
+//   2. the first board: black with grid dots, the status strip in button face;
+//   3. the Game menu opens on a click and Escape closes it, the board intact;
+//   4. "Little (13)" chosen with the mouse deals a 13-tile board;
+//   5. the board is recognised among the 1000 boards the clock can deal, and
+//      its tiles are clicked in order; a name is typed and confirmed;
+//   6. the champions panel is on screen and Qo.ini holds the record;
+//   7. Escape ends the program with exit code 0.
+//
+// On failure (or with QO_E2E_KEEP set) the screenshots taken stay in the
+// working directory, as PNG files, and its path is printed.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "champions/champions_file.h"
+#include "game/deal.h"
+#include "game/layout.h"
+#include "game/state.h"
+#include "resources/formats.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr int BarHeight = 19;
+constexpr int ClientWidth = 481;
+constexpr int ClientHeight = 381;
+constexpr std::uint32_t Face = 0xD4D0C8;
+constexpr std::uint32_t GridDot = 0x9696B4;  // RGB(150, 150, 180)
+
+int failures = 0;
+fs::path workDir;
+
+void Check(bool ok, const std::string& what) {
+  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+  if (!ok) ++failures;
+}
+
+// ---- Processes -------------------------------------------------------------
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1;  // read end of its standard output, or -1
+};
+
+std::vector<char*> Argv(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Starts `args` with `env` added to this process's environment; its output
+// goes to a pipe when `capture`, and `extraFd` becomes its descriptor 3.
+Child Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, bool capture,
+            int extraFd = -1, const fs::path& cwd = {}) {
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string key = entry.substr(0, entry.find('='));
+    const bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& s) {
+      return s.substr(0, s.find('=')) == key;
+    });
+    if (!replaced) environment.push_back(entry);
+  }
+  environment.insert(environment.end(), env.begin(), env.end());
+  int pipeFds[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (capture && pipe(pipeFds) == 0) {
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  }
+  if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  Child child;
+  std::vector<char*> argv = Argv(args);
+  std::vector<char*> envp = Argv(environment);
+  if (posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+    child.pid = -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  if (capture) {
+    close(pipeFds[1]);
+    child.out = pipeFds[0];
+  }
+  return child;
+}
+
+// Waits up to `ms` for the child; its exit status, or nullopt (still running).
+std::optional<int> Wait(pid_t pid, int ms) {
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (done < 0 || Clock::now() >= end) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::string ReadAll(int fd, int ms) {
+  std::string text;
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  char buffer[65536];
+  while (Clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    if (poll(&p, 1, static_cast<int>(std::max<long>(1, left.count()))) <= 0) continue;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return text;
+}
+
+std::string display;
+
+// Runs an X client to its end (at most `ms`) and returns its output.
+std::string Run(const std::vector<std::string>& args, int ms = 10000) {
+  Child c = Spawn(args, {"DISPLAY=" + display}, true);
+  if (c.pid < 0) return "";
+  std::string out = ReadAll(c.out, ms);
+  close(c.out);
+  if (!Wait(c.pid, 1000)) {
+    kill(c.pid, SIGKILL);
+    Wait(c.pid, 1000);
+  }
+  return out;
+}
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// ---- The screen --------------------------------------------------------------
+
+struct Shot {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> rgb;  // 0x00RRGGBB
+  std::uint32_t At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFFu;
+    return rgb[static_cast<size_t>(y * width + x)];
+  }
+};
+
+std::uint32_t Big32(const std::string& d, size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(d[at])) << 24 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 1])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 2])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 3]));
+}
+
+// A TrueColor xwd dump of 24 or 32 bits a pixel.
+std::optional<Shot> ParseXwd(const std::string& d) {
+  if (d.size() < 100) return std::nullopt;
+  const std::uint32_t headerSize = Big32(d, 0);
+  const std::uint32_t width = Big32(d, 16), height = Big32(d, 20);
+  const std::uint32_t byteOrder = Big32(d, 28);
+  const std::uint32_t bitsPerPixel = Big32(d, 44), bytesPerLine = Big32(d, 48);
+  const std::uint32_t redMask = Big32(d, 56), greenMask = Big32(d, 60), blueMask = Big32(d, 64);
+  const std::uint32_t colours = Big32(d, 76);
+  const size_t bytes = bitsPerPixel / 8;
+  const size_t offset = headerSize + static_cast<size_t>(colours) * 12;
+  if ((bytes != 3 && bytes != 4) || redMask != 0xFF0000 || greenMask != 0xFF00 ||
+      blueMask != 0xFF || offset + static_cast<size_t>(bytesPerLine) * height > d.size()) {
+    return std::nullopt;
+  }
+  Shot shot;
+  shot.width = static_cast<int>(width);
+  shot.height = static_cast<int>(height);
+  shot.rgb.resize(static_cast<size_t>(width) * height);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const size_t at = offset + static_cast<size_t>(y) * bytesPerLine + x * bytes;
+      std::uint32_t v = 0;
+      for (size_t i = 0; i < bytes; ++i) {
+        const std::uint32_t byte = static_cast<unsigned char>(d[at + i]);
+        v |= byteOrder == 0 ? byte << (8 * i) : byte << (8 * (bytes - 1 - i));
+      }
+      shot.rgb[static_cast<size_t>(y) * width + x] = v & 0xFFFFFF;
+    }
+  }
+  return shot;
+}
+
+int windowX = 0;
+int windowY = 0;
+int shots = 0;
+
+// The window's area (bar and client) as it is on the screen now, also
+// saved as NN-label.png in the working directory.
+Shot Screenshot(const std::string& label) {
+  const std::optional<Shot> root = ParseXwd(Run({"xwd", "-root", "-silent"}));
+  Shot shot;
+  shot.width = ClientWidth;
+  shot.height = BarHeight + ClientHeight;
+  shot.rgb.assign(static_cast<size_t>(shot.width * shot.height), 0xFFFFFFFFu);
+  if (!root) return shot;
+  res::ArtImage image;
+  image.width = shot.width;
+  image.height = shot.height;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const std::uint32_t p = root->At(windowX + x, windowY + y);
+      shot.rgb[static_cast<size_t>(y * shot.width + x)] = p;
+      image.argb.push_back(0xFF000000u | p);
+    }
+  }
+  char name[64];
+  std::snprintf(name, sizeof name, "%02d-%s.png", ++shots, label.c_str());
+  const res::Bytes png = res::EncodePng(image);
+  std::ofstream(workDir / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  return shot;
+}
+
+// Share of the pixels of a window area that have colour `c`.
+double Share(const Shot& s, int left, int top, int right, int bottom, std::uint32_t c) {
+  int n = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) n += s.At(x, y) == c;
+  }
+  return static_cast<double>(n) / ((right - left) * (bottom - top));
+}
+
+// The board: black, with dots of the grid colour at every 4th pixel of every
+// 20th row and column, and nowhere else.
+struct BoardLook {
+  double black = 0;
+  int dotsOnGrid = 0;
+  int dotsOffGrid = 0;
+};
+BoardLook LookAtBoard(const Shot& s) {
+  BoardLook look;
+  int black = 0;
+  for (int y = 1; y < 360; ++y) {
+    for (int x = 1; x < 480; ++x) {
+      const std::uint32_t p = s.At(x, BarHeight + y);
+      black += p == 0;
+      if (p != GridDot) continue;
+      const bool onGrid = (y % 20 == 0 && x % 4 == 0) || (x % 20 == 0 && y % 4 == 0);
+      ++(onGrid ? look.dotsOnGrid : look.dotsOffGrid);
+    }
+  }
+  look.black = black / (479.0 * 359.0);
+  return look;
+}
+
+bool LooksLikeBoard(const Shot& s) {
+  const BoardLook b = LookAtBoard(s);
+  return b.black > 0.2 && b.dotsOnGrid > 200 && b.dotsOffGrid == 0 &&
+         Share(s, 0, BarHeight + 362, ClientWidth, BarHeight + ClientHeight, Face) > 0.5;
+}
+
+// Waits until `ready` holds for a screenshot, at most `ms`.
+template <typename Ready>
+Shot WaitFor(const std::string& label, int ms, Ready ready) {
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    Shot s = Screenshot(label);
+    if (ready(s) || Clock::now() >= end) return s;
+    Sleep(50);
+  }
+}
+
+// ---- Input ---------------------------------------------------------------------
+
+// Window coordinates. (No --sync: xdotool then waits for ever when the
+// pointer is already there; the server keeps the move and press in order.)
+void ClickAt(int x, int y) {
+  Run({"xdotool", "mousemove", std::to_string(windowX + x), std::to_string(windowY + y), "click",
+       "1"});
+}
+
+std::string windowId;
+void Keys(const std::vector<std::string>& keys) {
+  std::vector<std::string> args = {"xdotool", "windowfocus", "--sync", windowId,
+                                   "key",     "--delay",     "30"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  Run(args);
+}
+
+// ---- Boards the clock can deal ----------------------------------------------------
+
+std::uint32_t dealSeed = 0;
+int DealtSeed() { return static_cast<int>(dealSeed); }
+
+std::vector<qo::Tile> BoardOfSeed(int seed, qo::Level level) {
+  dealSeed = static_cast<std::uint32_t>(seed);
+  qo::readClockMillisecond = &DealtSeed;
+  qo::game.currentLevel = level;
+  qo::DealGame();
+  qo::LayOutBoard();
+  return std::vector<qo::Tile>(qo::game.board.begin(), qo::game.board.begin() + qo::TileCount());
+}
+
+std::uint32_t Rgb(gfx::Colour c) {
+  return static_cast<std::uint32_t>(gfx::RedOf(c)) << 16 |
+         static_cast<std::uint32_t>(gfx::GreenOf(c)) << 8 |
+         static_cast<std::uint32_t>(gfx::BlueOf(c));
+}
+
+// A board matches when every tile's outline corner has its ink and the pixel
+// inside it its fill.
+bool Matches(const Shot& s, const std::vector<qo::Tile>& tiles) {
+  for (const qo::Tile& t : tiles) {
+    if (s.At(t.tileLeft, BarHeight + t.tileTop) !=
+            Rgb(qo::PaletteColours[static_cast<size_t>(t.tileInk)]) ||
+        s.At(t.tileLeft + 1, BarHeight + t.tileTop + 1) !=
+            Rgb(qo::PaletteColours[static_cast<size_t>(t.tileFill)])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<int> MatchingSeeds(const Shot& s, qo::Level level) {
+  std::vector<int> seeds;
+  for (int seed = 0; seed < 1000; ++seed) {
+    if (Matches(s, BoardOfSeed(seed, level))) seeds.push_back(seed);
+  }
+  return seeds;
+}
+
+// The rows of the pop-up's separators: a row of shadow grey across it over a
+// white one (the bevel's grey bottom row lies over the dark outer line).
+std::vector<int> SeparatorRows(const Shot& s, int left, int right) {
+  std::vector<int> rows;
+  for (int y = BarHeight; y < BarHeight + ClientHeight; ++y) {
+    int grey = 0;
+    for (int x = left + 3; x < right - 3; ++x) grey += s.At(x, y) == 0x808080;
+    if (grey == right - left - 6 && s.At((left + right) / 2, y + 1) == 0xFFFFFF) rows.push_back(y);
+  }
+  return rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: qo-e2e PATH-TO-QO\n");
+    return 2;
+  }
+  const std::string qo = fs::absolute(argv[1]).string();
+  char pattern[] = "/tmp/qo-e2e-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 2;
+  workDir = pattern;
+
+  // A private X server on a display of its own choosing.
+  int displayPipe[2];
+  if (pipe(displayPipe) != 0) return 2;
+  Child xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                     {}, false, displayPipe[1]);
+  close(displayPipe[1]);
+  std::string number = ReadAll(displayPipe[0], 10000);
+  close(displayPipe[0]);
+  number.erase(number.find_last_not_of(" \n") + 1);
+  if (xvfb.pid < 0 || number.empty()) {
+    std::fprintf(stderr, "qo-e2e: Xvfb did not start\n");
+    return 1;
+  }
+  display = ":" + number;
+  std::printf("display %s, working directory %s\n", display.c_str(), workDir.c_str());
+
+  // Leak checking stays off in the real window: the X and D-Bus libraries
+  // SDL loads keep allocations of their own to the end.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions = std::string("ASAN_OPTIONS=") +
+                                  (asan != nullptr ? std::string(asan) + ":" : "") +
+                                  "detect_leaks=0";
+  const auto started = Clock::now();
+  Child game = Spawn({qo}, {"DISPLAY=" + display, asanOptions}, false, -1, workDir);
+
+  // 1. The window.
+  std::istringstream ids(Run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qo$"}));
+  ids >> windowId;
+  Check(!windowId.empty(), "a visible window named \"Qo\"");
+  if (windowId.empty()) {
+    kill(game.pid, SIGKILL);
+    kill(xvfb.pid, SIGTERM);
+    return 1;
+  }
+  std::istringstream geometry(Run({"xdotool", "getwindowgeometry", "--shell", windowId}));
+  int width = 0, height = 0;
+  for (std::string line; std::getline(geometry, line);) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const int value = std::atoi(line.c_str() + eq + 1);
+    if (key == "X") windowX = value;
+    if (key == "Y") windowY = value;
+    if (key == "WIDTH") width = value;
+    if (key == "HEIGHT") height = value;
+  }
+  Check(width == ClientWidth && height == BarHeight + ClientHeight,
+        "window " + std::to_string(width) + " x " + std::to_string(height) +
+            ": menu bar of 19 rows over a client area of 481 x 381");
+
+  // 2. The first board, and the menu bar above it.
+  Shot first = WaitFor("first-board", 5000, LooksLikeBoard);
+  const double firstMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+  Check(LooksLikeBoard(first), "the board: black, grid dots, status strip in button face");
+  std::printf("     (board seen %.0f ms after start, screenshots included)\n", firstMs);
+  Check(Share(first, 0, 0, ClientWidth, BarHeight, Face) > 0.8, "the menu bar in button face");
+  Check(!MatchingSeeds(first, qo::LevelMedium).empty(), "the first board is a 45-tile deal");
+
+  // 3. The Game menu opens and Escape closes it without ending the game.
+  ClickAt(20, 9);
+  Shot open = WaitFor("menu-open", 2000, [](const Shot& s) {
+    return Share(s, 4, BarHeight + 4, 100, BarHeight + 60, Face) > 0.6;
+  });
+  int popupRight = 4;
+  while (popupRight < ClientWidth && open.At(popupRight, BarHeight + 40) != 0x404040) ++popupRight;
+  Check(popupRight < 300, "the Game pop-up below the bar, " + std::to_string(popupRight) + " wide");
+  const std::vector<int> separators = SeparatorRows(open, 1, popupRight + 1);
+  Check(separators.size() == 2, "two separators in the pop-up");
+  Keys({"Escape"});
+  Shot closed = WaitFor("menu-closed", 2000, LooksLikeBoard);
+  Check(LooksLikeBoard(closed) &&
+            Matches(closed,
+                    BoardOfSeed(MatchingSeeds(first, qo::LevelMedium).front(), qo::LevelMedium)),
+        "Escape closed the menu; the same board is back");
+  Check(!Wait(game.pid, 0), "Escape in the menu did not reach the game");
+
+  // 4. "Little (13)", the first item after the first separator.
+  if (separators.size() == 2) {
+    const int lineHeight = (separators[1] - separators[0] - 9) / 3;
+    ClickAt(20, 9);
+    WaitFor("menu-again", 2000, [](const Shot& s) {
+      return Share(s, 4, BarHeight + 4, 100, BarHeight + 60, Face) > 0.6;
+    });
+    ClickAt(40, separators[0] + 6 + lineHeight / 2);
+  }
+  std::vector<int> seeds;
+  Shot little = WaitFor("little", 3000, [&](const Shot& s) {
+    if (!LooksLikeBoard(s)) return false;
+    seeds = MatchingSeeds(s, qo::LevelLittle);
+    return seeds.size() == 1;
+  });
+  Check(seeds.size() == 1, "a 13-tile board of exactly one of the 1000 seeds (" +
+                               std::to_string(seeds.size()) + " match)");
+
+  // 5. Every tile in order, then a name.
+  if (seeds.size() == 1) {
+    std::vector<qo::Tile> tiles = BoardOfSeed(seeds[0], qo::LevelLittle);
+    std::sort(tiles.begin(), tiles.end(),
+              [](const qo::Tile& a, const qo::Tile& b) { return a.tileNumber < b.tileNumber; });
+    for (const qo::Tile& t : tiles) {
+      ClickAt(t.tileLeft + t.tileWidth / 2, BarHeight + t.tileTop + t.tileHeight / 2);
+    }
+    Shot done = WaitFor("completed", 2000, [](const Shot& s) {
+      return LookAtBoard(s).black < 0.9 && Share(s, 100, 100, 380, 260, 0) < 0.9;
+    });
+    Check(Share(done, 0, BarHeight, ClientWidth, BarHeight + 361, 0) < 0.9,
+          "every tile found: the completion panel is over the board");
+    Run({"xdotool", "windowfocus", "--sync", windowId, "type", "--delay", "30", "Tester"});
+    Keys({"Return"});
+    const fs::path file = workDir / "Qo.ini";
+    for (int i = 0; i < 100 && !fs::exists(file); ++i) Sleep(20);
+
+    // 6. The champions panel, and the record in the file.
+    Shot champions = WaitFor("champions", 2000, [&](const Shot& s) {
+      int changed = 0;
+      for (size_t i = 0; i < s.rgb.size(); ++i) changed += s.rgb[i] != done.rgb[i];
+      return changed > 2000;
+    });
+    Check(Share(champions, 0, BarHeight, ClientWidth, BarHeight + 361, 0) < 0.9,
+          "a panel over the board after the name was confirmed");
+    std::ifstream in(file);
+    int count = 0;
+    for (int value = 0; in >> value;) ++count;
+    Check(count == 420, "Qo.ini written with 420 numbers (" + std::to_string(count) + ")");
+    fs::current_path(workDir);
+    qo::LoadChampions();
+    fs::current_path("/");
+    const qo::ChampionEntry& best = qo::game.championTable[qo::LevelLittle][0];
+    std::string name;
+    for (int i = 0; i < qo::NameLength && best.fields[static_cast<size_t>(i)] != 0; ++i) {
+      name += static_cast<char>(best.fields[static_cast<size_t>(i)]);
+    }
+    const int time = qo::EntryTime(best);
+    Check(name == "Tester" && time < 120,
+          "the record of the Little level: \"" + name + "\" in " + std::to_string(time) + " s");
+  }
+
+  // 7. Escape quits with exit code 0.
+  Keys({"Escape"});
+  const std::optional<int> code = Wait(game.pid, 5000);
+  Check(code.has_value() && *code == 0, "Escape ends the program with exit code 0");
+  if (!code) {
+    kill(game.pid, SIGKILL);
+    Wait(game.pid, 1000);
+  }
+
+  kill(xvfb.pid, SIGTERM);
+  Wait(xvfb.pid, 3000);
+  if (failures == 0 && std::getenv("QO_E2E_KEEP") == nullptr) {
+    fs::remove_all(workDir);
+    std::printf("all checks passed\n");
+    return 0;
+  }
+  std::printf("%d checks failed; screenshots in %s\n", failures, workDir.c_str());
+  return 1;
+}
