@@ -32,7 +32,19 @@ fi
 
 # The programs of the Windows build whose sources build for Windows so far;
 # the other test programs still use POSIX calls in their fixtures.
-targets=(qo qo-deal qo_game_tests qo_gdi_win32_tests qo_file_ops_win32_tests)
+targets=(qo qo-deal qo-drawcheck qo_game_tests qo_gdi_win32_tests qo_file_ops_win32_tests)
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs" --target "${targets[@]}"
 ctest --preset windows -j "$jobs" --exclude-regex '_NOT_BUILT$'
+
+# The two drawing backends side by side: the same sequences on GDI (under
+# Wine) and on the software canvas of the Linux release build.
+if [ ! -f build/release/CMakeCache.txt ]; then
+  cmake --preset release >/dev/null
+fi
+cmake --build --preset release -j "$jobs" --target qo-drawcheck
+dumps=$(mktemp -d)
+trap 'rm -rf "$dumps"; wineserver -k 2>/dev/null || true' EXIT
+wine build/windows/tools/qo-drawcheck.exe dump "$dumps/gdi.dump"
+build/release/tools/qo-drawcheck dump "$dumps/software.dump"
+build/release/tools/qo-drawcheck compare "$dumps/software.dump" "$dumps/gdi.dump"

@@ -1,0 +1,833 @@
+// qo-drawcheck: the same drawing sequences on whichever drawing backend the
+// program is linked with, to compare two backends (our software canvas and
+// the system's GDI) pixel for pixel.
+//
+//   qo-drawcheck dump OUT          runs every sequence, writes the pixels
+//   qo-drawcheck compare A B       compares two dumps; exit 0 when they agree
+//
+// Each sequence draws on a 481 x 361 canvas made the way the game makes its
+// board canvas, compatible with the context of a headless window, and is
+// read back by copying it to that window. Sequences of shapes, lines, pixels
+// and block copies must agree exactly. Text is compared by its structure:
+// the cells cover a rectangle at the text's point in background and text
+// colour only, with the same width, heights at most one pixel apart, and ink
+// in the cells of the characters that have some. The game's board is
+// compared exactly outside the tiles and on their outlines, and by colours
+// inside them, where the digits are text.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "drawing/board.h"
+#include "drawing/gdi.h"
+#include "drawing/resources.h"
+#include "game/deal.h"
+#include "game/state.h"
+#include "shell/app.h"
+#include "shell/headless/headless.h"
+#include "shell/win.h"
+
+namespace {
+
+namespace hl = win::headless;
+
+constexpr int Width = qo::BoardWidth;
+constexpr int Height = qo::BoardHeight;
+
+enum class Kind : std::uint32_t { Exact = 0, Text = 1, Board = 2 };
+
+struct Result {
+  std::string name;
+  Kind kind = Kind::Exact;
+  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, Width x Height
+  std::vector<std::int32_t> meta;     // what the comparison of its kind needs
+};
+
+// ---- A headless window and canvases like the game's --------------------------
+
+std::int32_t PassOn(win::Window window, unsigned message, win::WParam wParam, win::LParam lParam) {
+  return win::DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A window whose client area holds the canvas, made afresh for each sequence.
+win::Window OpenWindow() {
+  hl::Reset();
+  win::WindowClass windowClass;
+  windowClass.procedure = &PassOn;
+  windowClass.className = "qo-drawcheck";
+  win::RegisterClassExA(windowClass);
+  win::Rect rect{0, 0, Width, Height};
+  win::AdjustWindowRect(&rect, win::WindowStyle::Fixed, false);
+  return win::CreateWindowExA("qo-drawcheck", "qo-drawcheck", win::WindowStyle::Fixed, 0, 0,
+                              rect.right - rect.left, rect.bottom - rect.top);
+}
+
+// The top Width x Height pixels of the window, after `canvas` was copied there.
+std::vector<std::uint32_t> ReadBack(win::Window window, gfx::Dc canvas) {
+  gfx::Dc dc = gfx::GetDC(window);
+  gfx::BitBlt(dc, 0, 0, Width, Height, canvas, 0, 0);
+  gfx::ReleaseDC(window, dc);
+  const gfx::sw::Surface surface = hl::ClientSurface();
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(Width) * Height, 0xFFFFFFFFu);
+  if (surface.pixels == nullptr || surface.width < Width || surface.height < Height) {
+    return pixels;
+  }
+  for (int y = 0; y < Height; ++y) {
+    std::memcpy(&pixels[static_cast<std::size_t>(y) * Width],
+                surface.pixels + static_cast<std::size_t>(y) * surface.width,
+                Width * sizeof(std::uint32_t));
+  }
+  return pixels;
+}
+
+struct Canvas {
+  win::Window window = nullptr;
+  gfx::Dc dc = nullptr;
+  gfx::Bitmap bitmap = nullptr;
+  gfx::Bitmap previous = nullptr;
+};
+
+Canvas MakeCanvas(win::Window window) {
+  Canvas canvas;
+  canvas.window = window;
+  gfx::Dc windowDc = gfx::GetDC(window);
+  canvas.dc = gfx::CreateCompatibleDC(windowDc);
+  canvas.bitmap = gfx::CreateCompatibleBitmap(windowDc, Width, Height);
+  gfx::ReleaseDC(window, windowDc);
+  canvas.previous = gfx::SelectObject(canvas.dc, canvas.bitmap);
+  return canvas;
+}
+
+void FreeCanvas(const Canvas& canvas) {
+  gfx::SelectObject(canvas.dc, canvas.previous);
+  gfx::DeleteDC(canvas.dc);
+  gfx::DeleteObject(canvas.bitmap);
+}
+
+// Objects made for one sequence, selected out and deleted at its end.
+class Objects {
+ public:
+  explicit Objects(gfx::Dc dc) : dc_(dc) {
+    // The stock objects a fresh context holds come back before deletion.
+    gfx::Brush brush = Brush(0);
+    gfx::Pen pen = Pen(0);
+    firstBrush_ = gfx::SelectObject(dc_, brush);
+    firstPen_ = gfx::SelectObject(dc_, pen);
+  }
+  ~Objects() {
+    gfx::SelectObject(dc_, firstBrush_);
+    gfx::SelectObject(dc_, firstPen_);
+    for (gfx::Brush b : brushes_) gfx::DeleteObject(b);
+    for (gfx::Pen p : pens_) gfx::DeleteObject(p);
+  }
+  Objects(const Objects&) = delete;
+  Objects& operator=(const Objects&) = delete;
+
+  gfx::Brush Brush(gfx::Colour colour) {
+    brushes_.push_back(gfx::CreateSolidBrush(colour));
+    return brushes_.back();
+  }
+  gfx::Pen Pen(gfx::Colour colour) {
+    pens_.push_back(gfx::CreatePen(colour));
+    return pens_.back();
+  }
+  // Selects a new pen and brush of these colours.
+  void Use(gfx::Colour pen, gfx::Colour brush) {
+    gfx::SelectObject(dc_, Pen(pen));
+    gfx::SelectObject(dc_, Brush(brush));
+  }
+  void Clear(gfx::Colour colour) {
+    Use(colour, colour);
+    gfx::Rectangle(dc_, 0, 0, Width, Height);
+  }
+
+ private:
+  gfx::Dc dc_;
+  gfx::Brush firstBrush_ = nullptr;
+  gfx::Pen firstPen_ = nullptr;
+  std::vector<gfx::Brush> brushes_;
+  std::vector<gfx::Pen> pens_;
+};
+
+// ---- Sequences of shapes, lines, pixels and copies ---------------------------
+
+using Drawing = std::function<void(gfx::Dc dc, Objects& objects)>;
+
+struct Sequence {
+  const char* name;
+  Drawing draw;
+};
+
+void Rectangles(gfx::Dc dc, Objects& o) {
+  o.Clear(gfx::Rgb(255, 255, 255));
+  o.Use(gfx::Rgb(200, 0, 0), gfx::Rgb(0, 0, 200));
+  // From one pixel wide up: the ring and the inside. (A rectangle of a
+  // single pixel is left out: the system's GDI draws nothing for it.)
+  int x = 5;
+  for (int size = 1; size <= 8; ++size) {
+    if (size > 1) gfx::Rectangle(dc, x, 5, x + size, 5 + size);
+    gfx::Rectangle(dc, x, 20, x + size, 20 + 2 * size);
+    gfx::Rectangle(dc, x, 40, x + 2 * size, 40 + size);
+    x += 2 * size + 3;
+  }
+  // Empty and inside-out rectangles draw nothing.
+  gfx::Rectangle(dc, 100, 5, 100, 30);
+  gfx::Rectangle(dc, 110, 5, 140, 5);
+  // Overlaps: the later one on top.
+  o.Use(gfx::Rgb(1, 1, 1), gfx::Rgb(0, 255, 0));
+  gfx::Rectangle(dc, 150, 10, 250, 90);
+  o.Use(gfx::Rgb(255, 255, 0), gfx::Rgb(128, 0, 128));
+  gfx::Rectangle(dc, 200, 50, 300, 120);
+  // Clipped at every edge of the canvas.
+  o.Use(gfx::Rgb(0, 128, 128), gfx::Rgb(250, 128, 10));
+  gfx::Rectangle(dc, -10, 100, 30, 140);
+  gfx::Rectangle(dc, 460, 100, 500, 140);
+  gfx::Rectangle(dc, 100, -20, 140, 3);
+  gfx::Rectangle(dc, 100, 340, 140, 400);
+  gfx::Rectangle(dc, -50, -50, 2, 2);
+  gfx::Rectangle(dc, 479, 359, 600, 600);
+  // Pen and brush of the same colour, and pure black.
+  o.Use(gfx::Rgb(0, 0, 0), gfx::Rgb(0, 0, 0));
+  gfx::Rectangle(dc, 320, 200, 400, 260);
+  o.Use(gfx::Rgb(10, 20, 30), gfx::Rgb(10, 20, 30));
+  gfx::Rectangle(dc, 330, 210, 390, 250);
+}
+
+void Colours(gfx::Dc dc, Objects& o) {
+  o.Clear(gfx::Rgb(0, 0, 0));
+  // Every value of every channel, as brush and as pen.
+  for (int v = 0; v < 256; ++v) {
+    const int x = (v % 64) * 7;
+    const int y = (v / 64) * 80;
+    o.Use(gfx::Rgb(v, 255 - v, v / 3), gfx::Rgb(v, 0, 0));
+    gfx::Rectangle(dc, x, y, x + 7, y + 20);
+    o.Use(gfx::Rgb(0, v, 0), gfx::Rgb(0, v, 0));
+    gfx::Rectangle(dc, x, y + 20, x + 7, y + 40);
+    o.Use(gfx::Rgb(v / 2, v / 5, 255 - v), gfx::Rgb(0, 0, v));
+    gfx::Rectangle(dc, x, y + 40, x + 7, y + 60);
+  }
+}
+
+void StraightLines(gfx::Dc dc, Objects& o) {
+  o.Clear(gfx::Rgb(20, 20, 20));
+  o.Use(gfx::Rgb(255, 255, 255), gfx::Rgb(20, 20, 20));
+  // Both directions on both axes: the end point is never drawn.
+  for (int i = 0; i < 10; ++i) {
+    gfx::MoveToEx(dc, 10, 10 + 4 * i);
+    gfx::LineTo(dc, 10 + 10 * i, 10 + 4 * i);
+    gfx::MoveToEx(dc, 250, 10 + 4 * i);
+    gfx::LineTo(dc, 250 - 10 * i, 10 + 4 * i);
+    gfx::MoveToEx(dc, 300 + 4 * i, 10);
+    gfx::LineTo(dc, 300 + 4 * i, 10 + 10 * i);
+    gfx::MoveToEx(dc, 300 + 4 * i, 250);
+    gfx::LineTo(dc, 300 + 4 * i, 250 - 10 * i);
+  }
+  // A closed frame as the board's bevel draws it, pens changing on the way.
+  gfx::SelectObject(dc, o.Pen(gfx::Rgb(150, 150, 160)));
+  gfx::MoveToEx(dc, 20, 100);
+  gfx::LineTo(dc, 200, 100);
+  gfx::SelectObject(dc, o.Pen(gfx::Rgb(230, 230, 240)));
+  gfx::LineTo(dc, 200, 200);
+  gfx::LineTo(dc, 20, 200);
+  gfx::SelectObject(dc, o.Pen(gfx::Rgb(150, 150, 160)));
+  gfx::LineTo(dc, 20, 100);
+  // Lines that leave the canvas, and one of no length.
+  gfx::SelectObject(dc, o.Pen(gfx::Rgb(255, 0, 255)));
+  gfx::MoveToEx(dc, -30, 300);
+  gfx::LineTo(dc, 520, 300);
+  gfx::MoveToEx(dc, 470, -30);
+  gfx::LineTo(dc, 470, 400);
+  gfx::MoveToEx(dc, 480, 360);
+  gfx::LineTo(dc, 480, 0);
+  gfx::MoveToEx(dc, 100, 250);
+  gfx::LineTo(dc, 100, 250);
+  // The status strip's separators: columns down to the canvas's last row.
+  for (int x = 5; x < 481; x += 96) {
+    gfx::MoveToEx(dc, x, 330);
+    gfx::LineTo(dc, x, 361);
+  }
+}
+
+void SlantedLines(gfx::Dc dc, Objects& o) {
+  o.Clear(gfx::Rgb(0, 0, 60));
+  o.Use(gfx::Rgb(255, 200, 0), gfx::Rgb(0, 0, 60));
+  // A fan in every octant from two centres. The long side of each line is
+  // odd, so no pixel centre lies exactly half-way: where one does, the two
+  // rasterisers break the tie differently, and the game draws no slanted
+  // lines.
+  const int centres[][2] = {{120, 180}, {360, 180}};
+  for (const auto& c : centres) {
+    for (int d = -101; d <= 101; d += 8) {
+      gfx::MoveToEx(dc, c[0], c[1]);
+      gfx::LineTo(dc, c[0] + d, c[1] - 101);
+      gfx::MoveToEx(dc, c[0], c[1]);
+      gfx::LineTo(dc, c[0] + d, c[1] + 101);
+      gfx::MoveToEx(dc, c[0], c[1]);
+      gfx::LineTo(dc, c[0] - 101, c[1] + d);
+      gfx::MoveToEx(dc, c[0], c[1]);
+      gfx::LineTo(dc, c[0] + 101, c[1] + d);
+    }
+  }
+}
+
+void Diagonals(gfx::Dc dc, Objects& o) {
+  o.Clear(gfx::Rgb(0, 60, 0));
+  o.Use(gfx::Rgb(255, 255, 255), gfx::Rgb(0, 60, 0));
+  // Exact diagonals in the four directions, and a polyline of them.
+  for (int i = 0; i < 8; ++i) {
+    const int x = 30 + 50 * i;
+    gfx::MoveToEx(dc, x, 20);
+    gfx::LineTo(dc, x + 40, 60);
+    gfx::MoveToEx(dc, x + 40, 80);
+    gfx::LineTo(dc, x, 120);
+    gfx::MoveToEx(dc, x, 180);
+    gfx::LineTo(dc, x + 40, 140);
+    gfx::MoveToEx(dc, x + 40, 240);
+    gfx::LineTo(dc, x, 200);
+  }
+  gfx::MoveToEx(dc, 20, 300);
+  for (int i = 1; i <= 10; ++i) gfx::LineTo(dc, 20 + 40 * i, i % 2 == 0 ? 300 : 340);
+}
+
+void Pixels(gfx::Dc dc, Objects& o) {
+  o.Clear(gfx::Rgb(90, 90, 90));
+  for (int y = 0; y < Height; y += 3) {
+    for (int x = (y / 3) % 2; x < Width; x += 2) {
+      gfx::SetPixel(dc, x, y, gfx::Rgb(x & 255, y & 255, (x * 7 + y) & 255));
+    }
+  }
+  // Points outside the canvas change nothing.
+  const int outside[][2] = {{-1, 0}, {0, -1}, {481, 0}, {0, 361}, {-5, -5}, {481, 361}, {1000, 5}};
+  for (const auto& p : outside) gfx::SetPixel(dc, p[0], p[1], gfx::Rgb(255, 0, 0));
+  // Pure black, and the colour GetPixel reads back.
+  gfx::SetPixel(dc, 0, 1, gfx::Rgb(0, 0, 0));
+  const gfx::Colour read = gfx::GetPixel(dc, 3, 3);
+  gfx::SetPixel(dc, 480, 360, read);
+  gfx::SetPixel(
+      dc, 479, 360,
+      gfx::GetPixel(dc, -1, -1) == gfx::InvalidColour ? gfx::Rgb(0, 255, 0) : gfx::Rgb(255, 0, 0));
+}
+
+void Copies(gfx::Dc dc, Objects& o, win::Window window) {
+  o.Clear(gfx::Rgb(255, 255, 255));
+  // A source canvas with a pattern of every kind of drawing on it.
+  Canvas source = MakeCanvas(window);
+  {
+    Objects s(source.dc);
+    s.Clear(gfx::Rgb(30, 60, 90));
+    for (int i = 0; i < 12; ++i) {
+      s.Use(gfx::Rgb(20 * i, 255 - 20 * i, 100), gfx::Rgb(255 - 20 * i, 10 * i, 200));
+      gfx::Rectangle(source.dc, 10 * i, 5 * i, 10 * i + 40, 5 * i + 30);
+    }
+    for (int x = 0; x < 160; ++x) gfx::SetPixel(source.dc, x, 100 + x % 7, gfx::Rgb(x, x, 0));
+  }
+  // Whole blocks, thin strips, single pixels, and blocks cut at the edges.
+  gfx::BitBlt(dc, 0, 0, 160, 110, source.dc, 0, 0);
+  gfx::BitBlt(dc, 200, 10, 50, 50, source.dc, 30, 20);
+  gfx::BitBlt(dc, 260, 10, 1, 80, source.dc, 45, 0);
+  gfx::BitBlt(dc, 270, 10, 80, 1, source.dc, 0, 45);
+  gfx::BitBlt(dc, 300, 30, 1, 1, source.dc, 50, 50);
+  gfx::BitBlt(dc, 440, 200, 160, 110, source.dc, 0, 0);
+  gfx::BitBlt(dc, -60, 200, 160, 110, source.dc, 0, 0);
+  gfx::BitBlt(dc, 200, 320, 160, 110, source.dc, 0, 0);
+  gfx::BitBlt(dc, 200, -60, 160, 110, source.dc, 0, 0);
+  FreeCanvas(source);
+}
+
+void OverlappingCopies(gfx::Dc dc, Objects& o) {
+  o.Clear(gfx::Rgb(0, 0, 0));
+  for (int i = 0; i < 20; ++i) {
+    o.Use(gfx::Rgb(12 * i, 0, 255 - 12 * i), gfx::Rgb(0, 12 * i, 100));
+    gfx::Rectangle(dc, 5 * i, 3 * i, 5 * i + 30, 3 * i + 25);
+  }
+  // Within one canvas, the copy overlapping its source in each direction:
+  // the result is that of copying from an untouched source.
+  gfx::BitBlt(dc, 20, 10, 120, 90, dc, 0, 0);
+  gfx::BitBlt(dc, 200, 150, 120, 90, dc, 220, 170);
+  gfx::BitBlt(dc, 300, 0, 150, 100, dc, 290, 0);
+  gfx::BitBlt(dc, 300, 110, 150, 100, dc, 310, 110);
+}
+
+// ---- Text --------------------------------------------------------------------
+
+struct TextCase {
+  const char* name;
+  int height;
+  int width;
+  int weight;
+  const char* face;
+  const char* text;
+  bool fixedPitch;
+};
+
+// The fonts the game asks for and text as it writes it.
+constexpr TextCase textCases[] = {
+    {"text.status", 15, 0, gfx::WeightThin, "Arial", "Search: 1", false},
+    {"text.status-time", 15, 0, gfx::WeightThin, "Arial", "Best time: 999", false},
+    {"text.panel", 24, 16, gfx::WeightBold, "Courier New", "1 Little  123", true},
+    {"text.title", 48, 64, gfx::WeightBold, "Courier New", "Qo 7", true},
+    {"text.digit", 58, 38, gfx::WeightBold, "Courier New", "8", true},
+    {"text.digit-pair", 78, 25, gfx::WeightBold, "Courier New", "45", true},
+    {"text.digit-small", 18, 12, gfx::WeightBold, "Courier New", "9 0", true},
+};
+
+constexpr gfx::Colour TextGround = gfx::Rgb(40, 40, 200);  // the canvas around the text
+constexpr gfx::Colour TextBackground = gfx::Rgb(212, 208, 200);
+constexpr gfx::Colour TextInk = gfx::Rgb(200, 0, 20);
+constexpr int TextX = 13;
+constexpr int TextY = 17;
+
+void DrawText(gfx::Dc dc, Objects& o, const TextCase& c) {
+  o.Clear(TextGround);
+  gfx::Font font = gfx::CreateFontA(c.height, c.width, c.weight, c.face);
+  gfx::Font previous = gfx::SelectObject(dc, font);
+  gfx::SetBkColor(dc, TextBackground);
+  gfx::SetTextColor(dc, TextInk);
+  gfx::TextOutA(dc, TextX, TextY, c.text, static_cast<int>(std::strlen(c.text)));
+  gfx::SelectObject(dc, previous);
+  gfx::DeleteObject(font);
+}
+
+// ---- The game's board -----------------------------------------------------------
+
+int FixedMillisecond() { return 0; }
+
+// The game started on the headless window, on the little level's board of
+// seed 0; false if it did not start.
+bool StartGameOnWorkedBoard() {
+  hl::Reset();
+  qo::ResetGameState();
+  qo::readClockMillisecond = &FixedMillisecond;
+  if (!qo::StartUp(1)) return false;
+  hl::PumpMessages();
+  hl::Command(qo::CommandLittle);
+  hl::PumpMessages();
+  return qo::game.currentLevel == qo::LevelLittle;
+}
+
+void StopGame() {
+  qo::ReleaseResources();
+  hl::Reset();
+  qo::readClockMillisecond = &win::LocalMillisecond;
+}
+
+// Tile rectangles and colours for the comparison: per tile left, top,
+// width, height, ink and fill colour.
+std::vector<std::int32_t> TileMeta() {
+  std::vector<std::int32_t> meta;
+  for (int i = 0; i < qo::TileCount(); ++i) {
+    const qo::Tile& t = qo::game.board[static_cast<std::size_t>(i)];
+    if (t.tileNumber < qo::game.nextNumber) continue;
+    meta.insert(
+        meta.end(),
+        {t.tileLeft, t.tileTop, t.tileWidth, t.tileHeight,
+         static_cast<std::int32_t>(qo::game.palette[static_cast<std::size_t>(t.tileInk)]),
+         static_cast<std::int32_t>(qo::game.palette[static_cast<std::size_t>(t.tileFill)])});
+  }
+  return meta;
+}
+
+std::vector<Result> BoardResults() {
+  std::vector<Result> results;
+  if (!StartGameOnWorkedBoard()) {
+    std::fprintf(stderr, "qo-drawcheck: the game did not start\n");
+    return results;
+  }
+  gfx::Dc board = qo::game.boardDc;
+  qo::PaintBoardBackground();
+  results.push_back({"board.background", Kind::Exact, ReadBack(qo::game.mainWindow, board), {}});
+
+  // The tiles as PaintTile draws them, without their digits.
+  for (int i = 0; i < qo::TileCount(); ++i) {
+    const qo::Tile& t = qo::game.board[static_cast<std::size_t>(i)];
+    gfx::SelectObject(board, qo::game.paletteBrush[static_cast<std::size_t>(t.tileFill)]);
+    gfx::SelectObject(board, qo::game.palettePen[static_cast<std::size_t>(t.tileInk)]);
+    gfx::Rectangle(board, t.tileLeft, t.tileTop, t.tileLeft + t.tileWidth,
+                   t.tileTop + t.tileHeight);
+  }
+  results.push_back(
+      {"board.tiles-without-digits", Kind::Exact, ReadBack(qo::game.mainWindow, board), {}});
+
+  qo::RedrawBoard();
+  results.push_back(
+      {"board.worked", Kind::Board, ReadBack(qo::game.mainWindow, board), TileMeta()});
+
+  // Two tiles found: they sink into the background.
+  hl::ClearCounters();
+  for (int number = 1; number <= 2; ++number) {
+    for (int i = 0; i < qo::TileCount(); ++i) {
+      const qo::Tile& t = qo::game.board[static_cast<std::size_t>(i)];
+      if (t.tileNumber == number) {
+        hl::Click(t.tileLeft + t.tileWidth / 2, t.tileTop + t.tileHeight / 2);
+        hl::PumpMessages();
+      }
+    }
+  }
+  results.push_back(
+      {"board.two-found", Kind::Board, ReadBack(qo::game.mainWindow, board), TileMeta()});
+  StopGame();
+  return results;
+}
+
+// ---- Running and dumping ----------------------------------------------------------
+
+std::vector<Result> RunAll() {
+  std::vector<Result> results;
+  const Sequence sequences[] = {
+      {"shapes.rectangles", &Rectangles},         {"shapes.colours", &Colours},
+      {"lines.straight", &StraightLines},         {"lines.diagonal", &Diagonals},
+      {"lines.slanted", &SlantedLines},           {"pixels", &Pixels},
+      {"copies.overlapping", &OverlappingCopies},
+  };
+  for (const Sequence& s : sequences) {
+    win::Window window = OpenWindow();
+    Canvas canvas = MakeCanvas(window);
+    {
+      Objects objects(canvas.dc);
+      s.draw(canvas.dc, objects);
+    }
+    results.push_back({s.name, Kind::Exact, ReadBack(window, canvas.dc), {}});
+    FreeCanvas(canvas);
+  }
+  {
+    win::Window window = OpenWindow();
+    Canvas canvas = MakeCanvas(window);
+    {
+      Objects objects(canvas.dc);
+      Copies(canvas.dc, objects, window);
+    }
+    results.push_back({"copies.blocks", Kind::Exact, ReadBack(window, canvas.dc), {}});
+    FreeCanvas(canvas);
+  }
+  for (const TextCase& c : textCases) {
+    win::Window window = OpenWindow();
+    Canvas canvas = MakeCanvas(window);
+    {
+      Objects objects(canvas.dc);
+      DrawText(canvas.dc, objects, c);
+    }
+    std::vector<std::int32_t> meta = {TextX,
+                                      TextY,
+                                      static_cast<std::int32_t>(TextGround),
+                                      static_cast<std::int32_t>(TextBackground),
+                                      static_cast<std::int32_t>(TextInk),
+                                      c.fixedPitch ? 1 : 0};
+    for (const char* p = c.text; *p != '\0'; ++p) meta.push_back(static_cast<unsigned char>(*p));
+    results.push_back({c.name, Kind::Text, ReadBack(window, canvas.dc), meta});
+    FreeCanvas(canvas);
+  }
+  hl::Reset();
+  for (Result& r : BoardResults()) results.push_back(std::move(r));
+  return results;
+}
+
+constexpr char Magic[] = "qo-drawcheck 1\n";
+
+void PutU32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+bool Dump(const char* path) {
+  const std::vector<Result> results = RunAll();
+  std::string out = Magic;
+  PutU32(out, static_cast<std::uint32_t>(results.size()));
+  for (const Result& r : results) {
+    PutU32(out, static_cast<std::uint32_t>(r.name.size()));
+    out += r.name;
+    PutU32(out, static_cast<std::uint32_t>(r.kind));
+    PutU32(out, static_cast<std::uint32_t>(r.meta.size()));
+    for (std::int32_t m : r.meta) PutU32(out, static_cast<std::uint32_t>(m));
+    PutU32(out, static_cast<std::uint32_t>(r.pixels.size()));
+    for (std::uint32_t p : r.pixels) PutU32(out, p);
+  }
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(out.data(), static_cast<std::streamsize>(out.size()));
+  file.close();
+  if (!file) {
+    std::fprintf(stderr, "qo-drawcheck: cannot write %s\n", path);
+    return false;
+  }
+  std::printf("qo-drawcheck: %d sequences written to %s\n", static_cast<int>(results.size()), path);
+  return true;
+}
+
+// ---- Reading and comparing ----------------------------------------------------------
+
+class Reader {
+ public:
+  explicit Reader(std::string data) : data_(std::move(data)) {}
+  bool U32(std::uint32_t* v) {
+    if (at_ + 4 > data_.size()) return false;
+    *v = 0;
+    for (int i = 0; i < 4; ++i) {
+      *v |= static_cast<std::uint32_t>(static_cast<unsigned char>(data_[at_ + i])) << (8 * i);
+    }
+    at_ += 4;
+    return true;
+  }
+  bool Bytes(std::size_t n, std::string* out) {
+    if (at_ + n > data_.size()) return false;
+    *out = data_.substr(at_, n);
+    at_ += n;
+    return true;
+  }
+
+ private:
+  std::string data_;
+  std::size_t at_ = 0;
+};
+
+bool Load(const char* path, std::vector<Result>* results) {
+  std::ifstream file(path, std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (data.compare(0, sizeof Magic - 1, Magic) != 0) {
+    std::fprintf(stderr, "qo-drawcheck: %s is no dump\n", path);
+    return false;
+  }
+  Reader in(data.substr(sizeof Magic - 1));
+  std::uint32_t count = 0;
+  if (!in.U32(&count)) return false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Result r;
+    std::uint32_t n = 0;
+    std::uint32_t kind = 0;
+    if (!in.U32(&n) || !in.Bytes(n, &r.name) || !in.U32(&kind) || !in.U32(&n)) return false;
+    r.kind = static_cast<Kind>(kind);
+    r.meta.resize(n);
+    for (std::int32_t& m : r.meta) {
+      std::uint32_t v = 0;
+      if (!in.U32(&v)) return false;
+      m = static_cast<std::int32_t>(v);
+    }
+    if (!in.U32(&n) || n != static_cast<std::uint32_t>(Width) * Height) return false;
+    r.pixels.resize(n);
+    for (std::uint32_t& p : r.pixels) {
+      if (!in.U32(&p)) return false;
+    }
+    results->push_back(std::move(r));
+  }
+  return true;
+}
+
+std::uint32_t At(const Result& r, int x, int y) {
+  return r.pixels[static_cast<std::size_t>(y) * Width + x];
+}
+
+// gdi.h colours (0x00BBGGRR) as the surface holds them (0x00RRGGBB).
+std::uint32_t SurfaceColour(std::int32_t colour) {
+  const auto c = static_cast<gfx::Colour>(colour);
+  return static_cast<std::uint32_t>(gfx::RedOf(c)) << 16 |
+         static_cast<std::uint32_t>(gfx::GreenOf(c)) << 8 |
+         static_cast<std::uint32_t>(gfx::BlueOf(c));
+}
+
+// Collects what differs, printing the first few of each check.
+class Verdict {
+ public:
+  explicit Verdict(const std::string& name) : name_(name) {}
+  void Fail(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    if (++failures_ <= 8) {
+      std::printf("  %s: ", name_.c_str());
+      va_list args;
+      va_start(args, format);
+      std::vprintf(format, args);
+      va_end(args);
+      std::printf("\n");
+    }
+  }
+  bool Ok() const { return failures_ == 0; }
+  int Failures() const { return failures_; }
+
+ private:
+  std::string name_;
+  int failures_ = 0;
+};
+
+void CompareExact(const Result& a, const Result& b, Verdict& v) {
+  int differing = 0;
+  for (int y = 0; y < Height; ++y) {
+    for (int x = 0; x < Width; ++x) {
+      if (At(a, x, y) != At(b, x, y) && ++differing <= 5) {
+        v.Fail("pixel (%d, %d): %06X and %06X", x, y, At(a, x, y), At(b, x, y));
+      }
+    }
+  }
+  if (differing > 5) v.Fail("%d pixels differ in all", differing);
+}
+
+struct TextShape {
+  int left = Width, top = Height, right = 0, bottom = 0;  // cells' bounding box
+  bool onlyCellColours = true;
+  bool filled = true;
+  std::vector<int> inkPerColumn;
+};
+
+TextShape ShapeOf(const Result& r, std::uint32_t ground, std::uint32_t background,
+                  std::uint32_t ink, Verdict& v, const char* which) {
+  TextShape s;
+  for (int y = 0; y < Height; ++y) {
+    for (int x = 0; x < Width; ++x) {
+      if (At(r, x, y) == ground) continue;
+      s.left = std::min(s.left, x);
+      s.top = std::min(s.top, y);
+      s.right = std::max(s.right, x + 1);
+      s.bottom = std::max(s.bottom, y + 1);
+    }
+  }
+  if (s.right <= s.left) {
+    v.Fail("%s: no text drawn", which);
+    return s;
+  }
+  s.inkPerColumn.assign(static_cast<std::size_t>(s.right - s.left), 0);
+  for (int y = s.top; y < s.bottom; ++y) {
+    for (int x = s.left; x < s.right; ++x) {
+      const std::uint32_t p = At(r, x, y);
+      if (p == ink) {
+        ++s.inkPerColumn[static_cast<std::size_t>(x - s.left)];
+      } else if (p == ground) {
+        s.filled = false;
+      } else if (p != background) {
+        s.onlyCellColours = false;
+      }
+    }
+  }
+  if (!s.filled) v.Fail("%s: the cells do not cover a rectangle", which);
+  if (!s.onlyCellColours) v.Fail("%s: colours other than text and background", which);
+  return s;
+}
+
+void CompareText(const Result& a, const Result& b, Verdict& v) {
+  if (a.meta.size() < 6 || a.meta != b.meta) {
+    v.Fail("the two dumps describe different text");
+    return;
+  }
+  const int x = a.meta[0];
+  const int y = a.meta[1];
+  const std::uint32_t ground = SurfaceColour(a.meta[2]);
+  const std::uint32_t background = SurfaceColour(a.meta[3]);
+  const std::uint32_t ink = SurfaceColour(a.meta[4]);
+  const bool fixedPitch = a.meta[5] != 0;
+  const std::string text(a.meta.begin() + 6, a.meta.end());
+  const TextShape sa = ShapeOf(a, ground, background, ink, v, "first");
+  const TextShape sb = ShapeOf(b, ground, background, ink, v, "second");
+  if (!v.Ok()) return;
+  for (const TextShape* s : {&sa, &sb}) {
+    if (s->left != x || s->top != y)
+      v.Fail("cells start at (%d, %d), not at the point", s->left, s->top);
+  }
+  const int widthA = sa.right - sa.left;
+  const int widthB = sb.right - sb.left;
+  const int heightA = sa.bottom - sa.top;
+  const int heightB = sb.bottom - sb.top;
+  std::printf("  %s: cells %d x %d and %d x %d\n", text.c_str(), widthA, heightA, widthB, heightB);
+  if (widthA != widthB) v.Fail("cell widths %d and %d", widthA, widthB);
+  // The system's rasteriser makes some cell heights one off the height asked.
+  if (std::abs(heightA - heightB) > 1) v.Fail("cell heights %d and %d", heightA, heightB);
+  if (!fixedPitch || widthA != widthB || text.empty() || widthA % text.size() != 0) return;
+  // Each character's cell has ink exactly when the character has some.
+  const int cell = widthA / static_cast<int>(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool wantInk = text[i] != ' ';
+    for (const TextShape* s : {&sa, &sb}) {
+      int ink_count = 0;
+      for (int c = 0; c < cell; ++c) ink_count += s->inkPerColumn[i * cell + c];
+      if ((ink_count > 0) != wantInk) {
+        v.Fail("character %d ('%c') has %d ink pixels in %s", static_cast<int>(i), text[i],
+               ink_count, s == &sa ? "the first" : "the second");
+      }
+    }
+  }
+}
+
+void CompareBoard(const Result& a, const Result& b, Verdict& v) {
+  if (a.meta != b.meta || a.meta.size() % 6 != 0) {
+    v.Fail("the two dumps hold different tiles");
+    return;
+  }
+  // 0 outside the tiles, 1 on an outline, 2 inside (digits drawn there).
+  std::vector<int> zone(static_cast<std::size_t>(Width) * Height, 0);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> inkFill(zone.size());
+  for (std::size_t t = 0; t < a.meta.size(); t += 6) {
+    const int l = a.meta[t], top = a.meta[t + 1], w = a.meta[t + 2], h = a.meta[t + 3];
+    for (int y = std::max(top, 0); y < std::min(top + h, Height); ++y) {
+      for (int x = std::max(l, 0); x < std::min(l + w, Width); ++x) {
+        const bool ring = x == l || y == top || x == l + w - 1 || y == top + h - 1;
+        const std::size_t i = static_cast<std::size_t>(y) * Width + x;
+        zone[i] = ring ? 1 : 2;
+        inkFill[i] = {SurfaceColour(a.meta[t + 4]), SurfaceColour(a.meta[t + 5])};
+      }
+    }
+  }
+  int differing = 0;
+  int strays = 0;
+  for (int y = 0; y < Height; ++y) {
+    for (int x = 0; x < Width; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * Width + x;
+      if (zone[i] != 2) {
+        if (At(a, x, y) != At(b, x, y) && ++differing <= 5) {
+          v.Fail("pixel (%d, %d) off the digits: %06X and %06X", x, y, At(a, x, y), At(b, x, y));
+        }
+        continue;
+      }
+      for (const Result* r : {&a, &b}) {
+        const std::uint32_t p = At(*r, x, y);
+        if (p != inkFill[i].first && p != inkFill[i].second && ++strays <= 5) {
+          v.Fail("pixel (%d, %d) inside a tile is %06X, neither ink nor fill", x, y, p);
+        }
+      }
+    }
+  }
+  if (differing > 5) v.Fail("%d pixels off the digits differ in all", differing);
+  if (strays > 5) v.Fail("%d pixels inside tiles are neither ink nor fill", strays);
+}
+
+int Compare(const char* pathA, const char* pathB) {
+  std::vector<Result> a;
+  std::vector<Result> b;
+  if (!Load(pathA, &a) || !Load(pathB, &b)) {
+    std::fprintf(stderr, "qo-drawcheck: cannot read the dumps\n");
+    return 2;
+  }
+  if (a.size() != b.size() || a.empty()) {
+    std::printf("the dumps hold %d and %d sequences\n", static_cast<int>(a.size()),
+                static_cast<int>(b.size()));
+    return 1;
+  }
+  int passed = 0;
+  int failed = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    Verdict v(a[i].name);
+    if (a[i].name != b[i].name || a[i].kind != b[i].kind) {
+      v.Fail("paired with %s", b[i].name.c_str());
+    } else if (a[i].kind == Kind::Exact) {
+      CompareExact(a[i], b[i], v);
+    } else if (a[i].kind == Kind::Text) {
+      CompareText(a[i], b[i], v);
+    } else {
+      CompareBoard(a[i], b[i], v);
+    }
+    std::printf("%-28s %s\n", a[i].name.c_str(), v.Ok() ? "same" : "DIFFERENT");
+    (v.Ok() ? passed : failed)++;
+  }
+  std::printf("%d passed, %d failed\n", passed, failed);
+  return failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return Dump(argv[2]) ? 0 : 1;
+  if (argc == 4 && std::strcmp(argv[1], "compare") == 0) return Compare(argv[2], argv[3]);
+  std::fprintf(stderr,
+               "usage: qo-drawcheck dump OUT\n"
+               "       qo-drawcheck compare A B\n");
+  return 2;
+}
