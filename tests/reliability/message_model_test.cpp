@@ -268,6 +268,8 @@ bool MessageModelTest::RunSequence(std::uint32_t seed, int maxSteps, Figures& fi
     WriteChampionsFile(ChampionsFileName, *table, fileKeyTable);
     model.table = *table;
   }
+  // Objects other tests of this process left behind are not this game's.
+  const gfx::sw::LiveObjects base = gfx::sw::CountLiveObjects();
   if (!StartUp(1)) {
     *failure = "start-up failed";
     return false;
@@ -454,9 +456,11 @@ bool MessageModelTest::RunSequence(std::uint32_t seed, int maxSteps, Figures& fi
         bad << "handled after ReleaseResources; ";
       if (hl::FindTimer(game.mainWindow, SecondsTimer)) bad << "clock left running; ";
       const gfx::sw::LiveObjects live = gfx::sw::CountLiveObjects();
-      if (live.dcs + live.brushes + live.pens + live.bitmaps != 0)
+      if (live.dcs != base.dcs || live.brushes != base.brushes || live.pens != base.pens ||
+          live.fonts != base.fonts || live.bitmaps != base.bitmaps)
         bad << "objects alive after the end: " << live.dcs << " dcs, " << live.brushes
-            << " brushes, " << live.pens << " pens, " << live.bitmaps << " bitmaps; ";
+            << " brushes, " << live.pens << " pens, " << live.fonts << " fonts, " << live.bitmaps
+            << " bitmaps more than before start-up; ";
     } else {
       if (game.phase != model.phase)
         bad << "phase " << PhaseName(game.phase) << ", model " << PhaseName(model.phase) << "; ";

@@ -57,6 +57,8 @@ void Print(const char* what, const Sample& s) {
 class SoakTest : public GameTest {};
 
 TEST_F(SoakTest, ADayOfTicksAndThousandsOfGamesLeakNothing) {
+  // Objects other tests of this process left behind are not this game's.
+  const gfx::sw::LiveObjects base = gfx::sw::CountLiveObjects();
   ASSERT_TRUE(StartUp(1));
   Pump();
   // A first game to its end and a minute of ticks, so that every object made
@@ -143,9 +145,12 @@ TEST_F(SoakTest, ADayOfTicksAndThousandsOfGamesLeakNothing) {
   hl::KeyDown(win::VK_ESCAPE);
   EXPECT_TRUE(hl::PumpMessages());
   const gfx::sw::LiveObjects last = gfx::sw::CountLiveObjects();
-  EXPECT_EQ(last.dcs + last.brushes + last.pens + last.bitmaps, 0);
-  std::printf("[ figures  ] soak after Escape: %d dcs, %d brushes, %d pens, %d fonts, %d bitmaps\n",
-              last.dcs, last.brushes, last.pens, last.fonts, last.bitmaps);
+  EXPECT_TRUE(SameObjects(last, base));
+  std::printf(
+      "[ figures  ] soak after Escape: %d dcs, %d brushes, %d pens, %d fonts, %d bitmaps "
+      "more than before start-up\n",
+      last.dcs - base.dcs, last.brushes - base.brushes, last.pens - base.pens,
+      last.fonts - base.fonts, last.bitmaps - base.bitmaps);
 }
 
 }  // namespace
