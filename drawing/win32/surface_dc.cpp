@@ -4,6 +4,7 @@
 // holds a copy of the surface; ReleaseDC copies the pixels back and tells the
 // backend that a frame is finished. Surface pixels (0x00RRGGBB) and a 32-bit
 // DIB share one memory layout.
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -57,6 +58,19 @@ std::map<Window, Backing>& Backings() {
 std::map<HDC, Lease>& Leases() {
   static std::map<HDC, Lease> leases;
   return leases;
+}
+
+// What drawing contexts changed on each window since TakeWindowDamage.
+std::map<Window, sw::Rect>& Damage() {
+  static std::map<Window, sw::Rect> damage;
+  return damage;
+}
+
+sw::Rect Union(const sw::Rect& a, const sw::Rect& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  return sw::Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                  std::max(a.bottom, b.bottom)};
 }
 
 }  // namespace
@@ -117,9 +131,16 @@ void ReleaseDC(Window window, Dc dc) {
   const sw::Surface surface = sw::WindowSurface(window);
   if (surface.pixels != nullptr && surface.width == lease.backing.width &&
       surface.height == lease.backing.height) {
-    const std::size_t count = static_cast<std::size_t>(surface.width) * surface.height;
-    for (std::size_t i = 0; i < count; ++i) {
-      surface.pixels[i] = lease.backing.bits[i] & 0x00FFFFFFu;
+    sw::Rect& damage = Damage()[window];
+    for (int y = 0; y < surface.height; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y) * surface.width;
+      for (int x = 0; x < surface.width; ++x) {
+        const std::uint32_t pixel = lease.backing.bits[row + x] & 0x00FFFFFFu;
+        if (surface.pixels[row + x] != pixel) {
+          surface.pixels[row + x] = pixel;
+          damage = Union(damage, sw::Rect{x, y, x + 1, y + 1});
+        }
+      }
     }
   }
   HDC hdc = win32::ToHdc(dc);
@@ -135,6 +156,23 @@ void ReleaseDC(Window window, Dc dc) {
 }
 
 namespace sw {
+
+// Every GetDC starts from the surface as it is and every ReleaseDC copies
+// the whole context back, so the backend's own writes are always seen and
+// repeated copies need no tracking.
+void EnableDamageTracking(Window, bool) {}
+void InvalidateWindowSurface(Window) {}
+void InvalidateWindowSurface(Window, Rect) {}
+
+// The pixels that contexts changed, a subset of those they wrote: writing
+// a pixel's own colour again shows nothing new.
+Rect TakeWindowDamage(Window window) {
+  const auto found = Damage().find(window);
+  if (found == Damage().end()) return Rect{};
+  const Rect damage = found->second;
+  Damage().erase(found);
+  return damage;
+}
 
 // The software canvas's leak count, answered from the objects made through
 // the GDI layer, so that the same tests run on both canvases.

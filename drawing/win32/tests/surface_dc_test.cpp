@@ -125,6 +125,25 @@ TEST_F(SurfaceDc, CompatibleCanvasKeepsExactColours) {
   gfx::DeleteObject(bitmap);
 }
 
+TEST_F(SurfaceDc, DamageIsWhatContextsChanged) {
+  gfx::sw::TakeWindowDamage(AsWindow(window));  // what earlier tests left
+  gfx::Dc dc = gfx::GetDC(AsWindow(window));
+  gfx::ReleaseDC(AsWindow(window), dc);
+  EXPECT_TRUE(gfx::sw::TakeWindowDamage(AsWindow(window)).Empty());
+
+  dc = gfx::GetDC(AsWindow(window));
+  gfx::SetPixel(dc, 10, 20, gfx::Rgb(1, 2, 3));
+  gfx::SetPixel(dc, 30, 5, gfx::Rgb(1, 2, 3));
+  gfx::SetPixel(dc, 40, 40, gfx::Rgb(0x12, 0x34, 0x56));  // the colour already there
+  gfx::ReleaseDC(AsWindow(window), dc);
+  const gfx::sw::Rect damage = gfx::sw::TakeWindowDamage(AsWindow(window));
+  EXPECT_EQ(damage.left, 10);
+  EXPECT_EQ(damage.top, 5);
+  EXPECT_EQ(damage.right, 31);
+  EXPECT_EQ(damage.bottom, 21);
+  EXPECT_TRUE(gfx::sw::TakeWindowDamage(AsWindow(window)).Empty());
+}
+
 TEST_F(SurfaceDc, ASecondContextAtOnceSeesTheSameSurface) {
   gfx::Dc first = gfx::GetDC(AsWindow(window));
   gfx::Dc second = gfx::GetDC(AsWindow(window));
