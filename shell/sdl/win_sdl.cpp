@@ -76,6 +76,9 @@ struct MainWindow {
   bool shown = false;
   bool minimized = false;
   bool paintPending = false;
+  // The screen's client part may differ from the client pixels beyond what
+  // the drawing layer reports as damage: show all of it at the next present.
+  bool screenStale = true;
   std::vector<Timer> timers;
   MenuLook lastLook;  // what the bar and pop-up on the screen show
   Rect shownPopup;
@@ -233,7 +236,10 @@ void MenuChanged(MainWindow& w) {
   w.shownPopup = popup;
   PaintBar(w);
   if (bar.PopupShown()) PaintPopup(w);
-  if (hadPopup && !samePlace) w.paintPending = true;
+  if (hadPopup && !samePlace) {
+    w.paintPending = true;
+    w.screenStale = true;
+  }
 }
 
 void Post(std::deque<Msg>* queue, MainWindow& w, unsigned message, WParam wParam, LParam lParam) {
@@ -402,6 +408,7 @@ void OnWindowEvent(MainWindow& w, const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_SHOWN:
       w.shown = true;
       w.paintPending = true;
+      w.screenStale = true;
       ShowAll(w);
       break;
     case SDL_WINDOWEVENT_HIDDEN:
@@ -410,6 +417,7 @@ void OnWindowEvent(MainWindow& w, const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       w.paintPending = true;
+      w.screenStale = true;
       ShowAll(w);
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
@@ -425,6 +433,7 @@ void OnWindowEvent(MainWindow& w, const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_RESTORED:
       w.minimized = false;
       w.paintPending = true;
+      w.screenStale = true;
       ShowAll(w);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -687,6 +696,8 @@ Window CreateWindowExA(const char* className, const char* caption, WindowStyle s
   w.popup.role = gfx::WindowObject::Role::Popup;
   // The background as the class brush erases it.
   w.client.Resize(clientWidth, clientHeight, sdl::PixelOfBrush(info->windowClass.background));
+  // Presents then show only what the drawing changed.
+  gfx::sw::EnableDamageTracking(&w.client, true);
   sdl::SetWindowIcon(native, info->windowClass.icon);
   sdl::SetWindowCursor(info->windowClass.cursor);
   if (menu != nullptr) {
@@ -733,6 +744,7 @@ void ShowWindow(Window window, int showState) {
   }
   w->shown = true;
   w->paintPending = true;
+  w->screenStale = true;
   sdl::ShowAll(*w);
 }
 
@@ -870,11 +882,19 @@ void WindowSurfaceReleased(Window window) {
   if (window == nullptr || window->owner == nullptr) return;
   win::sdl::MainWindow& w = *window->owner;
   switch (window->role) {
-    case WindowObject::Role::Client:
+    case WindowObject::Role::Client: {
+      const Rect damage = TakeWindowDamage(window);
       if (!w.alive) return;
       ++win::sdl::B().presents;
-      win::sdl::Show(w, win::sdl::ClientRect(w));
+      if (w.screenStale && w.shown && !w.minimized) {
+        w.screenStale = false;
+        win::sdl::Show(w, win::sdl::ClientRect(w));
+      } else if (!damage.Empty()) {
+        win::sdl::Show(w, win::Rect{damage.left, w.barHeight + damage.top, damage.right,
+                                    w.barHeight + damage.bottom});
+      }
       break;
+    }
     case WindowObject::Role::Bar:
       win::sdl::Show(w, win::Rect{0, 0, w.bar.width, w.barHeight});
       break;
