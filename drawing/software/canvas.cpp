@@ -43,7 +43,6 @@ struct Objects {
   FontObject stockFont;
   BitmapObject stockBitmap;
   std::unordered_map<Window, WindowTrack> windows;
-  std::uint64_t lastBitmapId = 1;  // the stock bitmap's
   std::uint64_t lastCopySerial = 0;
 
   Objects() {
@@ -52,7 +51,6 @@ struct Objects {
     stockPen.pixel = 0x000000;
     stockFont.request = FontRequest{16, 0, WeightBold, "Arial"};
     stockBitmap.width = stockBitmap.height = 1;
-    stockBitmap.id = lastBitmapId;
     stockBitmap.pixels.assign(1, 0xFFFFFF);
   }
 };
@@ -115,30 +113,6 @@ Surface SurfaceOf(Dc dc) {
   if (dc->isWindow) return dc->windowSurface;
   BitmapObject* bitmap = dc->bitmap;
   return Surface{bitmap->width, bitmap->height, bitmap->pixels.data()};
-}
-
-// What is left of `a` once `b` is taken away, when that is a rectangle; `a`
-// itself when not (a bounding box may only grow).
-Rect Without(const Rect& a, const Rect& b) {
-  if (Intersection(a, b).Empty()) return a;
-  Rect r = a;
-  const bool acrossWidth = b.left <= a.left && b.right >= a.right;
-  const bool acrossHeight = b.top <= a.top && b.bottom >= a.bottom;
-  if (acrossWidth && acrossHeight) return Rect{};
-  if (acrossWidth) {
-    if (b.top <= a.top) {
-      r.top = b.bottom;
-    } else if (b.bottom >= a.bottom) {
-      r.bottom = b.top;
-    }
-  } else if (acrossHeight) {
-    if (b.left <= a.left) {
-      r.left = b.right;
-    } else if (b.right >= a.right) {
-      r.right = b.left;
-    }
-  }
-  return r;
 }
 
 bool Empty(const Surface& s) { return s.pixels == nullptr || s.width <= 0 || s.height <= 0; }
@@ -386,7 +360,6 @@ Bitmap CreateCompatibleBitmap(Dc like, int width, int height) {
   auto bitmap = std::make_unique<BitmapObject>();
   bitmap->width = width;
   bitmap->height = height;
-  bitmap->id = ++TheObjects().lastBitmapId;
   try {
     bitmap->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
   } catch (const std::bad_alloc&) {
@@ -602,9 +575,9 @@ void BitBlt(Dc target, int x, int y, int width, int height, Dc source, int sourc
   BitmapObject* bitmap = source->isWindow ? nullptr : source->bitmap;
   if (track != nullptr && bitmap != nullptr) {
     const bool current = sw::SameSurface(target->windowSurface, track->surface);
-    if (current && track->enabled && track->shown && track->bitmapId == bitmap->id &&
-        track->serial == bitmap->copySerial && track->x == block.left && track->y == block.top &&
-        track->width == w && track->height == h && track->sourceX == fx && track->sourceY == fy) {
+    if (current && track->enabled && track->shown && track->serial == bitmap->copySerial &&
+        track->x == block.left && track->y == block.top && track->width == w &&
+        track->height == h && track->sourceX == fx && track->sourceY == fy) {
       // The window shows the block as it was at that copy, except where it
       // was written since; the bitmap differs from it where it was written.
       const int dx = static_cast<int>(tx - fx);
@@ -622,7 +595,6 @@ void BitBlt(Dc target, int x, int y, int width, int height, Dc source, int sourc
     bitmap->damage = sw::Rect{};
     if (current) {
       track->shown = true;
-      track->bitmapId = bitmap->id;
       track->serial = bitmap->copySerial;
       track->x = block.left;
       track->y = block.top;
@@ -630,7 +602,9 @@ void BitBlt(Dc target, int x, int y, int width, int height, Dc source, int sourc
       track->height = static_cast<int>(h);
       track->sourceX = static_cast<int>(fx);
       track->sourceY = static_cast<int>(fy);
-      track->dirty = sw::Without(track->dirty, block);
+      // What was written outside the block never matters to a repeat of
+      // this copy, and inside it the bitmap shows again.
+      track->dirty = sw::Rect{};
       track->damage = sw::Union(track->damage, part);
     } else {
       into.Mark(part.left, part.top, part.right, part.bottom);

@@ -54,10 +54,9 @@ struct WindowTrack {
   bool enabled = false;
   Surface surface;  // the client area the backend last handed out
   // While `shown` holds, the window's block (x, y, width, height) shows the
-  // block at (sourceX, sourceY) of bitmap `bitmapId` as it was at that
-  // bitmap's copy `serial`, except within `dirty`.
+  // block at (sourceX, sourceY) of the bitmap whose copySerial was `serial`
+  // as it was at that copy, except within `dirty`.
   bool shown = false;
-  std::uint64_t bitmapId = 0;
   std::uint64_t serial = 0;
   int x = 0;
   int y = 0;
@@ -65,7 +64,7 @@ struct WindowTrack {
   int sourceY = 0;
   int width = 0;
   int height = 0;
-  Rect dirty;   // written since that copy by anything but a repeat of it
+  Rect dirty;   // written since that copy (or its last repeat) by anything else
   Rect damage;  // written by contexts since the last TakeWindowDamage
 };
 
@@ -91,9 +90,10 @@ struct BitmapObject : sw::GdiObject {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> pixels;
-  std::uint64_t id = 0;          // never reused, unlike the address
-  std::uint64_t copySerial = 0;  // its last copy onto a window
-  sw::Rect damage;               // pixels written since that copy
+  // Its last copy onto a window, numbered across all bitmaps (so also an
+  // identity, unlike the address), and the pixels written since.
+  std::uint64_t copySerial = 0;
+  sw::Rect damage;
 };
 
 struct DcObject {

@@ -41,8 +41,9 @@ struct Rect {
 // default, because the canvas cannot see the backend's own writes to the
 // surface: a backend that turns it on calls InvalidateWindowSurface whenever
 // it writes the surface memory itself or hands out a new one. Turning it on
-// or off forgets what the window is known to show, so a backend may turn it
-// on for each window it makes, even at the address of a destroyed one.
+// or off forgets what the window is known to show and its damage, so a
+// backend may turn it on for each window it makes, even at the address of a
+// destroyed one.
 void EnableDamageTracking(Window window, bool enabled);
 // The backend changed the window's pixels itself: all of them, or those in
 // `area` (client coordinates).

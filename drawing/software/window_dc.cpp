@@ -33,6 +33,7 @@ void EnableDamageTracking(Window window, bool enabled) {
   track->enabled = enabled;
   track->shown = false;
   track->dirty = Rect{};
+  track->damage = Rect{};
 }
 
 void InvalidateWindowSurface(Window window) {

@@ -4,6 +4,7 @@
 // stand-in never meets a real window backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -140,6 +141,98 @@ TEST(SoftwareWindowDcTest, TheScreenContextServesAsALikeForCanvases) {
   gfx::DeleteObject(bitmap);
   gfx::ReleaseDC(nullptr, screen);
   EXPECT_EQ(gfx::sw::CountLiveObjects().dcs, 0);
+}
+
+// ---- Damage tracking with several windows ------------------------------------
+
+// A bitmap of its own in a memory context, one colour at first.
+class Board {
+ public:
+  Board(int width, int height, gfx::Colour colour) {
+    dc_ = gfx::CreateCompatibleDC(nullptr);
+    bitmap_ = gfx::CreateCompatibleBitmap(dc_, width, height);
+    old_ = gfx::SelectObject(dc_, bitmap_);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) gfx::SetPixel(dc_, x, y, colour);
+    }
+  }
+  ~Board() {
+    gfx::SelectObject(dc_, old_);
+    gfx::DeleteDC(dc_);
+    gfx::DeleteObject(bitmap_);
+  }
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
+  gfx::Dc dc() const { return dc_; }
+
+ private:
+  gfx::Dc dc_ = nullptr;
+  gfx::Bitmap bitmap_ = nullptr;
+  gfx::Bitmap old_ = nullptr;
+};
+
+// The whole 4x4 board presented at the window's origin.
+void Present(FakeWindow& window, const Board& board) {
+  gfx::Dc dc = gfx::GetDC(AsWindow(&window));
+  gfx::BitBlt(dc, 0, 0, 4, 4, board.dc(), 0, 0);
+  gfx::ReleaseDC(AsWindow(&window), dc);
+}
+
+void ExpectShows(const FakeWindow& window, const Board& board) {
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      const std::uint32_t p = window.pixels[static_cast<std::size_t>(y * window.width + x)];
+      EXPECT_EQ(Rgb(static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF),
+                    static_cast<int>(p & 0xFF)),
+                gfx::GetPixel(board.dc(), x, y))
+          << x << ", " << y;
+    }
+  }
+}
+
+TEST(SoftwareWindowDcTest, ABitmapShownOnTwoWindowsReachesBothWhole) {
+  FakeWindow a = MakeWindow(4, 4);
+  FakeWindow b = MakeWindow(4, 4);
+  gfx::sw::EnableDamageTracking(AsWindow(&a), true);
+  gfx::sw::EnableDamageTracking(AsWindow(&b), true);
+  Board board(4, 4, Rgb(10, 10, 10));
+  Present(a, board);
+  Present(b, board);
+  // Changed after `a` last showed it, but before `b` did: `a` must get it.
+  gfx::SetPixel(board.dc(), 1, 1, Rgb(200, 0, 0));
+  Present(b, board);
+  gfx::SetPixel(board.dc(), 2, 3, Rgb(0, 200, 0));
+  Present(a, board);
+  ExpectShows(a, board);
+  Present(b, board);
+  ExpectShows(b, board);
+  gfx::sw::EnableDamageTracking(AsWindow(&a), false);
+  gfx::sw::EnableDamageTracking(AsWindow(&b), false);
+}
+
+TEST(SoftwareWindowDcTest, ANewClientAreaGetsAWholeCopy) {
+  FakeWindow window = MakeWindow(4, 4);
+  gfx::sw::EnableDamageTracking(AsWindow(&window), true);
+  Board board(4, 4, Rgb(10, 10, 10));
+  Present(window, board);
+  // The backend hands out a fresh buffer of the same size; it forgot to say.
+  gfx::Dc old = gfx::GetDC(AsWindow(&window));
+  std::vector<std::uint32_t> fresh(window.pixels.size(), 0x010203);
+  window.pixels.swap(fresh);
+  Present(window, board);
+  ExpectShows(window, board);
+
+  // A context made before the change copies onto the old buffer: that does
+  // not tell what the new one shows.
+  std::fill(window.pixels.begin(), window.pixels.end(), 0x010203);
+  gfx::sw::InvalidateWindowSurface(AsWindow(&window));
+  gfx::Dc current = gfx::GetDC(AsWindow(&window));
+  gfx::BitBlt(old, 0, 0, 4, 4, board.dc(), 0, 0);
+  gfx::BitBlt(current, 0, 0, 4, 4, board.dc(), 0, 0);
+  ExpectShows(window, board);
+  gfx::ReleaseDC(AsWindow(&window), current);
+  gfx::ReleaseDC(AsWindow(&window), old);
+  gfx::sw::EnableDamageTracking(AsWindow(&window), false);
 }
 
 }  // namespace
