@@ -18,14 +18,26 @@ export FONTCONFIG_FILE="$PWD/cmake/wine-fonts.conf"
 mkdir -p "$WINEPREFIX"
 wineserver -p 2>/dev/null || true  # exits 2 when one is running already
 trap 'wineserver -k 2>/dev/null || true' EXIT
-if [ ! -f "$WINEPREFIX/.qo-ready" ]; then
+ready="$WINEPREFIX/.qo-prefix-2"  # bump when the settings below change
+if [ ! -f "$ready" ]; then
   wine wineboot --init >/dev/null 2>&1
   # A fresh prefix has no "Courier New" or "Arial": use the Liberation faces
   # the Linux build measures against.
   key='HKCU\Software\Wine\Fonts\Replacements'
   wine reg add "$key" /v "Courier New" /t REG_SZ /d "Liberation Mono" /f >/dev/null 2>&1
   wine reg add "$key" /v "Arial" /t REG_SZ /d "Liberation Sans" /f >/dev/null 2>&1
-  touch "$WINEPREFIX/.qo-ready"
+  # The classic colour scheme (button face RGB(212, 208, 200)) in place of
+  # Wine's light theme, as on the platform the game was drawn for.
+  wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager' \
+    /v ThemeActive /t REG_SZ /d 0 /f >/dev/null 2>&1
+  for colour in "ButtonFace=212 208 200" "ButtonLight=212 208 200" "ButtonShadow=128 128 128" \
+    "ButtonDkShadow=64 64 64" "ButtonHilight=255 255 255" "Menu=212 208 200" \
+    "MenuBar=212 208 200" "MenuText=0 0 0" "Hilight=10 36 106" "MenuHilight=10 36 106" \
+    "HilightText=255 255 255"; do
+    wine reg add 'HKCU\Control Panel\Colors' /v "${colour%%=*}" /t REG_SZ /d "${colour#*=}" \
+      /f >/dev/null 2>&1
+  done
+  touch "$ready"
 else
   wine wineboot >/dev/null 2>&1
 fi
