@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "resources/art.h"
@@ -63,6 +65,31 @@ ArtImage Picture(int width, int height, int hotX, int hotY, std::vector<std::uin
 
 // Widths that are no multiple of the 4-byte row padding, a non-zero hot
 // spot, black next to transparent (both stored as palette index 0).
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What the build's qo-resgen run put on disk for the Windows build.
+TEST(IconFile, FilesWrittenByTheGeneratorReadBackToTheArt) {
+  const std::vector<ArtResource> shipped = Shipped();
+  for (const ArtResource& resource : shipped) {
+    SCOPED_TRACE(resource.name);
+    const bool cursor = resource.kind == ResourceKind::Cursor;
+    const std::string path =
+        std::string(QO_GENERATED_DIR) + "/windows/" + resource.name + (cursor ? ".cur" : ".ico");
+    const Bytes file = ReadFile(path);
+    ASSERT_FALSE(file.empty()) << path;
+    ArtResource decoded;
+    std::string error;
+    ASSERT_TRUE(DecodeIconFile(file, &decoded, &error)) << error;
+    ExpectSameImages(resource, decoded);
+  }
+  const Bytes script = ReadFile(std::string(QO_GENERATED_DIR) + "/windows/qo.rc");
+  EXPECT_EQ(std::string(script.begin(), script.end()),
+            EmitResourceScript(shipped, "MENU", *win::FindMenuResource("MENU")));
+}
+
 TEST(IconFile, OddSizesAndHotSpotsSurvive) {
   ArtResource icon;
   icon.kind = ResourceKind::Icon;
@@ -138,20 +165,34 @@ TEST(IconFile, RejectsDamagedFilesWithoutReadingOutside) {
 
 #ifdef QO_HAVE_LIBPNG
 TEST(Png, ReadsBackWithLibpngAsTheSamePixels) {
-  for (const ArtResource& resource : Shipped()) {
+  const std::vector<ArtResource> shipped = Shipped();
+  struct Case {
+    std::string name;
+    const ArtImage* image;
+    Bytes file;
+  };
+  std::vector<Case> cases;
+  for (const ArtResource& resource : shipped) {
     for (const ArtImage& image : resource.images) {
-      const Bytes file = EncodePng(image);
-      png_image png;
-      std::memset(&png, 0, sizeof png);
-      png.version = PNG_IMAGE_VERSION;
-      ASSERT_TRUE(png_image_begin_read_from_memory(&png, file.data(), file.size())) << png.message;
-      png.format = PNG_FORMAT_BGRA;  // little-endian words 0xAARRGGBB
-      ASSERT_EQ(static_cast<int>(png.width), image.width);
-      ASSERT_EQ(static_cast<int>(png.height), image.height);
-      std::vector<std::uint32_t> pixels(image.argb.size());
-      ASSERT_TRUE(png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) << png.message;
-      EXPECT_EQ(pixels, image.argb) << resource.name << " " << image.width;
+      cases.push_back({resource.name, &image, EncodePng(image)});
     }
+  }
+  // The desktop icon the install puts in place: A15's 32 x 32 image.
+  cases.push_back({"qo-32.png", &shipped.at(0).images.at(1),
+                   ReadFile(std::string(QO_GENERATED_DIR) + "/qo-32.png")});
+  for (const Case& c : cases) {
+    const ArtImage& image = *c.image;
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&png, c.file.data(), c.file.size()))
+        << c.name << ": " << png.message;
+    png.format = PNG_FORMAT_BGRA;  // little-endian words 0xAARRGGBB
+    ASSERT_EQ(static_cast<int>(png.width), image.width);
+    ASSERT_EQ(static_cast<int>(png.height), image.height);
+    std::vector<std::uint32_t> pixels(image.argb.size());
+    ASSERT_TRUE(png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) << png.message;
+    EXPECT_EQ(pixels, image.argb) << c.name << " " << image.width;
   }
 }
 #endif
