@@ -4,7 +4,8 @@
 //
 //   1. the window: 481 wide, a 19-row menu bar over a 481 x 381 client area;
 //   2. the first board: black with grid dots, the status strip in button face;
-//   3. the Game menu opens on a click and Escape closes it, the board intact;
+//   3. the Game menu opens on a click, the clock runs on under it, and
+//      Escape closes it, the board intact;
 //   4. "Little (13)" chosen with the mouse deals a 13-tile board;
 //   5. the board is recognised among the 1000 boards the clock can deal, and
 //      its tiles are clicked in order; a name is typed and confirmed;
@@ -438,6 +439,15 @@ int main(int argc, char** argv) {
   Check(popupRight < 300, "the Game pop-up below the bar, " + std::to_string(popupRight) + " wide");
   const std::vector<int> separators = SeparatorRows(open, 1, popupRight + 1);
   Check(separators.size() == 2, "two separators in the pop-up");
+  // The clock goes on while the menu is open: the status strip changes.
+  Sleep(1300);
+  const Shot later = Screenshot("menu-later");
+  int strip = 0;
+  for (int y = BarHeight + 362; y < BarHeight + ClientHeight; ++y) {
+    for (int x = 0; x < ClientWidth; ++x) strip += later.At(x, y) != open.At(x, y);
+  }
+  Check(strip > 0 && Share(later, 4, BarHeight + 4, 100, BarHeight + 60, Face) > 0.6,
+        "the time in the status strip moves on under the open menu");
   Keys({"Escape"});
   Shot closed = WaitFor("menu-closed", 2000, LooksLikeBoard);
   Check(LooksLikeBoard(closed) &&
