@@ -9,37 +9,20 @@
 #include "game/deal.h"
 #include "game/layout.h"
 #include "game/state.h"
-
-namespace {
-
-std::uint32_t chosenSeed = 0;
-int ChosenSeed() { return static_cast<int>(chosenSeed); }
-
-// A whole decimal number from 0 to `max`, nothing else.
-bool ParseNumber(const char* text, unsigned long long max, unsigned long long* out) {
-  if (text == nullptr || *text < '0' || *text > '9') return false;
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long long value = std::strtoull(text, &end, 10);
-  if (errno != 0 || *end != '\0' || value > max) return false;
-  *out = value;
-  return true;
-}
-
-}  // namespace
+#include "tools/arguments.h"
 
 int main(int argc, char** argv) {
   unsigned long long seed = 0;
   unsigned long long level = 0;
-  if (argc != 3 || !ParseNumber(argv[1], 4294967295ull, &seed) ||
-      !ParseNumber(argv[2], 2, &level)) {
+  if (argc != 3 || !qo::tools::ParseNumber(argv[1], 4294967295ull, &seed) ||
+      !qo::tools::ParseNumber(argv[2], 2, &level)) {
     std::fprintf(stderr, "usage: qo-deal SEED LEVEL  (SEED 0 to 4294967295, LEVEL 0 to 2)\n");
     return 2;
   }
   // The game seeds from the clock's millisecond; here the seed is given, and
   // the generator takes it as the full 32-bit value.
-  chosenSeed = static_cast<std::uint32_t>(seed);
-  qo::readClockMillisecond = &ChosenSeed;
+  qo::tools::chosenSeed = static_cast<std::uint32_t>(seed);
+  qo::readClockMillisecond = &qo::tools::ChosenSeed;
   qo::game.currentLevel = static_cast<qo::Level>(level);
   qo::DealGame();
   qo::LayOutBoard();

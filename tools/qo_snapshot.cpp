@@ -15,21 +15,9 @@
 #include "game/state.h"
 #include "shell/app.h"
 #include "shell/headless/headless.h"
+#include "tools/arguments.h"
 
 namespace {
-
-std::uint32_t chosenSeed = 0;
-int ChosenSeed() { return static_cast<int>(chosenSeed); }
-
-bool ParseNumber(const char* text, unsigned long long max, unsigned long long* out) {
-  if (text == nullptr || *text < '0' || *text > '9') return false;
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long long value = std::strtoull(text, &end, 10);
-  if (errno != 0 || *end != '\0' || value > max) return false;
-  *out = value;
-  return true;
-}
 
 std::int32_t IgnoreMessages(win::Window window, unsigned message, win::WParam wParam,
                             win::LParam lParam) {
@@ -71,14 +59,14 @@ bool WritePng(const char* path, const std::vector<std::uint32_t>& pixels, int wi
 int main(int argc, char** argv) {
   unsigned long long seed = 0;
   unsigned long long level = 0;
-  if (argc != 4 || !ParseNumber(argv[1], 4294967295ull, &seed) ||
-      !ParseNumber(argv[2], 2, &level)) {
+  if (argc != 4 || !qo::tools::ParseNumber(argv[1], 4294967295ull, &seed) ||
+      !qo::tools::ParseNumber(argv[2], 2, &level)) {
     std::fprintf(stderr,
                  "usage: qo-snapshot SEED LEVEL OUT.png  (SEED 0 to 4294967295, LEVEL 0 to 2)\n");
     return 2;
   }
-  chosenSeed = static_cast<std::uint32_t>(seed);
-  qo::readClockMillisecond = &ChosenSeed;
+  qo::tools::chosenSeed = static_cast<std::uint32_t>(seed);
+  qo::readClockMillisecond = &qo::tools::ChosenSeed;
 
   // The game's window on the headless backend, without its message loop.
   qo::CreateFixedBrushes();
