@@ -13,8 +13,10 @@
 // colour only, with the same width, heights at most one pixel apart, and ink
 // in the cells of the characters that have some. The game's board is
 // compared exactly outside the tiles and on their outlines, and by colours
-// inside them, where the digits are text.
+// inside them, where the digits are text; the panels exactly outside them,
+// and inside by the colours used, where each lies and how much of it.
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -23,9 +25,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "champions/file_ops.h"
 #include "drawing/board.h"
 #include "drawing/gdi.h"
 #include "drawing/resources.h"
@@ -42,7 +46,7 @@ namespace hl = win::headless;
 constexpr int Width = qo::BoardWidth;
 constexpr int Height = qo::BoardHeight;
 
-enum class Kind : std::uint32_t { Exact = 0, Text = 1, Board = 2 };
+enum class Kind : std::uint32_t { Exact = 0, Text = 1, Board = 2, Panel = 3 };
 
 struct Result {
   std::string name;
@@ -400,6 +404,32 @@ void DrawText(gfx::Dc dc, Objects& o, const TextCase& c) {
 
 int FixedMillisecond() { return 0; }
 
+// The champions file is neither read nor written: the table is the default
+// one, and no Qo.ini appears where the tool runs.
+int NoFile(const char*, qo::FileHandle*) { return ENOENT; }
+int NoRead(qo::FileHandle, char*, std::size_t, std::size_t*) { return EBADF; }
+int NoWrite(qo::FileHandle, const char*, std::size_t, std::size_t*) { return EBADF; }
+int NoHandle(qo::FileHandle) { return EBADF; }
+int NoPath(const char*) { return EACCES; }
+int NoRename(const char*, const char*) { return EACCES; }
+int NoStat(const char*, qo::FileInfo*) { return ENOENT; }
+int NoPermissions(qo::FileHandle, unsigned) { return EBADF; }
+int NoLink(const char*, std::string*) { return ENOENT; }
+constexpr qo::FileOps noFileOps = {
+    .openRead = &NoFile,
+    .read = &NoRead,
+    .createExclusive = &NoFile,
+    .write = &NoWrite,
+    .syncFile = &NoHandle,
+    .close = &NoHandle,
+    .rename = &NoRename,
+    .syncDirectory = &NoPath,
+    .removeFile = &NoPath,
+    .statPath = &NoStat,
+    .setPermissions = &NoPermissions,
+    .readLink = &NoLink,
+};
+
 // The game started on the headless window, on the little level's board of
 // seed 0; false if it did not start.
 bool StartGameOnWorkedBoard() {
@@ -433,6 +463,13 @@ std::vector<std::int32_t> TileMeta() {
          static_cast<std::int32_t>(qo::game.palette[static_cast<std::size_t>(t.tileFill)])});
   }
   return meta;
+}
+
+// A panel's rectangle (left, top, right, bottom), then the tiles around it.
+std::vector<std::int32_t> PanelMeta(std::vector<std::int32_t> rectangle) {
+  const std::vector<std::int32_t> tiles = TileMeta();
+  rectangle.insert(rectangle.end(), tiles.begin(), tiles.end());
+  return rectangle;
 }
 
 std::vector<Result> BoardResults() {
@@ -473,6 +510,44 @@ std::vector<Result> BoardResults() {
   }
   results.push_back(
       {"board.two-found", Kind::Board, ReadBack(qo::game.mainWindow, board), TileMeta()});
+
+  // The panels over the board, each in its own rectangle (the champions'
+  // tabs stand above and beside it).
+  hl::Command(qo::CommandAbout);
+  hl::PumpMessages();
+  results.push_back({"panel.about", Kind::Panel, ReadBack(qo::game.mainWindow, board),
+                     PanelMeta({80, 50, 401, 210})});
+  // Enter closes the About panel and brings the board back.
+  hl::KeyDown(win::VK_RETURN);
+  hl::PumpMessages();
+  hl::Command(qo::CommandChampions);
+  hl::PumpMessages();
+  results.push_back({"panel.champions", Kind::Panel, ReadBack(qo::game.mainWindow, board),
+                     PanelMeta({100, 28, 383, 330})});
+
+  // The rest of the game played: the completion panel with its name box,
+  // then the champions with the new record.
+  hl::KeyDown(win::VK_RETURN);
+  hl::PumpMessages();
+  for (int number = 1; number <= qo::TileCount(); ++number) {
+    for (int i = 0; i < qo::TileCount(); ++i) {
+      const qo::Tile& t = qo::game.board[static_cast<std::size_t>(i)];
+      if (t.tileNumber == number) {
+        hl::Click(t.tileLeft + t.tileWidth / 2, t.tileTop + t.tileHeight / 2);
+        hl::PumpMessages();
+      }
+    }
+  }
+  for (const char* c = "Tester"; *c != '\0'; ++c) {
+    hl::KeyDown(static_cast<unsigned>(*c), static_cast<unsigned char>(*c));
+    hl::PumpMessages();
+  }
+  results.push_back({"panel.completion", Kind::Panel, ReadBack(qo::game.mainWindow, board),
+                     PanelMeta({80, 50, 401, 240})});
+  hl::KeyDown(win::VK_RETURN);
+  hl::PumpMessages();
+  results.push_back({"panel.champions-record", Kind::Panel, ReadBack(qo::game.mainWindow, board),
+                     PanelMeta({100, 28, 383, 330})});
   StopGame();
   return results;
 }
@@ -525,7 +600,10 @@ std::vector<Result> RunAll() {
     FreeCanvas(canvas);
   }
   hl::Reset();
-  for (Result& r : BoardResults()) results.push_back(std::move(r));
+  {
+    qo::ScopedFileOps noFile(noFileOps);
+    for (Result& r : BoardResults()) results.push_back(std::move(r));
+  }
   return results;
 }
 
@@ -747,15 +825,23 @@ void CompareText(const Result& a, const Result& b, Verdict& v) {
   }
 }
 
-void CompareBoard(const Result& a, const Result& b, Verdict& v) {
-  if (a.meta != b.meta || a.meta.size() % 6 != 0) {
+// The tiles are listed in `tiles` (from `first` on); pixels in `skip` are
+// left to another check.
+struct Area {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+void CompareBoard(const Result& a, const Result& b, Verdict& v, std::size_t first = 0,
+                  Area skip = {}) {
+  if (a.meta != b.meta || (a.meta.size() - first) % 6 != 0) {
     v.Fail("the two dumps hold different tiles");
     return;
   }
   // 0 outside the tiles, 1 on an outline, 2 inside (digits drawn there).
   std::vector<int> zone(static_cast<std::size_t>(Width) * Height, 0);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> inkFill(zone.size());
-  for (std::size_t t = 0; t < a.meta.size(); t += 6) {
+  for (std::size_t t = first; t < a.meta.size(); t += 6) {
     const int l = a.meta[t], top = a.meta[t + 1], w = a.meta[t + 2], h = a.meta[t + 3];
     for (int y = std::max(top, 0); y < std::min(top + h, Height); ++y) {
       for (int x = std::max(l, 0); x < std::min(l + w, Width); ++x) {
@@ -771,6 +857,7 @@ void CompareBoard(const Result& a, const Result& b, Verdict& v) {
   for (int y = 0; y < Height; ++y) {
     for (int x = 0; x < Width; ++x) {
       const std::size_t i = static_cast<std::size_t>(y) * Width + x;
+      if (skip.Holds(x, y)) continue;
       if (zone[i] != 2) {
         if (At(a, x, y) != At(b, x, y) && ++differing <= 5) {
           v.Fail("pixel (%d, %d) off the digits: %06X and %06X", x, y, At(a, x, y), At(b, x, y));
@@ -787,6 +874,56 @@ void CompareBoard(const Result& a, const Result& b, Verdict& v) {
   }
   if (differing > 5) v.Fail("%d pixels off the digits differ in all", differing);
   if (strays > 5) v.Fail("%d pixels inside tiles are neither ink nor fill", strays);
+}
+
+// Panels: the board around them as the board is compared; inside them, where
+// the text is, the same colours, each of them in about the same place and
+// amount.
+void ComparePanel(const Result& a, const Result& b, Verdict& v) {
+  if (a.meta != b.meta || a.meta.size() < 4) {
+    v.Fail("the two dumps describe different panels");
+    return;
+  }
+  const Area panel{a.meta[0], a.meta[1], a.meta[2], a.meta[3]};
+  CompareBoard(a, b, v, 4, panel);
+  struct Spread {
+    int count = 0;
+    int left = Width, top = Height, right = 0, bottom = 0;
+  };
+  std::map<std::uint32_t, std::pair<Spread, Spread>> colours;
+  for (int y = panel.top; y < panel.bottom; ++y) {
+    for (int x = panel.left; x < panel.right; ++x) {
+      for (int side = 0; side < 2; ++side) {
+        const std::uint32_t p = At(side == 0 ? a : b, x, y);
+        auto& pair = colours[p];
+        Spread& s = side == 0 ? pair.first : pair.second;
+        ++s.count;
+        s.left = std::min(s.left, x);
+        s.top = std::min(s.top, y);
+        s.right = std::max(s.right, x + 1);
+        s.bottom = std::max(s.bottom, y + 1);
+      }
+    }
+  }
+  // Glyphs of the same font rasterised twice: a pixel or two apart at the
+  // edges, and never half or twice as much ink.
+  constexpr int Slack = 3;
+  for (const auto& [colour, pair] : colours) {
+    const Spread& sa = pair.first;
+    const Spread& sb = pair.second;
+    if (sa.count == 0 || sb.count == 0) {
+      v.Fail("colour %06X only in the %s", colour, sa.count == 0 ? "second" : "first");
+      continue;
+    }
+    if (std::abs(sa.left - sb.left) > Slack || std::abs(sa.top - sb.top) > Slack ||
+        std::abs(sa.right - sb.right) > Slack || std::abs(sa.bottom - sb.bottom) > Slack) {
+      v.Fail("colour %06X spans (%d, %d)-(%d, %d) and (%d, %d)-(%d, %d)", colour, sa.left, sa.top,
+             sa.right, sa.bottom, sb.left, sb.top, sb.right, sb.bottom);
+    }
+    if (2 * sa.count < sb.count || 2 * sb.count < sa.count) {
+      v.Fail("colour %06X covers %d and %d pixels", colour, sa.count, sb.count);
+    }
+  }
 }
 
 int Compare(const char* pathA, const char* pathB) {
@@ -811,8 +948,10 @@ int Compare(const char* pathA, const char* pathB) {
       CompareExact(a[i], b[i], v);
     } else if (a[i].kind == Kind::Text) {
       CompareText(a[i], b[i], v);
-    } else {
+    } else if (a[i].kind == Kind::Board) {
       CompareBoard(a[i], b[i], v);
+    } else {
+      ComparePanel(a[i], b[i], v);
     }
     std::printf("%-28s %s\n", a[i].name.c_str(), v.Ok() ? "same" : "DIFFERENT");
     (v.Ok() ? passed : failed)++;
