@@ -239,6 +239,7 @@ std::vector<std::uint32_t> ClientPixels() {
 void FillClient(std::uint32_t rgb) {
   if (gfx::WindowObject* window = LiveWindow()) {
     std::fill(window->pixels.begin(), window->pixels.end(), rgb);
+    gfx::sw::InvalidateWindowSurface(window);
   }
 }
 
@@ -501,6 +502,9 @@ Window CreateWindowExA(const char* className, const char* caption, WindowStyle s
       static_cast<std::size_t>(r.clientWidth) * static_cast<std::size_t>(r.clientHeight), 0);
 
   b.window = std::move(window);
+  // Presents copy only what changed, as in the real game; writes of the
+  // backend's own are announced (FillClient).
+  gfx::sw::EnableDamageTracking(b.window.get(), true);
   return b.window.get();
 }
 
