@@ -17,7 +17,14 @@ export FONTCONFIG_FILE="$PWD/cmake/wine-fonts.conf"
 # that program's output pipe open and hold up ninja or ctest.
 mkdir -p "$WINEPREFIX"
 wineserver -p 2>/dev/null || true  # exits 2 when one is running already
-trap 'wineserver -k 2>/dev/null || true' EXIT
+xvfb=""
+dumps=""
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  if [ -n "$dumps" ]; then rm -rf "$dumps"; fi
+}
+trap cleanup EXIT
 ready="$WINEPREFIX/.qo-prefix-2"  # bump when the settings below change
 if [ ! -f "$ready" ]; then
   wine wineboot --init >/dev/null 2>&1
@@ -44,9 +51,19 @@ fi
 
 # The programs of the Windows build whose sources build for Windows so far;
 # the other test programs still use POSIX calls in their fixtures.
-targets=(qo qo-deal qo-drawcheck qo_game_tests qo_gdi_win32_tests qo_file_ops_win32_tests)
+targets=(qo qo-deal qo-drawcheck qo_game_tests qo_gdi_win32_tests qo_file_ops_win32_tests
+  qo_win32_window_tests)
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs" --target "${targets[@]}"
+
+# The window tests make real windows: an X server of its own for Wine.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$display_file")"
+rm -f "$display_file"
+
 ctest --preset windows -j "$jobs" --exclude-regex '_NOT_BUILT$'
 
 # The two drawing backends side by side: the same sequences on GDI (under
@@ -56,7 +73,6 @@ if [ ! -f build/release/CMakeCache.txt ]; then
 fi
 cmake --build --preset release -j "$jobs" --target qo-drawcheck
 dumps=$(mktemp -d)
-trap 'rm -rf "$dumps"; wineserver -k 2>/dev/null || true' EXIT
 wine build/windows/tools/qo-drawcheck.exe dump "$dumps/gdi.dump"
 build/release/tools/qo-drawcheck dump "$dumps/software.dump"
 build/release/tools/qo-drawcheck compare "$dumps/software.dump" "$dumps/gdi.dump"
