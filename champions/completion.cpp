@@ -32,6 +32,15 @@ void DrawCaret(gfx::Colour colour) {
 
 void DrawNameBox() { gfx::Rectangle(game.boardDc, 80, 170, BoardWidth - 80, 240); }
 
+// The name as typed so far, in the panel's text font, bright green on black.
+void ShowTypedName() {
+  gfx::SelectObject(game.boardDc, game.panelFont);
+  gfx::SetBkColor(game.boardDc, gfx::Rgb(0, 0, 0));
+  gfx::SetTextColor(game.boardDc, gfx::Rgb(0, 255, 0));
+  DrawPendingName();
+  PresentFrame();
+}
+
 bool IsNameCode(unsigned code) {
   return (code >= 48 && code <= 57) || (code >= 65 && code <= 122) || (code >= 192 && code <= 255);
 }
@@ -83,11 +92,7 @@ void TypeNameChar(unsigned code) {
       static_cast<std::int32_t>(code);
   DrawCaret(gfx::Rgb(0, 0, 0));
   ++game.pendingNameLength;
-  gfx::SelectObject(game.boardDc, game.panelFont);
-  gfx::SetBkColor(game.boardDc, gfx::Rgb(0, 0, 0));
-  gfx::SetTextColor(game.boardDc, gfx::Rgb(0, 255, 0));
-  DrawPendingName();
-  PresentFrame();
+  ShowTypedName();
 }
 
 void EraseNameChar() {
@@ -98,11 +103,7 @@ void EraseNameChar() {
   DrawTextAt(115, 180, "Enter your name:", 16);
   --game.pendingNameLength;
   game.pendingName[static_cast<std::size_t>(game.pendingNameLength)] = 0;
-  gfx::SelectObject(game.boardDc, game.panelFont);
-  gfx::SetBkColor(game.boardDc, gfx::Rgb(0, 0, 0));
-  gfx::SetTextColor(game.boardDc, gfx::Rgb(0, 255, 0));
-  DrawPendingName();
-  PresentFrame();
+  ShowTypedName();
 }
 
 void BlinkCaret() {
