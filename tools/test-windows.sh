@@ -11,12 +11,6 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="$PWD/build/windows/wine"
 export FONTCONFIG_FILE="$PWD/cmake/wine-fonts.conf"
 
-# A running server and a booted prefix before anything runs under Wine (the
-# build runs qo-resgen.exe, ctest the test programs): otherwise each program
-# pays for the boot, and Wine's services, started by the first program, keep
-# that program's output pipe open and hold up ninja or ctest.
-mkdir -p "$WINEPREFIX"
-wineserver -p 2>/dev/null || true  # exits 2 when one is running already
 xvfb=""
 dumps=""
 cleanup() {
@@ -25,6 +19,25 @@ cleanup() {
   if [ -n "$dumps" ]; then rm -rf "$dumps"; fi
 }
 trap cleanup EXIT
+
+# The window tests make real windows: an X server of its own, there before
+# Wine's first program (Wine's desktop process takes the display it finds
+# then, for the whole session).
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$display_file")"
+rm -f "$display_file"
+
+# A running server and a booted prefix before anything runs under Wine (the
+# build runs qo-resgen.exe, ctest the test programs): otherwise each program
+# pays for the boot, and Wine's services, started by the first program, keep
+# that program's output pipe open and hold up ninja or ctest.
+mkdir -p "$WINEPREFIX"
+wineserver -p
 ready="$WINEPREFIX/.qo-prefix-2"  # bump when the settings below change
 if [ ! -f "$ready" ]; then
   wine wineboot --init >/dev/null 2>&1
@@ -52,17 +65,9 @@ fi
 # The programs of the Windows build whose sources build for Windows so far;
 # the other test programs still use POSIX calls in their fixtures.
 targets=(qo qo-deal qo-drawcheck qo_game_tests qo_gdi_win32_tests qo_file_ops_win32_tests
-  qo_win32_window_tests)
+  qo_win32_window_tests qo-e2e-win32)
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs" --target "${targets[@]}"
-
-# The window tests make real windows: an X server of its own for Wine.
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$display_file")"
-rm -f "$display_file"
 
 ctest --preset windows -j "$jobs" --exclude-regex '_NOT_BUILT$'
 

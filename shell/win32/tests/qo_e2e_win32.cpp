@@ -1,0 +1,348 @@
+// qo-e2e-win32 QO.EXE: plays the real game in its real window on Windows
+// (here: under Wine, on an X display). Starts QO.EXE in a fresh working
+// directory and drives it as a player would, with the system's mouse and
+// keyboard input, reading the screen back:
+//
+//   1. the window of class "Vu2004": a client area of 481 x 381 below the
+//      menu bar, no maximize box, no sizing border;
+//   2. the first board: black with grid dots, the strip in button face, a
+//      45-tile deal;
+//   3. "Little (13)" chosen from the Game menu, opened with the mouse: a
+//      13-tile board, recognised among the 1000 the clock can deal;
+//   4. its tiles clicked in order, a name typed and confirmed;
+//   5. Qo.ini holds the record; Escape ends the program with exit code 0.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "champions/champions_file.h"
+#include "game/deal.h"
+#include "game/layout.h"
+#include "game/state.h"
+#include "shell/app.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int failures = 0;
+
+void Check(bool ok, const std::string& what) {
+  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+  std::fflush(stdout);
+  if (!ok) ++failures;
+}
+
+// ---- The screen ---------------------------------------------------------------
+
+// The window's client area as it is on the screen now, 0x00RRGGBB.
+struct Shot {
+  std::vector<std::uint32_t> rgb;
+  std::uint32_t At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= qo::BoardWidth || y >= 381) return 0xFFFFFFFFu;
+    return rgb[static_cast<std::size_t>(y) * qo::BoardWidth + x];
+  }
+};
+
+Shot Capture(HWND window) {
+  constexpr int Width = qo::BoardWidth;
+  constexpr int Height = 381;
+  POINT origin{0, 0};
+  ::ClientToScreen(window, &origin);
+  HDC screen = ::GetDC(nullptr);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = Width;
+  info.bmiHeader.biHeight = -Height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC memory = ::CreateCompatibleDC(screen);
+  HGDIOBJ previous = ::SelectObject(memory, bitmap);
+  ::BitBlt(memory, 0, 0, Width, Height, screen, origin.x, origin.y, SRCCOPY);
+  ::GdiFlush();
+  Shot shot;
+  const auto* pixels = static_cast<const std::uint32_t*>(bits);
+  shot.rgb.assign(pixels, pixels + static_cast<std::size_t>(Width) * Height);
+  for (std::uint32_t& p : shot.rgb) p &= 0x00FFFFFFu;
+  ::SelectObject(memory, previous);
+  ::DeleteDC(memory);
+  ::DeleteObject(bitmap);
+  ::ReleaseDC(nullptr, screen);
+  return shot;
+}
+
+std::uint32_t Rgb(gfx::Colour c) {
+  return static_cast<std::uint32_t>(gfx::RedOf(c)) << 16 |
+         static_cast<std::uint32_t>(gfx::GreenOf(c)) << 8 |
+         static_cast<std::uint32_t>(gfx::BlueOf(c));
+}
+
+double Share(const Shot& s, int left, int top, int right, int bottom, std::uint32_t c) {
+  int n = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) n += s.At(x, y) == c;
+  }
+  return static_cast<double>(n) / ((right - left) * (bottom - top));
+}
+
+// Black with grid dots on every 4th pixel of every 20th row and column, and
+// the status strip in the system's button face.
+bool LooksLikeBoard(const Shot& s) {
+  const std::uint32_t dot = Rgb(gfx::Rgb(150, 150, 180));
+  int black = 0, onGrid = 0, offGrid = 0;
+  for (int y = 1; y < 360; ++y) {
+    for (int x = 1; x < 480; ++x) {
+      const std::uint32_t p = s.At(x, y);
+      black += p == 0;
+      if (p != dot) continue;
+      const bool grid = (y % 20 == 0 && x % 4 == 0) || (x % 20 == 0 && y % 4 == 0);
+      ++(grid ? onGrid : offGrid);
+    }
+  }
+  const std::uint32_t face = Rgb(::GetSysColor(COLOR_BTNFACE));
+  return black > 479 * 359 / 5 && onGrid > 200 && offGrid == 0 &&
+         Share(s, 0, 362, qo::BoardWidth, 381, face) > 0.5;
+}
+
+template <typename Ready>
+Shot WaitFor(HWND window, int ms, Ready ready) {
+  const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
+  for (;;) {
+    Shot s = Capture(window);
+    if (ready(s) || ::GetTickCount64() >= end) return s;
+    ::Sleep(50);
+  }
+}
+
+// ---- Boards the clock can deal ---------------------------------------------------
+
+int dealSeed = 0;
+int DealtSeed() { return dealSeed; }
+
+std::vector<qo::Tile> BoardOfSeed(int seed, qo::Level level) {
+  dealSeed = seed;
+  qo::readClockMillisecond = &DealtSeed;
+  qo::game.currentLevel = level;
+  qo::DealGame();
+  qo::LayOutBoard();
+  return std::vector<qo::Tile>(qo::game.board.begin(), qo::game.board.begin() + qo::TileCount());
+}
+
+// Every tile's outline corner in its ink and the pixel inside in its fill.
+bool Matches(const Shot& s, const std::vector<qo::Tile>& tiles) {
+  for (const qo::Tile& t : tiles) {
+    if (s.At(t.tileLeft, t.tileTop) != Rgb(qo::PaletteColours[t.tileInk]) ||
+        s.At(t.tileLeft + 1, t.tileTop + 1) != Rgb(qo::PaletteColours[t.tileFill])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<int> MatchingSeeds(const Shot& s, qo::Level level) {
+  std::vector<int> seeds;
+  for (int seed = 0; seed < 1000; ++seed) {
+    if (Matches(s, BoardOfSeed(seed, level))) seeds.push_back(seed);
+  }
+  return seeds;
+}
+
+// ---- Input ---------------------------------------------------------------------
+
+void ClickScreen(int x, int y) {
+  ::SetCursorPos(x, y);
+  ::Sleep(20);
+  INPUT press[2] = {};
+  press[0].type = INPUT_MOUSE;
+  press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  press[1].type = INPUT_MOUSE;
+  press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  ::SendInput(2, press, sizeof(INPUT));
+  ::Sleep(30);
+}
+
+void ClickClient(HWND window, int x, int y) {
+  POINT p{x, y};
+  ::ClientToScreen(window, &p);
+  ClickScreen(p.x, p.y);
+}
+
+void Key(WORD key, bool shift = false) {
+  std::vector<INPUT> keys;
+  const auto add = [&](WORD vk, DWORD flags) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = static_cast<WORD>(::MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+    in.ki.dwFlags = flags;
+    keys.push_back(in);
+  };
+  if (shift) add(VK_SHIFT, 0);
+  add(key, 0);
+  add(key, KEYEVENTF_KEYUP);
+  if (shift) add(VK_SHIFT, KEYEVENTF_KEYUP);
+  ::SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+  ::Sleep(40);
+}
+
+// ---- The program -----------------------------------------------------------------
+
+// A path as Wine and Windows take it: Unix paths through drive Z:.
+std::string WindowsPath(std::string path) {
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+HWND FindGameWindow(DWORD process, int ms) {
+  const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
+  while (::GetTickCount64() < end) {
+    HWND window = ::FindWindowA(qo::WindowClassName, qo::WindowCaption);
+    DWORD owner = 0;
+    if (window != nullptr) ::GetWindowThreadProcessId(window, &owner);
+    if (window != nullptr && owner == process && ::IsWindowVisible(window) != FALSE) {
+      return window;
+    }
+    ::Sleep(50);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: qo-e2e-win32 QO.EXE\n");
+    return 2;
+  }
+  const std::string program = WindowsPath(argv[1]);
+  char base[MAX_PATH];
+  ::GetTempPathA(MAX_PATH, base);
+  fs::path workDir;
+  for (int i = 0; i < 1000 && workDir.empty(); ++i) {
+    const fs::path candidate =
+        fs::path(base) /
+        ("qo-e2e-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(i));
+    if (::CreateDirectoryA(candidate.string().c_str(), nullptr) != FALSE) workDir = candidate;
+  }
+  if (workDir.empty()) return 2;
+  std::printf("program %s, working directory %s\n", program.c_str(), workDir.string().c_str());
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::string commandLine = "\"" + program + "\"";
+  if (::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       workDir.string().c_str(), &startup, &process) == FALSE) {
+    std::printf("FAIL the program did not start (error %lu)\n", ::GetLastError());
+    return 1;
+  }
+  const auto finish = [&](int code) {
+    if (::WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+      ::TerminateProcess(process.hProcess, 99);
+      ::WaitForSingleObject(process.hProcess, 5000);
+    }
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    if (code == 0) fs::remove_all(workDir);
+    return code;
+  };
+
+  // 1. The window.
+  HWND window = FindGameWindow(process.dwProcessId, 20000);
+  Check(window != nullptr, "a visible window of class \"Vu2004\" named \"Qo\"");
+  if (window == nullptr) return finish(1);
+  RECT client{};
+  ::GetClientRect(window, &client);
+  Check(client.right == 481 && client.bottom == 381,
+        "client area " + std::to_string(client.right) + " x " + std::to_string(client.bottom));
+  const LONG style = ::GetWindowLongA(window, GWL_STYLE);
+  Check((style & WS_MINIMIZEBOX) != 0 && (style & WS_MAXIMIZEBOX) == 0 &&
+            (style & WS_THICKFRAME) == 0,
+        "a minimize box, no maximize box, no sizing border");
+  // 2. The first board.
+  Shot first = WaitFor(window, 5000, LooksLikeBoard);
+  Check(LooksLikeBoard(first), "the board: black, grid dots, status strip in button face");
+  Check(!MatchingSeeds(first, qo::LevelMedium).empty(), "the first board is a 45-tile deal");
+
+  // 3. "Little (13)" from the Game menu: a click on "Game" at the left of the
+  // bar just above the client area, then the keyboard in the open menu:
+  // New, Champions, (the separator is skipped) Little (13), Enter. (Wine
+  // keeps a menu inside its process, so the menu's own item rectangles are
+  // not for us to ask.)
+  ::SetForegroundWindow(window);
+  ClickClient(window, 20, -10);
+  HWND popup = nullptr;
+  for (int i = 0; i < 40 && popup == nullptr; ++i) {
+    popup = ::FindWindowA("#32768", nullptr);
+    if (popup != nullptr && ::IsWindowVisible(popup) == FALSE) popup = nullptr;
+    if (popup == nullptr) ::Sleep(50);
+  }
+  Check(popup != nullptr, "the Game menu opened on a click");
+  for (int i = 0; i < 3; ++i) Key(VK_DOWN);
+  Key(VK_RETURN);
+  std::vector<int> seeds;
+  WaitFor(window, 5000, [&](const Shot& s) {
+    if (!LooksLikeBoard(s)) return false;
+    seeds = MatchingSeeds(s, qo::LevelLittle);
+    return seeds.size() == 1;
+  });
+  Check(seeds.size() == 1, "a 13-tile board of exactly one of the 1000 seeds (" +
+                               std::to_string(seeds.size()) + " match)");
+
+  // 4. Every tile in order, then a name.
+  const fs::path file = workDir / qo::ChampionsFileName;
+  if (seeds.size() == 1) {
+    std::vector<qo::Tile> tiles = BoardOfSeed(seeds[0], qo::LevelLittle);
+    std::sort(tiles.begin(), tiles.end(),
+              [](const qo::Tile& a, const qo::Tile& b) { return a.tileNumber < b.tileNumber; });
+    for (const qo::Tile& t : tiles) {
+      ClickClient(window, t.tileLeft + t.tileWidth / 2, t.tileTop + t.tileHeight / 2);
+    }
+    Shot done = WaitFor(window, 3000,
+                        [](const Shot& s) { return Share(s, 0, 0, qo::BoardWidth, 361, 0) < 0.9; });
+    Check(Share(done, 0, 0, qo::BoardWidth, 361, 0) < 0.9,
+          "every tile found: the completion panel is over the board");
+    ::SetForegroundWindow(window);
+    Key('T', true);
+    for (const char c : std::string("ESTER")) Key(static_cast<WORD>(c));
+    Key(VK_RETURN);
+    for (int i = 0; i < 100 && !fs::exists(file); ++i) ::Sleep(50);
+
+    // 5. The record in the file.
+    Check(fs::exists(file), "Qo.ini written");
+    qo::ChampionTable table{};
+    const bool read = qo::ReadChampionsFile(file.string().c_str(), qo::fileKeyTable, &table);
+    const qo::ChampionEntry& best = table[qo::LevelLittle][0];
+    std::string name;
+    for (int i = 0; i < qo::NameLength && best.fields[static_cast<std::size_t>(i)] != 0; ++i) {
+      name += static_cast<char>(best.fields[static_cast<std::size_t>(i)]);
+    }
+    Check(read && name == "Tester" && qo::EntryTime(best) < 120,
+          "the record of the Little level: \"" + name + "\" in " +
+              std::to_string(qo::EntryTime(best)) + " s");
+  }
+
+  // Escape quits with exit code 0.
+  ::SetForegroundWindow(window);
+  Key(VK_ESCAPE);
+  DWORD code = 259;
+  const bool ended = ::WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0;
+  if (ended) ::GetExitCodeProcess(process.hProcess, &code);
+  Check(ended && code == 0, "Escape ends the program with exit code 0");
+
+  std::printf("%s\n", failures == 0 ? "all checks passed" : "some checks failed");
+  return finish(failures == 0 ? 0 : 1);
+}
