@@ -272,6 +272,23 @@ TEST_F(Win32Window, AKeyPressGetsItsCharacter) {
   EXPECT_EQ(order, expected);
 }
 
+// Characters arrive as single bytes of the ANSI code page: the euro sign,
+// U+20AC, is byte 128 in the Western one (and would be 0x20AC through the
+// wide-character calls).
+TEST_F(Win32Window, CharactersArriveAsAnsiBytes) {
+  ASSERT_EQ(::GetACP(), 1252u);
+  ::PostMessageW(ToHwnd(window), WM_CHAR, 0x20AC, 1);
+  ::PostMessageW(ToHwnd(window), WM_CHAR, 0x00E9, 1);
+  std::vector<win::WParam> chars;
+  win::Msg msg;
+  while (chars.size() < 2 && win::GetMessageA(&msg)) {
+    if (msg.message == WM_CHAR) chars.push_back(msg.wParam);
+    win::DispatchMessageA(&msg);
+  }
+  const std::vector<win::WParam> expected = {0x80, 0xE9};
+  EXPECT_EQ(chars, expected);
+}
+
 TEST(Win32System, RectanglesThatOnlyTouchDoNotIntersect) {
   struct Case {
     win::Rect a;
