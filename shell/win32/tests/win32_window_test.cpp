@@ -202,6 +202,15 @@ TEST_F(Win32Window, ProcedureResultsPassThroughSigned) {
   EXPECT_EQ(count(CustomMessage), 5);
 }
 
+// The procedure returns 32 bits; what the default processing answers with
+// 64 (here a handle it keeps) reaches the caller whole.
+TEST_F(Win32Window, DefaultResultsKeepTheirSixtyFourBits) {
+  const LPARAM wide = static_cast<LPARAM>(0x123456789ABCll);
+  ::SendMessageA(ToHwnd(window), WM_SETICON, ICON_BIG, wide);
+  EXPECT_EQ(::SendMessageA(ToHwnd(window), WM_GETICON, ICON_BIG, 0), wide);
+  EXPECT_GE(count(WM_GETICON), 1);  // through the game's procedure
+}
+
 TEST_F(Win32Window, CloseGoesThroughDestructionToTheQuitMessage) {
   win::ShowWindow(window, SW_SHOWNORMAL);
   ::PostMessageA(ToHwnd(window), WM_CLOSE, 0, 0);
