@@ -70,6 +70,9 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs" --target "${targets[@]}"
 
 ctest --preset windows -j "$jobs" --exclude-regex '_NOT_BUILT$'
+left_out=$(ctest --preset windows -N -R '_NOT_BUILT$' | sed -n 's/.*: \(.*\)_NOT_BUILT$/\1/p' |
+  tr '\n' ' ')
+if [ -n "$left_out" ]; then echo "not yet built for Windows: $left_out"; fi
 
 # The two drawing backends side by side: the same sequences on GDI (under
 # Wine) and on the software canvas of the Linux release build.
