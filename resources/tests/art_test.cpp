@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 namespace res {
@@ -55,6 +56,8 @@ struct BadArt {
   const char* text;
   const char* message;  // expected part of the error, with its line
 };
+// Test listings show a case's label, not its bytes.
+void PrintTo(const BadArt& c, std::ostream* os) { *os << c.label; }
 
 class ParseArtRejects : public testing::TestWithParam<BadArt> {};
 

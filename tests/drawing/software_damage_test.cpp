@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -168,6 +169,8 @@ struct ShortcutCase {
   void (*between)(const World&);
   bool probeSurvives;
 };
+// Test listings show the case's name, not its bytes.
+void PrintTo(const ShortcutCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr Geometry Board{0, 0, 32, 24, 0, 0};
 constexpr int ProbeX = 20;

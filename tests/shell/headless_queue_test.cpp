@@ -15,6 +15,8 @@ struct QuitCase {
   void (*queue)(win::Window);
   unsigned after;  // the message that comes once the quit has been taken
 };
+// Test listings show a case's name, not its bytes.
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 class QuitPriority : public HeadlessTest, public ::testing::WithParamInterface<QuitCase> {};
 
 TEST_P(QuitPriority, QuitIsTakenAheadOfIt) {
@@ -179,6 +181,7 @@ struct CharacterCase {
   int character;
   int expected;  // -1: no character message
 };
+void PrintTo(const CharacterCase& c, std::ostream* os) { *os << c.name; }
 class Translate : public HeadlessTest, public ::testing::WithParamInterface<CharacterCase> {};
 
 TEST_P(Translate, AddsTheCharacterOfTheKeyPress) {
