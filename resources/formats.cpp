@@ -337,13 +337,11 @@ std::string EmitCppTables(const std::vector<ArtResource>& resources) {
 
 std::string EmitResourceScript(const std::vector<ArtResource>& resources, const char* menuName,
                                const win::MenuTemplate& menu) {
+  // The menu comes first with its name quoted: windres reads an unquoted MENU
+  // as the keyword, and a quoted name right after a file name would be
+  // joined to that string.
   std::string out = "// Made by qo-resgen from resources/manifest.txt and the menu table.\n";
-  for (const ArtResource& resource : resources) {
-    const bool cursor = resource.kind == ResourceKind::Cursor;
-    out += resource.name + (cursor ? " CURSOR \"" : " ICON \"") + resource.name +
-           (cursor ? ".cur\"\n" : ".ico\"\n");
-  }
-  out += std::string("\n") + menuName + " MENU\nBEGIN\n";
+  out += RcString(menuName) + " MENU\nBEGIN\n";
   std::string indent = "  ";
   for (int i = 0; i < menu.count; ++i) {
     const win::MenuItem& item = menu.items[i];
@@ -364,7 +362,12 @@ std::string EmitResourceScript(const std::vector<ArtResource>& resources, const 
         break;
     }
   }
-  out += "END\n";
+  out += "END\n\n";
+  for (const ArtResource& resource : resources) {
+    const bool cursor = resource.kind == ResourceKind::Cursor;
+    out += resource.name + (cursor ? " CURSOR \"" : " ICON \"") + resource.name +
+           (cursor ? ".cur\"\n" : ".ico\"\n");
+  }
   return out;
 }
 

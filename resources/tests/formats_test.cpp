@@ -276,11 +276,7 @@ TEST(Menu, TableHoldsTheGamePopUpAndAboutWithTheirCommands) {
 TEST(ResourceScript, NamesTheFilesAndWritesTheMenuFromTheTable) {
   const std::string script = EmitResourceScript(Shipped(), "MENU", *win::FindMenuResource("MENU"));
   const std::string expected =
-      "A15 ICON \"A15.ico\"\n"
-      "A16 ICON \"A16.ico\"\n"
-      "FISH CURSOR \"FISH.cur\"\n"
-      "\n"
-      "MENU MENU\n"
+      "\"MENU\" MENU\n"
       "BEGIN\n"
       "  POPUP \"Game\"\n"
       "  BEGIN\n"
@@ -294,7 +290,11 @@ TEST(ResourceScript, NamesTheFilesAndWritesTheMenuFromTheTable) {
       "    MENUITEM \"Exit\", 30006\n"
       "  END\n"
       "  MENUITEM \"About\", 40001\n"
-      "END\n";
+      "END\n"
+      "\n"
+      "A15 ICON \"A15.ico\"\n"
+      "A16 ICON \"A16.ico\"\n"
+      "FISH CURSOR \"FISH.cur\"\n";
   const size_t body = script.find('\n') + 1;  // after the heading comment
   EXPECT_EQ(script.substr(0, 2), "//");
   EXPECT_EQ(script.substr(body), expected);

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -15,6 +13,7 @@
 #include "game/state.h"
 #include "shell/app.h"
 #include "shell/headless/headless.h"
+#include "tests/support/scratch_directory.h"
 
 namespace qo::test {
 
@@ -27,9 +26,7 @@ class GameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previousDirectory = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "qo-game-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
+    directory = MakeScratchDirectory("qo-game-");
     std::filesystem::current_path(directory);
     ResetGameState();
     hl::Reset();
