@@ -3,10 +3,12 @@
 // program (64-bit sums brought back into the 32-bit range).
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -21,19 +23,18 @@
 #include "champions/champions_file.h"
 #include "champions/file_ops.h"
 #include "game/state.h"
+#include "tests/support/scratch_directory.h"
 
 namespace qo::test {
 
-// Each test runs in a directory of its own, made by mkdtemp, and the game's
+// Each test runs in a directory of its own, made fresh, and the game's
 // state is fresh. ctest runs tests in parallel processes: nothing is shared.
 class ChampionsDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGameState();
     previousDirectory_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "qo-champions-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
+    directory_ = MakeScratchDirectory("qo-champions-");
     std::filesystem::current_path(directory_);
   }
   void TearDown() override {
@@ -71,13 +72,19 @@ inline std::vector<std::string> ListDirectory(const std::filesystem::path& path 
   return names;
 }
 
-// Descriptors open in this process right now.
+// Descriptors (on Windows: handles) open in this process right now.
 inline int CountOpenDescriptors() {
+#ifdef _WIN32
+  DWORD handles = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles);
+  return static_cast<int>(handles);
+#else
   int count = 0;
   for (int fd = 0; fd < 1024; ++fd) {
     if (fcntl(fd, F_GETFD) != -1) ++count;
   }
   return count;
+#endif
 }
 
 // value + K[rank] + K[field] in 64 bits, brought back to the signed 32-bit
