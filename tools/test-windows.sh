@@ -64,7 +64,7 @@ fi
 
 # The programs of the Windows build whose sources build for Windows so far;
 # the other test programs still use POSIX calls in their fixtures.
-targets=(qo qo-deal qo-drawcheck qo_game_tests qo_drawing_tests qo_shell_tests qo_resources_tests qo_champions_tests qo_gdi_win32_tests
+targets=(qo qo-deal qo-drawcheck qo_game_tests qo_drawing_tests qo_shell_tests qo_resources_tests qo_champions_tests qo_reliability_tests qo_gdi_win32_tests
   qo_file_ops_win32_tests qo_win32_window_tests qo-e2e-win32)
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs" --target "${targets[@]}"

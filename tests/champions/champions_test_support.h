@@ -4,11 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -23,6 +18,7 @@
 #include "champions/champions_file.h"
 #include "champions/file_ops.h"
 #include "game/state.h"
+#include "tests/support/open_handles.h"
 #include "tests/support/scratch_directory.h"
 
 namespace qo::test {
@@ -70,21 +66,6 @@ inline std::vector<std::string> ListDirectory(const std::filesystem::path& path 
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// Descriptors (on Windows: handles) open in this process right now.
-inline int CountOpenDescriptors() {
-#ifdef _WIN32
-  DWORD handles = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &handles);
-  return static_cast<int>(handles);
-#else
-  int count = 0;
-  for (int fd = 0; fd < 1024; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1) ++count;
-  }
-  return count;
-#endif
 }
 
 // value + K[rank] + K[field] in 64 bits, brought back to the signed 32-bit
