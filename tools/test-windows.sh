@@ -62,17 +62,9 @@ else
   wine wineboot >/dev/null 2>&1
 fi
 
-# The programs of the Windows build whose sources build for Windows so far;
-# the other test programs still use POSIX calls in their fixtures.
-targets=(qo qo-deal qo-drawcheck qo_game_tests qo_drawing_tests qo_shell_tests qo_resources_tests qo_champions_tests qo_reliability_tests qo_gdi_win32_tests
-  qo_file_ops_win32_tests qo_win32_window_tests qo-e2e-win32)
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs" --target "${targets[@]}"
-
-ctest --preset windows -j "$jobs" --exclude-regex '_NOT_BUILT$'
-left_out=$(ctest --preset windows -N -R '_NOT_BUILT$' | sed -n 's/.*: \(.*\)_NOT_BUILT$/\1/p' |
-  tr '\n' ' ')
-if [ -n "$left_out" ]; then echo "not yet built for Windows: $left_out"; fi
+cmake --build --preset windows -j "$jobs"
+ctest --preset windows -j "$jobs"
 
 # The two drawing backends side by side: the same sequences on GDI (under
 # Wine) and on the software canvas of the Linux release build.
