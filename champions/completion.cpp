@@ -41,7 +41,7 @@ void ShowTypedName() {
   PresentFrame();
 }
 
-bool IsNameCode(unsigned code) {
+bool IsNameCode(std::uintptr_t code) {
   return (code >= 48 && code <= 57) || (code >= 65 && code <= 122) || (code >= 192 && code <= 255);
 }
 
@@ -85,7 +85,7 @@ void ShowCompletion() {
   PresentFrame();
 }
 
-void TypeNameChar(unsigned code) {
+void TypeNameChar(std::uintptr_t code) {
   if (game.phase != PhaseNameEntry || game.pendingNameLength >= NameLength || !IsNameCode(code))
     return;
   game.pendingName[static_cast<std::size_t>(game.pendingNameLength)] =

@@ -85,7 +85,8 @@ void OnLeftButton(int x, int y) {
   PlayClick(x, y);
 }
 
-void OnCommand(unsigned id) {
+// The identifier is the whole first parameter.
+void OnCommand(win::WParam id) {
   switch (id) {
     case CommandNew:
       StartGame();
@@ -142,10 +143,10 @@ std::int32_t WindowProcedure(win::Window window, unsigned message, win::WParam w
       }
       return 0;
     case win::WM_CHAR:
-      TypeNameChar(static_cast<unsigned>(wParam));
+      TypeNameChar(wParam);
       return 0;
     case win::WM_COMMAND:
-      OnCommand(static_cast<unsigned>(wParam));
+      OnCommand(wParam);
       return 0;
     case win::WM_TIMER:
       if (wParam == SecondsTimer) {

@@ -384,3 +384,24 @@ TEST_F(GameTest, NameEntryAcceptsOnlyNameCharacters) {
 
 }  // namespace
 }  // namespace qo::test
+
+namespace qo::test {
+namespace {
+
+// Commands and characters are the whole first parameter: values that only
+// match in their low bits do nothing.
+TEST_F(GameTest, WholeFirstParametersAreCompared) {
+  ReachNameEntry();
+  const win::WParam high = win::WParam{1} << (sizeof(win::WParam) * 8 - 1);
+  hl::Input(win::WM_CHAR, high | 'a');
+  hl::Input(win::WM_COMMAND, high | CommandNew);
+  Pump();
+  EXPECT_EQ(game.pendingNameLength, 0);
+  EXPECT_EQ(game.phase, PhaseNameEntry);
+  hl::Input(win::WM_CHAR, 'a');
+  Pump();
+  EXPECT_EQ(game.pendingNameLength, 1);
+}
+
+}  // namespace
+}  // namespace qo::test
