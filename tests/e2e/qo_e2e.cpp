@@ -39,6 +39,7 @@
 #include "game/layout.h"
 #include "game/state.h"
 #include "resources/formats.h"
+#include "tests/support/board_of_seed.h"
 
 extern char** environ;
 
@@ -307,44 +308,17 @@ void Keys(const std::vector<std::string>& keys) {
 
 // ---- Boards the clock can deal ----------------------------------------------------
 
-std::uint32_t dealSeed = 0;
-int DealtSeed() { return static_cast<int>(dealSeed); }
+using qo::test::BoardOfSeed;
 
-std::vector<qo::Tile> BoardOfSeed(int seed, qo::Level level) {
-  dealSeed = static_cast<std::uint32_t>(seed);
-  qo::readClockMillisecond = &DealtSeed;
-  qo::game.currentLevel = level;
-  qo::DealGame();
-  qo::LayOutBoard();
-  return std::vector<qo::Tile>(qo::game.board.begin(), qo::game.board.begin() + qo::TileCount());
+// The board part of a screenshot, in board coordinates.
+auto BoardPixels(const Shot& s) {
+  return [&s](int x, int y) { return s.At(x, BarHeight + y); };
 }
-
-std::uint32_t Rgb(gfx::Colour c) {
-  return static_cast<std::uint32_t>(gfx::RedOf(c)) << 16 |
-         static_cast<std::uint32_t>(gfx::GreenOf(c)) << 8 |
-         static_cast<std::uint32_t>(gfx::BlueOf(c));
-}
-
-// A board matches when every tile's outline corner has its ink and the pixel
-// inside it its fill.
 bool Matches(const Shot& s, const std::vector<qo::Tile>& tiles) {
-  for (const qo::Tile& t : tiles) {
-    if (s.At(t.tileLeft, BarHeight + t.tileTop) !=
-            Rgb(qo::PaletteColours[static_cast<size_t>(t.tileInk)]) ||
-        s.At(t.tileLeft + 1, BarHeight + t.tileTop + 1) !=
-            Rgb(qo::PaletteColours[static_cast<size_t>(t.tileFill)])) {
-      return false;
-    }
-  }
-  return true;
+  return qo::test::BoardMatches(BoardPixels(s), tiles);
 }
-
 std::vector<int> MatchingSeeds(const Shot& s, qo::Level level) {
-  std::vector<int> seeds;
-  for (int seed = 0; seed < 1000; ++seed) {
-    if (Matches(s, BoardOfSeed(seed, level))) seeds.push_back(seed);
-  }
-  return seeds;
+  return qo::test::MatchingSeeds(BoardPixels(s), level);
 }
 
 // The rows of the pop-up's separators: a row of shadow grey across it over a

@@ -29,6 +29,7 @@
 #include "game/layout.h"
 #include "game/state.h"
 #include "shell/app.h"
+#include "tests/support/board_of_seed.h"
 
 namespace {
 
@@ -83,12 +84,6 @@ Shot Capture(HWND window) {
   return shot;
 }
 
-std::uint32_t Rgb(gfx::Colour c) {
-  return static_cast<std::uint32_t>(gfx::RedOf(c)) << 16 |
-         static_cast<std::uint32_t>(gfx::GreenOf(c)) << 8 |
-         static_cast<std::uint32_t>(gfx::BlueOf(c));
-}
-
 double Share(const Shot& s, int left, int top, int right, int bottom, std::uint32_t c) {
   int n = 0;
   for (int y = top; y < bottom; ++y) {
@@ -100,7 +95,7 @@ double Share(const Shot& s, int left, int top, int right, int bottom, std::uint3
 // Black with grid dots on every 4th pixel of every 20th row and column, and
 // the status strip in the system's button face.
 bool LooksLikeBoard(const Shot& s) {
-  const std::uint32_t dot = Rgb(gfx::Rgb(150, 150, 180));
+  const std::uint32_t dot = qo::test::ScreenRgb(gfx::Rgb(150, 150, 180));
   int black = 0, onGrid = 0, offGrid = 0;
   for (int y = 1; y < 360; ++y) {
     for (int x = 1; x < 480; ++x) {
@@ -111,7 +106,7 @@ bool LooksLikeBoard(const Shot& s) {
       ++(grid ? onGrid : offGrid);
     }
   }
-  const std::uint32_t face = Rgb(::GetSysColor(COLOR_BTNFACE));
+  const std::uint32_t face = qo::test::ScreenRgb(::GetSysColor(COLOR_BTNFACE));
   return black > 479 * 359 / 5 && onGrid > 200 && offGrid == 0 &&
          Share(s, 0, 362, qo::BoardWidth, 381, face) > 0.5;
 }
@@ -128,35 +123,13 @@ Shot WaitFor(HWND window, int ms, Ready ready) {
 
 // ---- Boards the clock can deal ---------------------------------------------------
 
-int dealSeed = 0;
-int DealtSeed() { return dealSeed; }
+using qo::test::BoardOfSeed;
 
-std::vector<qo::Tile> BoardOfSeed(int seed, qo::Level level) {
-  dealSeed = seed;
-  qo::readClockMillisecond = &DealtSeed;
-  qo::game.currentLevel = level;
-  qo::DealGame();
-  qo::LayOutBoard();
-  return std::vector<qo::Tile>(qo::game.board.begin(), qo::game.board.begin() + qo::TileCount());
+auto BoardPixels(const Shot& s) {
+  return [&s](int x, int y) { return s.At(x, y); };
 }
-
-// Every tile's outline corner in its ink and the pixel inside in its fill.
-bool Matches(const Shot& s, const std::vector<qo::Tile>& tiles) {
-  for (const qo::Tile& t : tiles) {
-    if (s.At(t.tileLeft, t.tileTop) != Rgb(qo::PaletteColours[t.tileInk]) ||
-        s.At(t.tileLeft + 1, t.tileTop + 1) != Rgb(qo::PaletteColours[t.tileFill])) {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::vector<int> MatchingSeeds(const Shot& s, qo::Level level) {
-  std::vector<int> seeds;
-  for (int seed = 0; seed < 1000; ++seed) {
-    if (Matches(s, BoardOfSeed(seed, level))) seeds.push_back(seed);
-  }
-  return seeds;
+  return qo::test::MatchingSeeds(BoardPixels(s), level);
 }
 
 // ---- Input ---------------------------------------------------------------------

@@ -1,0 +1,61 @@
+// Knowing which board a real window shows without any hook in the game: the
+// game seeds each deal from the clock's millisecond, so a level has only 1000
+// boards, and a screenshot matches exactly the seeds whose tiles sit where
+// the picture has their colours.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "drawing/gdi.h"
+#include "game/deal.h"
+#include "game/layout.h"
+#include "game/state.h"
+
+namespace qo::test {
+
+inline std::uint32_t boardSeed = 0;
+inline int BoardSeed() { return static_cast<int>(boardSeed); }
+
+// The tiles the game deals for that seed and level.
+inline std::vector<Tile> BoardOfSeed(int seed, Level level) {
+  boardSeed = static_cast<std::uint32_t>(seed);
+  readClockMillisecond = &BoardSeed;
+  game.currentLevel = level;
+  DealGame();
+  LayOutBoard();
+  return std::vector<Tile>(game.board.begin(), game.board.begin() + TileCount());
+}
+
+// 0x00RRGGBB, as screenshots hold pixels.
+inline std::uint32_t ScreenRgb(gfx::Colour c) {
+  return static_cast<std::uint32_t>(gfx::RedOf(c)) << 16 |
+         static_cast<std::uint32_t>(gfx::GreenOf(c)) << 8 |
+         static_cast<std::uint32_t>(gfx::BlueOf(c));
+}
+
+// A board matches when every tile's outline corner has its ink and the pixel
+// inside it its fill. `boardPixel(x, y)` reads the picture in board
+// coordinates as 0x00RRGGBB.
+template <class BoardPixel>
+bool BoardMatches(const BoardPixel& boardPixel, const std::vector<Tile>& tiles) {
+  for (const Tile& t : tiles) {
+    if (boardPixel(t.tileLeft, t.tileTop) !=
+            ScreenRgb(PaletteColours[static_cast<std::size_t>(t.tileInk)]) ||
+        boardPixel(t.tileLeft + 1, t.tileTop + 1) !=
+            ScreenRgb(PaletteColours[static_cast<std::size_t>(t.tileFill)]))
+      return false;
+  }
+  return true;
+}
+
+template <class BoardPixel>
+std::vector<int> MatchingSeeds(const BoardPixel& boardPixel, Level level) {
+  std::vector<int> seeds;
+  for (int seed = 0; seed < 1000; ++seed) {
+    if (BoardMatches(boardPixel, BoardOfSeed(seed, level))) seeds.push_back(seed);
+  }
+  return seeds;
+}
+
+}  // namespace qo::test
