@@ -68,19 +68,26 @@ TEST_F(GameTest, WindowIsCentredWithTruncation) {
   win::AdjustWindowRect(&grown, win::WindowStyle::Sizing, true);
   const int w = grown.right - grown.left;
   const int h = grown.bottom - grown.top;
+  // Positions worked out by hand: a screen 87 pixels narrower and lower than
+  // the window puts it at -87 / 2 = -43 (not -44), and 10 higher.
   struct Case {
     int screenWidth, screenHeight;
+    int x, y;
   };
-  for (const Case c : {Case{1024, 768}, Case{w - 87, h - 87}, Case{w + 1, h + 1}}) {
+  const Case cases[] = {{w + 536, h + 344, 268, 162},
+                        {w - 87, h - 87, -43, -53},
+                        {w + 1, h + 1, 0, -10},
+                        {w - 1, h - 1, 0, -10}};
+  for (const Case& c : cases) {
     hl::Reset();
     ResetGameState();
     hl::SetScreenSize(c.screenWidth, c.screenHeight);
     ASSERT_TRUE(StartUp(1));
-    EXPECT_EQ(hl::WindowState()->x, (c.screenWidth - w) / 2);
-    EXPECT_EQ(hl::WindowState()->y, (c.screenHeight - h) / 2 - 10);
+    EXPECT_EQ(hl::WindowState()->x, c.x) << c.screenWidth;
+    EXPECT_EQ(hl::WindowState()->y, c.y) << c.screenHeight;
     EXPECT_EQ(hl::WindowState()->width, w);
+    EXPECT_EQ(hl::WindowState()->height, h);
   }
-  EXPECT_EQ((-87) / 2, -43);  // the case above with a screen 87 pixels too narrow
 }
 
 TEST_F(GameTest, WorkedBoardClicks) {
