@@ -31,4 +31,15 @@ sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# A release without one of the packages still gets the others (the game
+# needs only the first lines of the list); say what could not be had.
+available=()
+for p in "${missing[@]}"; do
+  if apt-cache show "$p" >/dev/null 2>&1; then
+    available+=("$p")
+  else
+    echo "warning: package $p is not available here; the parts that need it will not build" >&2
+  fi
+done
+[ ${#available[@]} -eq 0 ] && exit 0
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${available[@]}"
