@@ -52,7 +52,6 @@ constexpr int BarHeight = 19;
 constexpr int ClientWidth = 481;
 constexpr int ClientHeight = 381;
 constexpr std::uint32_t Face = 0xD4D0C8;
-constexpr std::uint32_t GridDot = 0x9696B4;  // RGB(150, 150, 180)
 
 int failures = 0;
 fs::path workDir;
@@ -240,40 +239,16 @@ Shot Screenshot(const std::string& label) {
   return shot;
 }
 
-// Share of the pixels of a window area that have colour `c`.
-double Share(const Shot& s, int left, int top, int right, int bottom, std::uint32_t c) {
-  int n = 0;
-  for (int y = top; y < bottom; ++y) {
-    for (int x = left; x < right; ++x) n += s.At(x, y) == c;
-  }
-  return static_cast<double>(n) / ((right - left) * (bottom - top));
-}
+using qo::test::Share;
 
-// The board: black, with dots of the grid colour at every 4th pixel of every
-// 20th row and column, and nowhere else.
-struct BoardLook {
-  double black = 0;
-  int dotsOnGrid = 0;
-  int dotsOffGrid = 0;
-};
-BoardLook LookAtBoard(const Shot& s) {
-  BoardLook look;
-  int black = 0;
-  for (int y = 1; y < 360; ++y) {
-    for (int x = 1; x < 480; ++x) {
-      const std::uint32_t p = s.At(x, BarHeight + y);
-      black += p == 0;
-      if (p != GridDot) continue;
-      const bool onGrid = (y % 20 == 0 && x % 4 == 0) || (x % 20 == 0 && y % 4 == 0);
-      ++(onGrid ? look.dotsOnGrid : look.dotsOffGrid);
-    }
-  }
-  look.black = black / (479.0 * 359.0);
-  return look;
+// The board part of a screenshot, in board coordinates.
+auto BoardPixels(const Shot& s) {
+  return [&s](int x, int y) { return s.At(x, BarHeight + y); };
 }
+qo::test::BoardLook LookAtBoard(const Shot& s) { return qo::test::LookAtBoard(BoardPixels(s)); }
 
 bool LooksLikeBoard(const Shot& s) {
-  const BoardLook b = LookAtBoard(s);
+  const qo::test::BoardLook b = LookAtBoard(s);
   return b.black > 0.2 && b.dotsOnGrid > 200 && b.dotsOffGrid == 0 &&
          Share(s, 0, BarHeight + 362, ClientWidth, BarHeight + ClientHeight, Face) > 0.5;
 }
@@ -310,10 +285,6 @@ void Keys(const std::vector<std::string>& keys) {
 
 using qo::test::BoardOfSeed;
 
-// The board part of a screenshot, in board coordinates.
-auto BoardPixels(const Shot& s) {
-  return [&s](int x, int y) { return s.At(x, BarHeight + y); };
-}
 bool Matches(const Shot& s, const std::vector<qo::Tile>& tiles) {
   return qo::test::BoardMatches(BoardPixels(s), tiles);
 }

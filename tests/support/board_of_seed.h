@@ -49,6 +49,43 @@ bool BoardMatches(const BoardPixel& boardPixel, const std::vector<Tile>& tiles) 
   return true;
 }
 
+// Share of the pixels of an area of `picture` (anything with At(x, y)) that
+// have colour `c`.
+template <class Picture>
+double Share(const Picture& picture, int left, int top, int right, int bottom, std::uint32_t c) {
+  int n = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) n += picture.At(x, y) == c ? 1 : 0;
+  }
+  return static_cast<double>(n) / ((right - left) * (bottom - top));
+}
+
+// The board as it looks inside its frame: the share of black, and the grid
+// colour's pixels on grid points and elsewhere (a fresh board has none
+// elsewhere).
+struct BoardLook {
+  double black = 0;
+  int dotsOnGrid = 0;
+  int dotsOffGrid = 0;
+};
+template <class BoardPixel>
+BoardLook LookAtBoard(const BoardPixel& boardPixel) {
+  const std::uint32_t dot = ScreenRgb(gfx::Rgb(150, 150, 180));
+  BoardLook look;
+  int black = 0;
+  for (int y = 1; y < BoardHeight - 1; ++y) {
+    for (int x = 1; x < BoardWidth - 1; ++x) {
+      const std::uint32_t p = boardPixel(x, y);
+      black += p == 0 ? 1 : 0;
+      if (p != dot) continue;
+      const bool onGrid = (y % 20 == 0 && x % 4 == 0) || (x % 20 == 0 && y % 4 == 0);
+      ++(onGrid ? look.dotsOnGrid : look.dotsOffGrid);
+    }
+  }
+  look.black = black / ((BoardWidth - 2) * (BoardHeight - 2.0));
+  return look;
+}
+
 template <class BoardPixel>
 std::vector<int> MatchingSeeds(const BoardPixel& boardPixel, Level level) {
   std::vector<int> seeds;

@@ -84,30 +84,18 @@ Shot Capture(HWND window) {
   return shot;
 }
 
-double Share(const Shot& s, int left, int top, int right, int bottom, std::uint32_t c) {
-  int n = 0;
-  for (int y = top; y < bottom; ++y) {
-    for (int x = left; x < right; ++x) n += s.At(x, y) == c;
-  }
-  return static_cast<double>(n) / ((right - left) * (bottom - top));
+using qo::test::Share;
+
+auto BoardPixels(const Shot& s) {
+  return [&s](int x, int y) { return s.At(x, y); };
 }
 
-// Black with grid dots on every 4th pixel of every 20th row and column, and
-// the status strip in the system's button face.
+// The board black with its grid dots, and the status strip in the system's
+// button face.
 bool LooksLikeBoard(const Shot& s) {
-  const std::uint32_t dot = qo::test::ScreenRgb(gfx::Rgb(150, 150, 180));
-  int black = 0, onGrid = 0, offGrid = 0;
-  for (int y = 1; y < 360; ++y) {
-    for (int x = 1; x < 480; ++x) {
-      const std::uint32_t p = s.At(x, y);
-      black += p == 0;
-      if (p != dot) continue;
-      const bool grid = (y % 20 == 0 && x % 4 == 0) || (x % 20 == 0 && y % 4 == 0);
-      ++(grid ? onGrid : offGrid);
-    }
-  }
+  const qo::test::BoardLook b = qo::test::LookAtBoard(BoardPixels(s));
   const std::uint32_t face = qo::test::ScreenRgb(::GetSysColor(COLOR_BTNFACE));
-  return black > 479 * 359 / 5 && onGrid > 200 && offGrid == 0 &&
+  return b.black > 0.2 && b.dotsOnGrid > 200 && b.dotsOffGrid == 0 &&
          Share(s, 0, 362, qo::BoardWidth, 381, face) > 0.5;
 }
 
@@ -125,9 +113,6 @@ Shot WaitFor(HWND window, int ms, Ready ready) {
 
 using qo::test::BoardOfSeed;
 
-auto BoardPixels(const Shot& s) {
-  return [&s](int x, int y) { return s.At(x, y); };
-}
 std::vector<int> MatchingSeeds(const Shot& s, qo::Level level) {
   return qo::test::MatchingSeeds(BoardPixels(s), level);
 }
