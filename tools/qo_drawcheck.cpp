@@ -4,6 +4,7 @@
 //
 //   qo-drawcheck dump OUT          runs every sequence, writes the pixels
 //   qo-drawcheck compare A B       compares two dumps; exit 0 when they agree
+//   qo-drawcheck glyph A B SEQ C   shows glyph C of glyph sequence SEQ from both
 //
 // Each sequence draws on a 481 x 361 canvas made the way the game makes its
 // board canvas, compatible with the context of a headless window, and is
@@ -46,7 +47,7 @@ namespace hl = win::headless;
 constexpr int Width = qo::BoardWidth;
 constexpr int Height = qo::BoardHeight;
 
-enum class Kind : std::uint32_t { Exact = 0, Text = 1, Board = 2, Panel = 3 };
+enum class Kind : std::uint32_t { Exact = 0, Text = 1, Board = 2, Panel = 3, Glyphs = 4 };
 
 struct Result {
   std::string name;
@@ -400,9 +401,81 @@ void DrawText(gfx::Dc dc, Objects& o, const TextCase& c) {
   gfx::DeleteObject(font);
 }
 
+// ---- Glyphs one by one ------------------------------------------------------------
+
+// Every character the game draws in a font, each alone in its own slot, so
+// that the two backends can be compared glyph by glyph.
+struct GlyphFont {
+  std::string name;
+  int height;
+  int width;  // 0: derived from the height
+  int weight;
+  const char* face;
+  std::string characters;
+  int cellWidth;  // the cell the game relies on (the digit cell); 0: the slot
+};
+
+std::string Range(int from, int to) {
+  std::string s;
+  for (int c = from; c <= to; ++c) s.push_back(static_cast<char>(c));
+  return s;
+}
+
+std::vector<GlyphFont> GlyphFonts() {
+  std::vector<GlyphFont> fonts = {
+      {"glyphs.status", 15, 0, gfx::WeightThin, "Arial", "SearchTimBst: " + Range('0', '9'), 0},
+      {"glyphs.title", 48, 64, gfx::WeightBold, "Courier New", "Qo" + Range('0', '9'), 64},
+      {"glyphs.text", 24, 16, gfx::WeightBold, "Courier New", Range(32, 126) + Range(192, 255), 16},
+  };
+  // The digit fonts of every tile size: the inside of the tile high, and the
+  // inside's width (one digit) or half of it (two digits) wide.
+  const int insides[][2] = {{58, 58}, {38, 78}, {78, 38}, {38, 38}, {28, 38},
+                            {38, 28}, {28, 28}, {18, 28}, {28, 18}};
+  for (const auto& inside : insides) {
+    for (int width : {inside[0], inside[0] / 2}) {
+      fonts.push_back({"glyphs.digit-" + std::to_string(inside[1]) + "x" + std::to_string(width),
+                       inside[1], width, gfx::WeightBold, "Courier New", Range('0', '9'), width});
+    }
+  }
+  return fonts;
+}
+
+// Slots leave room around each cell, so that a cell larger than asked shows.
+constexpr int SlotMargin = 3;
+
+Result DrawGlyphs(gfx::Dc dc, Objects& o, const GlyphFont& f, win::Window window) {
+  o.Clear(TextGround);
+  gfx::Font font = gfx::CreateFontA(f.height, f.width, f.weight, f.face);
+  gfx::Font previous = gfx::SelectObject(dc, font);
+  gfx::SetBkColor(dc, TextBackground);
+  gfx::SetTextColor(dc, TextInk);
+  const int slotWidth = (f.cellWidth > 0 ? f.cellWidth : 2 * f.height) + 2 * SlotMargin;
+  const int slotHeight = f.height + 2 * SlotMargin;
+  const int perRow = Width / slotWidth;
+  std::vector<std::int32_t> meta = {static_cast<std::int32_t>(TextGround),
+                                    static_cast<std::int32_t>(TextBackground),
+                                    static_cast<std::int32_t>(TextInk),
+                                    f.cellWidth,
+                                    f.height,
+                                    slotWidth,
+                                    slotHeight};
+  for (std::size_t i = 0; i < f.characters.size(); ++i) {
+    const int slot = static_cast<int>(i);
+    const int x = (slot % perRow) * slotWidth + SlotMargin;
+    const int y = (slot / perRow) * slotHeight + SlotMargin;
+    if (y + slotHeight > Height) break;
+    gfx::TextOutA(dc, x, y, &f.characters[i], 1);
+    meta.insert(meta.end(), {x, y, static_cast<unsigned char>(f.characters[i])});
+  }
+  gfx::SelectObject(dc, previous);
+  gfx::DeleteObject(font);
+  return {f.name, Kind::Glyphs, ReadBack(window, dc), meta};
+}
+
 // ---- The game's board -----------------------------------------------------------
 
-int FixedMillisecond() { return 0; }
+int seedMillisecond = 0;
+int FixedMillisecond() { return seedMillisecond; }
 
 // The champions file is neither read nor written: the table is the default
 // one, and no Qo.ini appears where the tool runs.
@@ -435,6 +508,7 @@ constexpr qo::FileOps noFileOps = {
 bool StartGameOnWorkedBoard() {
   hl::Reset();
   qo::ResetGameState();
+  seedMillisecond = 0;
   qo::readClockMillisecond = &FixedMillisecond;
   if (!qo::StartUp(1)) return false;
   hl::PumpMessages();
@@ -465,11 +539,46 @@ std::vector<std::int32_t> TileMeta() {
   return meta;
 }
 
-// A panel's rectangle (left, top, right, bottom), then the tiles around it.
-std::vector<std::int32_t> PanelMeta(std::vector<std::int32_t> rectangle) {
+// A text's cells: its top-left point, its length in characters, and the
+// cell of its font the game lays the panels out by.
+struct TextCells {
+  int x, y, length, cellWidth, cellHeight;
+};
+constexpr int TitleCell[2] = {64, 48};
+constexpr int TextCell[2] = {16, 24};
+TextCells Title(int x, int y, int length) { return {x, y, length, TitleCell[0], TitleCell[1]}; }
+TextCells Line(int x, int y, int length) { return {x, y, length, TextCell[0], TextCell[1]}; }
+
+// A panel's rectangle (left, top, right, bottom), the rectangles of its text
+// cells (a count, then left, top, right, bottom each), then the tiles around
+// it.
+std::vector<std::int32_t> PanelMeta(std::vector<std::int32_t> rectangle,
+                                    const std::vector<TextCells>& texts) {
+  std::vector<std::int32_t> meta = std::move(rectangle);
+  meta.push_back(static_cast<std::int32_t>(texts.size()));
+  for (const TextCells& t : texts) {
+    meta.insert(meta.end(), {t.x, t.y, t.x + t.length * t.cellWidth, t.y + t.cellHeight});
+  }
   const std::vector<std::int32_t> tiles = TileMeta();
-  rectangle.insert(rectangle.end(), tiles.begin(), tiles.end());
-  return rectangle;
+  meta.insert(meta.end(), tiles.begin(), tiles.end());
+  return meta;
+}
+
+std::vector<TextCells> ChampionsTexts() {
+  std::vector<TextCells> texts;
+  for (int level = 0; level < 3; ++level)
+    texts.push_back(Line(qo::BoardWidth - 218 + 42 * level, 33, 2));
+  const auto& entries = qo::game.championTable[static_cast<std::size_t>(qo::game.currentLevel)];
+  for (int r = 0; r < 10; ++r) {
+    const qo::ChampionEntry& entry = entries[static_cast<std::size_t>(r)];
+    int length = 0;
+    while (length < qo::NameLength && (entry.name(length) & 0xFF) != 0) ++length;
+    if (length > 0) texts.push_back(Line(115, 70 + 25 * r, length));
+    const bool noTime =
+        entry.timeDigit(0) == '0' && entry.timeDigit(1) == '0' && entry.timeDigit(2) == '0';
+    if (!noTime) texts.push_back(Line(qo::BoardWidth - 164, 70 + 25 * r, 3));
+  }
+  return texts;
 }
 
 std::vector<Result> BoardResults() {
@@ -515,15 +624,17 @@ std::vector<Result> BoardResults() {
   // tabs stand above and beside it).
   hl::Command(qo::CommandAbout);
   hl::PumpMessages();
-  results.push_back({"panel.about", Kind::Panel, ReadBack(qo::game.mainWindow, board),
-                     PanelMeta({80, 50, 401, 210})});
+  results.push_back(
+      {"panel.about", Kind::Panel, ReadBack(qo::game.mainWindow, board),
+       PanelMeta({80, 50, 401, 210}, {Title(176, 57, 2), Line(97, 100, 12), Line(97, 125, 11),
+                                      Line(97, 150, 7), Line(97, 175, 15)})});
   // Enter closes the About panel and brings the board back.
   hl::KeyDown(win::VK_RETURN);
   hl::PumpMessages();
   hl::Command(qo::CommandChampions);
   hl::PumpMessages();
   results.push_back({"panel.champions", Kind::Panel, ReadBack(qo::game.mainWindow, board),
-                     PanelMeta({100, 28, 383, 330})});
+                     PanelMeta({100, 28, 383, 330}, ChampionsTexts())});
 
   // The rest of the game played: the completion panel with its name box,
   // then the champions with the new record.
@@ -542,13 +653,45 @@ std::vector<Result> BoardResults() {
     hl::KeyDown(static_cast<unsigned>(*c), static_cast<unsigned char>(*c));
     hl::PumpMessages();
   }
-  results.push_back({"panel.completion", Kind::Panel, ReadBack(qo::game.mainWindow, board),
-                     PanelMeta({80, 50, 401, 240})});
+  {
+    const int seconds = qo::game.elapsedSeconds;
+    const int digits = seconds < 10 ? 1 : seconds < 100 ? 2 : 3;
+    std::vector<TextCells> texts = {Title(95, 57, 2), Line(235, 75, 9),
+                                    Line(seconds < 10    ? 125
+                                         : seconds < 100 ? 117
+                                                         : 109,
+                                         120, 14 + digits),
+                                    Line(115, 180, 16)};
+    for (int i = 0; i < qo::game.pendingNameLength; ++i)
+      texts.push_back(Line(115 + 24 * i, 207, 1));
+    results.push_back({"panel.completion", Kind::Panel, ReadBack(qo::game.mainWindow, board),
+                       PanelMeta({80, 50, 401, 240}, texts)});
+  }
   hl::KeyDown(win::VK_RETURN);
   hl::PumpMessages();
   results.push_back({"panel.champions-record", Kind::Panel, ReadBack(qo::game.mainWindow, board),
-                     PanelMeta({100, 28, 383, 330})});
+                     PanelMeta({100, 28, 383, 330}, ChampionsTexts())});
   StopGame();
+
+  // New boards of other seeds at every level, as StartGame paints them.
+  constexpr int seeds[] = {0, 77, 327, 500, 999};
+  constexpr struct {
+    unsigned command;
+    const char* name;
+  } levels[] = {{qo::CommandLittle, "little"},
+                {qo::CommandMedium, "medium"},
+                {qo::CommandGreatest, "greatest"}};
+  for (int seed : seeds) {
+    for (const auto& level : levels) {
+      if (!StartGameOnWorkedBoard()) break;
+      seedMillisecond = seed;
+      hl::Command(level.command);
+      hl::PumpMessages();
+      results.push_back({"board.seed-" + std::to_string(seed) + "-" + level.name, Kind::Board,
+                         ReadBack(qo::game.mainWindow, qo::game.boardDc), TileMeta()});
+      StopGame();
+    }
+  }
   return results;
 }
 
@@ -597,6 +740,15 @@ std::vector<Result> RunAll() {
                                       c.fixedPitch ? 1 : 0};
     for (const char* p = c.text; *p != '\0'; ++p) meta.push_back(static_cast<unsigned char>(*p));
     results.push_back({c.name, Kind::Text, ReadBack(window, canvas.dc), meta});
+    FreeCanvas(canvas);
+  }
+  for (const GlyphFont& f : GlyphFonts()) {
+    win::Window window = OpenWindow();
+    Canvas canvas = MakeCanvas(window);
+    {
+      Objects objects(canvas.dc);
+      results.push_back(DrawGlyphs(canvas.dc, objects, f, window));
+    }
     FreeCanvas(canvas);
   }
   hl::Reset();
@@ -729,6 +881,20 @@ class Verdict {
   int failures_ = 0;
 };
 
+// Pixels of text cells that the two dumps have equal, per kind of text.
+struct Share {
+  long long equal = 0;
+  long long total = 0;
+  void Add(bool same) {
+    ++total;
+    if (same) ++equal;
+  }
+  double Percent() const {
+    return total == 0 ? 100.0 : 100.0 * static_cast<double>(equal) / static_cast<double>(total);
+  }
+};
+std::map<std::string, Share> shares;
+
 void CompareExact(const Result& a, const Result& b, Verdict& v) {
   int differing = 0;
   for (int y = 0; y < Height; ++y) {
@@ -833,7 +999,7 @@ struct Area {
 };
 
 void CompareBoard(const Result& a, const Result& b, Verdict& v, std::size_t first = 0,
-                  Area skip = {}) {
+                  Area skip = {}, Share* digits = nullptr) {
   if (a.meta != b.meta || (a.meta.size() - first) % 6 != 0) {
     v.Fail("the two dumps hold different tiles");
     return;
@@ -864,6 +1030,7 @@ void CompareBoard(const Result& a, const Result& b, Verdict& v, std::size_t firs
         }
         continue;
       }
+      if (digits != nullptr) digits->Add(At(a, x, y) == At(b, x, y));
       for (const Result* r : {&a, &b}) {
         const std::uint32_t p = At(*r, x, y);
         if (p != inkFill[i].first && p != inkFill[i].second && ++strays <= 5) {
@@ -879,13 +1046,30 @@ void CompareBoard(const Result& a, const Result& b, Verdict& v, std::size_t firs
 // Panels: the board around them as the board is compared; inside them, where
 // the text is, the same colours, each of them in about the same place and
 // amount.
-void ComparePanel(const Result& a, const Result& b, Verdict& v) {
-  if (a.meta != b.meta || a.meta.size() < 4) {
+void ComparePanel(const Result& a, const Result& b, Verdict& v, Share* textCells) {
+  if (a.meta != b.meta || a.meta.size() < 5 ||
+      a.meta.size() < 5 + 4 * static_cast<std::size_t>(std::max(0, a.meta[4]))) {
     v.Fail("the two dumps describe different panels");
     return;
   }
   const Area panel{a.meta[0], a.meta[1], a.meta[2], a.meta[3]};
-  CompareBoard(a, b, v, 4, panel);
+  const std::size_t texts = static_cast<std::size_t>(a.meta[4]);
+  std::vector<bool> inCell(static_cast<std::size_t>(Width) * Height, false);
+  for (std::size_t t = 0; t < texts; ++t) {
+    const std::int32_t* r = &a.meta[5 + 4 * t];
+    for (int y = std::max(r[1], 0); y < std::min(r[3], Height); ++y) {
+      for (int x = std::max(r[0], 0); x < std::min(r[2], Width); ++x) {
+        inCell[static_cast<std::size_t>(y) * Width + x] = true;
+      }
+    }
+  }
+  for (int y = 0; y < Height; ++y) {
+    for (int x = 0; x < Width; ++x) {
+      if (inCell[static_cast<std::size_t>(y) * Width + x])
+        textCells->Add(At(a, x, y) == At(b, x, y));
+    }
+  }
+  CompareBoard(a, b, v, 5 + 4 * texts, panel);
   struct Spread {
     int count = 0;
     int left = Width, top = Height, right = 0, bottom = 0;
@@ -926,6 +1110,88 @@ void ComparePanel(const Result& a, const Result& b, Verdict& v) {
   }
 }
 
+// Glyph by glyph: the pixels of each slot, and the share of the cell the game
+// relies on (a digit's cell; a character's cell of a panel's text).
+void CompareGlyphs(const Result& a, const Result& b, Verdict& v, Share* cells) {
+  if (a.meta != b.meta || a.meta.size() < 7 || (a.meta.size() - 7) % 3 != 0) {
+    v.Fail("the two dumps describe different glyphs");
+    return;
+  }
+  const int cellWidth = a.meta[3];
+  const int cellHeight = a.meta[4];
+  const int slotWidth = a.meta[5];
+  const int slotHeight = a.meta[6];
+  std::string report;
+  for (std::size_t g = 7; g < a.meta.size(); g += 3) {
+    const int x = a.meta[g];
+    const int y = a.meta[g + 1];
+    const int code = a.meta[g + 2];
+    int inCell = 0;
+    int outside = 0;
+    for (int py = y - SlotMargin; py < y - SlotMargin + slotHeight; ++py) {
+      for (int px = x - SlotMargin; px < x - SlotMargin + slotWidth; ++px) {
+        const bool same = At(a, px, py) == At(b, px, py);
+        const bool cell =
+            px >= x && py >= y && py < y + cellHeight && (cellWidth == 0 || px < x + cellWidth);
+        if (cell) cells->Add(same);
+        if (!same) ++(cell ? inCell : outside);
+      }
+    }
+    if (inCell + outside > 0) {
+      char line[64];
+      std::snprintf(line, sizeof line, " '%c' %d+%d", code >= 32 && code < 127 ? code : '?', inCell,
+                    outside);
+      report += line;
+    }
+  }
+  // Measured only, for now: the rules of the two backends still differ.
+  if (!report.empty())
+    std::printf("  glyphs that differ (in the cell + around it):%s\n", report.c_str());
+}
+
+// One glyph of a glyph sequence from both dumps, row by row: '.' the canvas
+// around the cell, '-' the cell's background, '#' ink; on the right, where
+// the two differ, 'a' ink only in the first, 'b' ink only in the second, '?'
+// any other difference.
+int ShowGlyph(const char* pathA, const char* pathB, const std::string& name, int code) {
+  std::vector<Result> a;
+  std::vector<Result> b;
+  if (!Load(pathA, &a) || !Load(pathB, &b)) {
+    std::fprintf(stderr, "qo-drawcheck: cannot read the dumps\n");
+    return 2;
+  }
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i].name != name || a[i].kind != Kind::Glyphs || a[i].meta != b[i].meta) continue;
+    const Result& ra = a[i];
+    const std::uint32_t ground = SurfaceColour(ra.meta[0]);
+    const std::uint32_t ink = SurfaceColour(ra.meta[2]);
+    for (std::size_t g = 7; g + 2 < ra.meta.size(); g += 3) {
+      if (ra.meta[g + 2] != code) continue;
+      const int x = ra.meta[g] - SlotMargin;
+      const int y = ra.meta[g + 1] - SlotMargin;
+      const auto sign = [&](const Result& r, int px, int py) {
+        const std::uint32_t p = At(r, px, py);
+        return p == ground ? '.' : p == ink ? '#' : '-';
+      };
+      for (int py = y; py < y + ra.meta[6]; ++py) {
+        std::string left, right, diff;
+        for (int px = x; px < x + ra.meta[5]; ++px) {
+          const char ca = sign(ra, px, py);
+          const char cb = sign(b[i], px, py);
+          left += ca;
+          right += cb;
+          diff += ca == cb ? ' ' : ca == '#' ? 'a' : cb == '#' ? 'b' : '?';
+        }
+        std::printf("%3d %s  %s  %s\n", py - y - SlotMargin, left.c_str(), right.c_str(),
+                    diff.c_str());
+      }
+      return 0;
+    }
+  }
+  std::fprintf(stderr, "qo-drawcheck: no glyph %d in %s\n", code, name.c_str());
+  return 1;
+}
+
 int Compare(const char* pathA, const char* pathB) {
   std::vector<Result> a;
   std::vector<Result> b;
@@ -949,12 +1215,34 @@ int Compare(const char* pathA, const char* pathB) {
     } else if (a[i].kind == Kind::Text) {
       CompareText(a[i], b[i], v);
     } else if (a[i].kind == Kind::Board) {
-      CompareBoard(a[i], b[i], v);
+      Share digits;
+      CompareBoard(a[i], b[i], v, 0, {}, &digits);
+      const std::string level = a[i].name.substr(a[i].name.rfind('-') + 1);
+      Share& all = shares["digit cells, " + level];
+      all.equal += digits.equal;
+      all.total += digits.total;
+      std::printf("  digit cells: %lld of %lld pixels equal (%.2f %%)\n", digits.equal,
+                  digits.total, digits.Percent());
+    } else if (a[i].kind == Kind::Glyphs) {
+      Share cells;
+      CompareGlyphs(a[i], b[i], v, &cells);
+      shares[a[i].name] = cells;
+      std::printf("  cells: %lld of %lld pixels equal (%.2f %%)\n", cells.equal, cells.total,
+                  cells.Percent());
     } else {
-      ComparePanel(a[i], b[i], v);
+      Share texts;
+      ComparePanel(a[i], b[i], v, &texts);
+      shares[a[i].name] = texts;
+      std::printf("  text cells: %lld of %lld pixels equal (%.2f %%)\n", texts.equal, texts.total,
+                  texts.Percent());
     }
     std::printf("%-28s %s\n", a[i].name.c_str(), v.Ok() ? "same" : "DIFFERENT");
     (v.Ok() ? passed : failed)++;
+  }
+  std::printf("Pixels equal in text cells:\n");
+  for (const auto& [name, share] : shares) {
+    std::printf("  %-32s %8lld of %8lld  %6.2f %%\n", name.c_str(), share.equal, share.total,
+                share.Percent());
   }
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
@@ -965,8 +1253,11 @@ int Compare(const char* pathA, const char* pathB) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return Dump(argv[2]) ? 0 : 1;
   if (argc == 4 && std::strcmp(argv[1], "compare") == 0) return Compare(argv[2], argv[3]);
+  if (argc == 6 && std::strcmp(argv[1], "glyph") == 0)
+    return ShowGlyph(argv[2], argv[3], argv[4], static_cast<unsigned char>(argv[5][0]));
   std::fprintf(stderr,
                "usage: qo-drawcheck dump OUT\n"
-               "       qo-drawcheck compare A B\n");
+               "       qo-drawcheck compare A B\n"
+               "       qo-drawcheck glyph A B SEQUENCE CHARACTER\n");
   return 2;
 }
