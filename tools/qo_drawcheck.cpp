@@ -376,7 +376,10 @@ struct TextCase {
 // The fonts the game asks for and text as it writes it.
 constexpr TextCase textCases[] = {
     {"text.status", 15, 0, gfx::WeightThin, "Arial", "Search: 1", false},
-    {"text.status-time", 15, 0, gfx::WeightThin, "Arial", "Best time: 999", false},
+    {"text.status-time", 15, 0, gfx::WeightThin, "Arial", "Time: 0", false},
+    {"text.status-best", 15, 0, gfx::WeightThin, "Arial", "Best time: 999", false},
+    // Glyphs set by hinted advances that fall short of their cells.
+    {"text.status-set", 15, 0, gfx::WeightThin, "Arial", "TTTT Ti iT", false},
     {"text.panel", 24, 16, gfx::WeightBold, "Courier New", "1 Little  123", true},
     {"text.title", 48, 64, gfx::WeightBold, "Courier New", "Qo 7", true},
     {"text.digit", 58, 38, gfx::WeightBold, "Courier New", "8", true},
@@ -438,6 +441,45 @@ std::vector<GlyphFont> GlyphFonts() {
     }
   }
   return fonts;
+}
+
+// The cell heights and baselines of a face at every height from 6 up: one
+// narrow text per height, side by side, each a character that sits on the
+// baseline.
+struct Heights {
+  const char* name;
+  int weight;
+  const char* face;
+  int width;  // of the font; 0: derived from the height
+  int step;   // between the texts
+  int last;   // height
+};
+constexpr Heights heightRuns[] = {
+    {"heights.courier-bold", gfx::WeightBold, "Courier New", 3, 4, 120},
+    {"heights.arial-thin", gfx::WeightThin, "Arial", 0, 12, 40},
+};
+
+Result DrawHeights(gfx::Dc dc, Objects& o, const Heights& run, win::Window window) {
+  o.Clear(TextGround);
+  gfx::SetBkColor(dc, TextBackground);
+  gfx::SetTextColor(dc, TextInk);
+  std::vector<std::int32_t> meta = {static_cast<std::int32_t>(TextGround),
+                                    static_cast<std::int32_t>(TextBackground),
+                                    static_cast<std::int32_t>(TextInk),
+                                    1,
+                                    0,
+                                    run.step,
+                                    Height};
+  for (int height = 6; height <= run.last; ++height) {
+    const int x = run.step * (height - 6);
+    gfx::Font font = gfx::CreateFontA(height, run.width, run.weight, run.face);
+    gfx::Font previous = gfx::SelectObject(dc, font);
+    gfx::TextOutA(dc, x, 0, "I", 1);
+    gfx::SelectObject(dc, previous);
+    gfx::DeleteObject(font);
+    meta.insert(meta.end(), {x, 0, height});
+  }
+  return {run.name, Kind::Glyphs, ReadBack(window, dc), meta};
 }
 
 // Slots leave room around each cell, so that a cell larger than asked shows.
@@ -748,6 +790,15 @@ std::vector<Result> RunAll() {
     {
       Objects objects(canvas.dc);
       results.push_back(DrawGlyphs(canvas.dc, objects, f, window));
+    }
+    FreeCanvas(canvas);
+  }
+  for (const Heights& run : heightRuns) {
+    win::Window window = OpenWindow();
+    Canvas canvas = MakeCanvas(window);
+    {
+      Objects objects(canvas.dc);
+      results.push_back(DrawHeights(canvas.dc, objects, run, window));
     }
     FreeCanvas(canvas);
   }
@@ -1128,8 +1179,10 @@ void CompareGlyphs(const Result& a, const Result& b, Verdict& v, Share* cells) {
     const int code = a.meta[g + 2];
     int inCell = 0;
     int outside = 0;
-    for (int py = y - SlotMargin; py < y - SlotMargin + slotHeight; ++py) {
-      for (int px = x - SlotMargin; px < x - SlotMargin + slotWidth; ++px) {
+    for (int py = std::max(y - SlotMargin, 0); py < std::min(y - SlotMargin + slotHeight, Height);
+         ++py) {
+      for (int px = std::max(x - SlotMargin, 0); px < std::min(x - SlotMargin + slotWidth, Width);
+           ++px) {
         const bool same = At(a, px, py) == At(b, px, py);
         const bool cell =
             px >= x && py >= y && py < y + cellHeight && (cellWidth == 0 || px < x + cellWidth);
@@ -1167,15 +1220,15 @@ int ShowGlyph(const char* pathA, const char* pathB, const std::string& name, int
     const std::uint32_t ink = SurfaceColour(ra.meta[2]);
     for (std::size_t g = 7; g + 2 < ra.meta.size(); g += 3) {
       if (ra.meta[g + 2] != code) continue;
-      const int x = ra.meta[g] - SlotMargin;
-      const int y = ra.meta[g + 1] - SlotMargin;
+      const int x = std::max(ra.meta[g] - SlotMargin, 0);
+      const int y = std::max(ra.meta[g + 1] - SlotMargin, 0);
       const auto sign = [&](const Result& r, int px, int py) {
         const std::uint32_t p = At(r, px, py);
         return p == ground ? '.' : p == ink ? '#' : '-';
       };
-      for (int py = y; py < y + ra.meta[6]; ++py) {
+      for (int py = y; py < std::min(y + ra.meta[6], Height); ++py) {
         std::string left, right, diff;
-        for (int px = x; px < x + ra.meta[5]; ++px) {
+        for (int px = x; px < std::min(x + ra.meta[5], Width); ++px) {
           const char ca = sign(ra, px, py);
           const char cb = sign(b[i], px, py);
           left += ca;

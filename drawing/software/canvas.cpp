@@ -519,7 +519,7 @@ void TextOutA(Dc dc, int x, int y, const char* text, int length) {
   i64 penX = x;
   for (int i = 0; i < count; ++i) {
     const sw::Glyph& glyph = sw::GlyphOf(font, bytes[i]);
-    const int advance = font.fixedAdvance > 0 ? font.fixedAdvance : std::max(0, glyph.advance);
+    const int advance = font.fixedAdvance > 0 ? font.fixedAdvance : std::max(0, glyph.penAdvance);
     const i64 gx = penX + glyph.left;
     const i64 gy = top + font.baseline - glyph.top;
     for (const sw::GlyphRun& run : glyph.runs) {

@@ -1,9 +1,19 @@
 // Fonts of the software canvas: fontconfig finds the face, FreeType renders
-// it in monochrome, sized with the platform's semantics (platform notes,
-// "Fonts"): y_ppem = round(H * unitsPerEm / (winAscent + winDescent)),
-// x_ppem = W > 0 ? round(W * unitsPerEm / xAvgCharWidth) : y_ppem, a cell of
-// exactly H rows with the baseline at round(H * winAscent / (winAscent +
-// winDescent)), and for a fixed-pitch face a cell exactly W wide.
+// it in monochrome, sized and set as the platform's GDI does it (measured
+// glyph by glyph against GDI with the same faces):
+// - a cell height H > 0 gives the em size ppem = H * unitsPerEm / (winAscent
+//   + winDescent), rounded up only from 9/16 of a pixel; a character height
+//   H < 0 gives ppem = -H;
+// - the ascent and descent are winAscent and winDescent scaled to ppem, each
+//   rounded: the cell is ascent + descent high (which can be one row off H)
+//   and the baseline lies ascent rows below its top;
+// - glyphs are hinted at ppem x ppem, and for an average width W > 0 then
+//   stretched across by W / (the average width at ppem x ppem, rounded), in
+//   16.16 truncated;
+// - a fixed-pitch face's cells are exactly W wide (or its average width at
+//   ppem); a proportional face's cells are its unhinted advances, stretched
+//   and rounded, while its glyphs are set by their hinted advances, so that
+//   a text's ink can end short of its cells.
 #include "drawing/software/fonts.h"
 
 #include <fontconfig/fontconfig.h>
@@ -36,8 +46,8 @@ struct FontFace {
   long winDescent = 0;
   long averageWidth = 1;
   bool fixedPitch = false;
-  int sizedX = 0;  // the pixel size FreeType is set to now
-  int sizedY = 0;
+  int sizedPpem = 0;  // the pixel size and stretch FreeType is set to now
+  std::int32_t sizedXScale = 0;
 };
 
 namespace {
@@ -246,29 +256,44 @@ FT_ULong CodePointOf(unsigned char c) {
   return c;
 }
 
+// 13 bits of face, 14 of size (at most 2 * MaxFontPixels), 29 of stretch (at
+// most MaxFontPixels in 16.16), 8 of character.
 std::uint64_t GlyphKey(const FontInstance& font, unsigned char c) {
-  return static_cast<std::uint64_t>(font.face->id & 0xFFFF) << 40 |
-         static_cast<std::uint64_t>(font.xPpem & 0xFFFF) << 24 |
-         static_cast<std::uint64_t>(font.yPpem & 0xFFFF) << 8 | c;
+  return static_cast<std::uint64_t>(font.face->id & 0x1FFF) << 51 |
+         static_cast<std::uint64_t>(font.ppem & 0x3FFF) << 37 |
+         static_cast<std::uint64_t>(static_cast<std::uint32_t>(font.xScale) & 0x1FFFFFFF) << 8 | c;
 }
 
 Glyph Render(Engine& engine, const FontInstance& font, unsigned char c) {
   ++engine.stats.glyphRenders;
   FontFace& face = *font.face;
   Glyph glyph;
-  if (face.sizedX != font.xPpem || face.sizedY != font.yPpem) {
-    if (FT_Set_Pixel_Sizes(face.face, static_cast<FT_UInt>(font.xPpem),
-                           static_cast<FT_UInt>(font.yPpem)) != 0) {
-      face.sizedX = face.sizedY = 0;
+  if (face.sizedPpem != font.ppem) {
+    if (FT_Set_Pixel_Sizes(face.face, static_cast<FT_UInt>(font.ppem),
+                           static_cast<FT_UInt>(font.ppem)) != 0) {
+      face.sizedPpem = 0;
       return glyph;
     }
-    face.sizedX = font.xPpem;
-    face.sizedY = font.yPpem;
+    face.sizedPpem = font.ppem;
+  }
+  if (face.sizedXScale != font.xScale) {
+    // A transform is applied after hinting: the glyph is hinted square and
+    // then stretched.
+    FT_Matrix stretch{font.xScale, 0, 0, 0x10000};
+    FT_Set_Transform(face.face, font.xScale == 0x10000 ? nullptr : &stretch, nullptr);
+    face.sizedXScale = font.xScale;
   }
   const FT_UInt index = FT_Get_Char_Index(face.face, CodePointOf(c));
   if (FT_Load_Glyph(face.face, index, FT_LOAD_TARGET_MONO) != 0) return glyph;
   FT_GlyphSlot slot = face.face->glyph;
-  glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+  // A text's cells are as wide as the glyphs' unhinted advances (16.16
+  // pixels at ppem), stretched and rounded, but each glyph is drawn where the
+  // hinted advances of those before it put it.
+  glyph.penAdvance = static_cast<int>((slot->advance.x + 32) >> 6);
+  glyph.advance =
+      static_cast<int>((static_cast<std::int64_t>(slot->linearHoriAdvance) * font.xScale +
+                        (std::int64_t{1} << 31)) >>
+                       32);
   if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return glyph;
   const FT_Bitmap& bitmap = slot->bitmap;
   if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO || bitmap.buffer == nullptr || bitmap.rows == 0 ||
@@ -323,35 +348,30 @@ FontInstance ResolveFont(const FontRequest& request) {
 
   FontInstance font;
   font.face = face;
-  const long upem = face->unitsPerEm;
-  const long cellUnits = face->winAscent + face->winDescent;
-  long height = std::min<long>(std::labs(static_cast<long>(request.height)), MaxFontPixels);
+  const long long upem = face->unitsPerEm;
+  const long long cellUnits = face->winAscent + face->winDescent;
+  long long height = std::min<long long>(std::llabs(request.height), MaxFontPixels);
   if (request.height == 0) height = 16;  // the platform's default size
-  long width = std::min<long>(std::labs(static_cast<long>(request.width)), MaxFontPixels);
-  long yPpem = 0;
-  long cell = 0;
-  if (request.height < 0) {  // a character (em) height instead of a cell height
-    yPpem = height;
-    cell = RoundDiv(static_cast<long long>(height) * cellUnits, upem);
-  } else {
-    cell = height;
-    yPpem = RoundDiv(static_cast<long long>(height) * upem, cellUnits);
+  const long long width = std::min<long long>(std::llabs(request.width), MaxFontPixels);
+  long long ppem = height;  // a character (em) height
+  if (request.height >= 0) {
+    // H * upem / cellUnits, up from 9/16: floor(H * upem / cellUnits + 7/16).
+    ppem = (16 * height * upem + 7 * cellUnits) / (16 * cellUnits);
   }
-  cell = std::clamp<long>(cell, 1, 2 * MaxFontPixels);
-  yPpem = std::clamp<long>(yPpem, 1, 2 * MaxFontPixels);
-  long xPpem =
-      width > 0 ? RoundDiv(static_cast<long long>(width) * upem, face->averageWidth) : yPpem;
-  xPpem = std::clamp<long>(xPpem, 1, 4 * MaxFontPixels);
-  font.cellHeight = static_cast<int>(cell);
-  font.yPpem = static_cast<int>(yPpem);
-  font.xPpem = static_cast<int>(xPpem);
-  font.baseline =
-      static_cast<int>(RoundDiv(static_cast<long long>(cell) * face->winAscent, cellUnits));
+  ppem = std::clamp<long long>(ppem, 1, 2 * MaxFontPixels);
+  const long long ascent =
+      std::min<long long>(RoundDiv(face->winAscent * ppem, upem), 2 * MaxFontPixels);
+  const long long descent =
+      std::min<long long>(RoundDiv(face->winDescent * ppem, upem), 2 * MaxFontPixels);
+  font.ppem = static_cast<int>(ppem);
+  font.cellHeight = static_cast<int>(std::max<long long>(1, ascent + descent));
+  font.baseline = static_cast<int>(ascent);
+  const long long squareAverage = std::max<long>(1, RoundDiv(face->averageWidth * ppem, upem));
+  font.xScale =
+      width > 0 ? static_cast<std::int32_t>(std::max<long long>(1, (width << 16) / squareAverage))
+                : 0x10000;
   if (face->fixedPitch) {
-    font.fixedAdvance =
-        width > 0 ? static_cast<int>(width)
-                  : static_cast<int>(std::max<long>(
-                        1, RoundDiv(static_cast<long long>(face->averageWidth) * xPpem, upem)));
+    font.fixedAdvance = static_cast<int>(width > 0 ? width : squareAverage);
   }
   return font;
 }
@@ -388,8 +408,8 @@ void DescribeInstance(const FontInstance& font, FontDescription* out) {
     out->family = font.face->family;
     out->file = font.face->file;
   }
-  out->xPpem = font.xPpem;
-  out->yPpem = font.yPpem;
+  out->ppem = font.ppem;
+  out->xScale = font.xScale;
   out->cellHeight = font.cellHeight;
   out->baseline = font.baseline;
   out->fixedAdvance = font.fixedAdvance;

@@ -4,7 +4,7 @@
 //
 // Each face file is read once per run; every later font of the same face name
 // and weight reuses it without touching fontconfig or the file system.
-// Rendered glyphs are kept per (face, x ppem, y ppem, character).
+// Rendered glyphs are kept per (face, size, stretch, character).
 //
 // The part above the test hooks is private to drawing/software/; the hooks
 // are for tests and benchmarks. Nothing here includes a FreeType header.
@@ -30,11 +30,11 @@ struct FontRequest {
 
 struct FontInstance {
   FontFace* face = nullptr;
-  int xPpem = 1;
-  int yPpem = 1;
-  int cellHeight = 1;    // every character cell is exactly this high
-  int baseline = 1;      // rows from the top of a cell to the baseline
-  int fixedAdvance = 0;  // > 0: every character cell is this wide
+  int ppem = 1;             // glyphs are hinted at this square pixel size
+  std::int32_t xScale = 0;  // then stretched across by this, in 16.16
+  int cellHeight = 1;       // every character cell is exactly this high
+  int baseline = 1;         // rows from the top of a cell to the baseline
+  int fixedAdvance = 0;     // > 0: every character cell is this wide
 };
 
 // Finds (on the first request of a face name and weight) or reuses the face
@@ -55,7 +55,8 @@ struct Glyph {
   int top = 0;
   int width = 0;
   int rows = 0;
-  int advance = 0;
+  int advance = 0;     // the width of its cell
+  int penAdvance = 0;  // how far the next glyph is drawn from it
   std::vector<GlyphRun> runs;
 };
 
@@ -63,7 +64,7 @@ struct Glyph {
 // valid until the next call.
 const Glyph& GlyphOf(const FontInstance& font, unsigned char c);
 
-// The width of the character cell of `c`.
+// The width of the character cell of `c`; the text's cells are side by side.
 int AdvanceOf(const FontInstance& font, unsigned char c);
 
 // Fills in what DescribeFont tells about a resolved font.
@@ -86,8 +87,8 @@ void ClearGlyphCache();
 struct FontDescription {
   std::string family;  // the family fontconfig matched
   std::string file;
-  int xPpem = 0;
-  int yPpem = 0;
+  int ppem = 0;
+  std::int32_t xScale = 0;
   int cellHeight = 0;
   int baseline = 0;
   int fixedAdvance = 0;

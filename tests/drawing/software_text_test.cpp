@@ -13,7 +13,9 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "drawing/gdi.h"
@@ -78,7 +80,75 @@ TextRun Draw(Canvas& canvas, const char* face, int height, int width, int weight
   return run;
 }
 
-// ---- Cells of exactly the size asked for -----------------------------------------
+// ---- Cells of the platform's size -------------------------------------------------
+//
+// The cell is the face's ascent and descent at the em size the height gives,
+// each rounded, so it can be one row off the height asked for. The tables are
+// GDI's own cells and baselines (under Wine 8, with the Liberation faces),
+// read from qo-drawcheck's dumps ("heights.*": the cell of an "I" at each
+// height, and the row below its ink).
+
+struct Cell {
+  int height;  // asked for
+  int cell;
+  int baseline;
+};
+
+constexpr Cell courierBoldCells[] = {
+    {6, 6, 4},      {7, 7, 5},      {8, 8, 6},      {9, 9, 7},      {10, 10, 7},    {11, 11, 8},
+    {12, 12, 9},    {13, 12, 9},    {14, 14, 10},   {15, 15, 11},   {16, 16, 12},   {17, 17, 12},
+    {18, 18, 13},   {19, 19, 14},   {20, 20, 15},   {21, 20, 15},   {22, 22, 16},   {23, 23, 17},
+    {24, 23, 17},   {25, 25, 18},   {26, 26, 19},   {27, 27, 20},   {28, 29, 21},   {29, 30, 22},
+    {30, 30, 22},   {31, 30, 22},   {32, 31, 23},   {33, 33, 24},   {34, 34, 25},   {35, 35, 26},
+    {36, 37, 27},   {37, 37, 27},   {38, 37, 27},   {39, 38, 28},   {40, 40, 29},   {41, 41, 30},
+    {42, 42, 31},   {43, 43, 32},   {44, 44, 32},   {45, 45, 33},   {46, 46, 34},   {47, 46, 34},
+    {48, 48, 35},   {49, 49, 36},   {50, 50, 37},   {51, 51, 37},   {52, 52, 38},   {53, 53, 39},
+    {54, 54, 40},   {55, 54, 40},   {56, 56, 41},   {57, 57, 42},   {58, 57, 42},   {59, 59, 43},
+    {60, 60, 44},   {61, 61, 45},   {62, 63, 46},   {63, 64, 47},   {64, 64, 47},   {65, 64, 47},
+    {66, 65, 48},   {67, 67, 49},   {68, 68, 50},   {69, 69, 51},   {70, 71, 52},   {71, 71, 52},
+    {72, 71, 52},   {73, 72, 53},   {74, 74, 54},   {75, 75, 55},   {76, 76, 56},   {77, 77, 57},
+    {78, 78, 57},   {79, 79, 58},   {80, 80, 59},   {81, 80, 59},   {82, 82, 60},   {83, 83, 61},
+    {84, 84, 62},   {85, 85, 62},   {86, 86, 63},   {87, 87, 64},   {88, 88, 65},   {89, 90, 66},
+    {90, 90, 66},   {91, 91, 67},   {92, 91, 67},   {93, 93, 68},   {94, 94, 69},   {95, 95, 70},
+    {96, 97, 71},   {97, 98, 72},   {98, 98, 72},   {99, 98, 72},   {100, 99, 73},  {101, 101, 74},
+    {102, 102, 75}, {103, 103, 76}, {104, 105, 77}, {105, 105, 77}, {106, 106, 78}, {107, 106, 78},
+    {108, 108, 79}, {109, 109, 80}, {110, 110, 81}, {111, 111, 82}, {112, 112, 82}, {113, 113, 83},
+    {114, 114, 84}, {115, 114, 84}, {116, 116, 85}, {117, 117, 86}, {118, 118, 87}, {119, 119, 87},
+    {120, 120, 88}};
+
+constexpr Cell arialThinCells[] = {
+    {6, 6, 5},    {7, 6, 5},    {8, 7, 6},    {9, 9, 7},    {10, 10, 8},  {11, 11, 9},
+    {12, 12, 10}, {13, 14, 11}, {14, 14, 11}, {15, 15, 12}, {16, 16, 13}, {17, 17, 14},
+    {18, 17, 14}, {19, 19, 15}, {20, 20, 16}, {21, 21, 17}, {22, 22, 18}, {23, 23, 19},
+    {24, 23, 19}, {25, 25, 20}, {26, 26, 21}, {27, 27, 22}, {28, 28, 23}, {29, 30, 24},
+    {30, 30, 24}, {31, 31, 25}, {32, 32, 26}, {33, 32, 26}, {34, 33, 27}, {35, 35, 28},
+    {36, 36, 29}, {37, 37, 30}, {38, 38, 31}, {39, 39, 32}, {40, 41, 33}};
+
+const Cell& CourierBoldCell(int height) {
+  for (const Cell& c : courierBoldCells) {
+    if (c.height == height) return c;
+  }
+  ADD_FAILURE() << "no measured cell for height " << height;
+  return courierBoldCells[0];
+}
+
+TEST_F(SoftwareCanvasTest, CellHeightsAndBaselinesAreThePlatforms) {
+  for (const auto& [face, weight, width, cells] :
+       {std::tuple{"Courier New", gfx::WeightBold, 3, std::span<const Cell>(courierBoldCells)},
+        std::tuple{"Arial", gfx::WeightThin, 0, std::span<const Cell>(arialThinCells)}}) {
+    for (const Cell& c : cells) {
+      gfx::Font font = gfx::CreateFontA(c.height, width, weight, face);
+      gfx::sw::FontDescription d;
+      ASSERT_TRUE(gfx::sw::DescribeFont(font, &d));
+      gfx::DeleteObject(font);
+      if (d.family != "Liberation Mono" && d.family != "Liberation Sans") {
+        GTEST_SKIP() << "measured with the Liberation faces, not " << d.family;
+      }
+      EXPECT_EQ(d.cellHeight, c.cell) << face << " " << c.height;
+      EXPECT_EQ(d.baseline, c.baseline) << face << " " << c.height;
+    }
+  }
+}
 
 struct CellCase {
   std::string name;
@@ -102,15 +172,18 @@ TEST_P(TextCellTest, FillsExactlyItsCellsWithTextOrBackgroundColour) {
   EXPECT_GT(run.paper, 0) << "no background left";
 }
 
+// Heights 24 and 58 give cells one row short, 28 one row taller (see the
+// table above); the width is always the width asked for.
 INSTANTIATE_TEST_SUITE_P(
     Software, TextCellTest,
-    ::testing::Values(CellCase{"CourierText16x24", "Courier New", 24, 16, 700, "A", 16, 24},
-                      CellCase{"CourierTextLine16x24", "Courier New", 24, 16, 700, "Name:", 80, 24},
+    ::testing::Values(CellCase{"CourierText16x24", "Courier New", 24, 16, 700, "A", 16, 23},
+                      CellCase{"CourierTextLine16x24", "Courier New", 24, 16, 700, "Name:", 80, 23},
                       CellCase{"CourierTitle64x48", "Courier New", 48, 64, 700, "Q", 64, 48},
                       CellCase{"CourierTitleTwo64x48", "Courier New", 48, 64, 700, "Qo", 128, 48},
-                      CellCase{"Digit38x58", "Courier New", 58, 38, 700, "7", 38, 58},
-                      CellCase{"Digit19x58", "Courier New", 58, 19, 700, "1", 19, 58},
-                      CellCase{"TwoDigits19x58", "Courier New", 58, 19, 700, "10", 38, 58},
+                      CellCase{"Digit38x58", "Courier New", 58, 38, 700, "7", 38, 57},
+                      CellCase{"Digit19x58", "Courier New", 58, 19, 700, "1", 19, 57},
+                      CellCase{"TwoDigits19x58", "Courier New", 58, 19, 700, "10", 38, 57},
+                      CellCase{"Digit14x28", "Courier New", 28, 14, 700, "5", 14, 29},
                       CellCase{"Digit7x14", "Courier New", 14, 7, 700, "0", 7, 14},
                       CellCase{"Digit6x14", "Courier New", 14, 6, 700, "9", 6, 14},
                       CellCase{"Digit14x14", "Courier New", 14, 14, 700, "4", 14, 14},
@@ -118,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CellCase{"Digit39x78", "Courier New", 78, 39, 700, "6", 39, 78},
                       CellCase{"Digit78x14", "Courier New", 14, 78, 700, "2", 78, 14},
                       CellCase{"Digit7x78", "Courier New", 78, 7, 700, "3", 7, 78},
-                      CellCase{"CourierNoWidth", "Courier New", 24, 0, 700, "5", 13, 24},
+                      // The average width at 21 pixels to the em: 1229 / 2048 x 21 = 12.6.
+                      CellCase{"CourierNoWidth", "Courier New", 24, 0, 700, "5", 13, 23},
                       CellCase{"ArialStatusDigit", "Arial", 15, 0, 100, "0", 7, 15}),
     SoftwareCaseName());
 
@@ -127,15 +201,38 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SoftwareCanvasTest, EveryDigitCellOfTheGameIsExact) {
   Canvas canvas(80, 80, Marker);
   for (int h = 14; h <= 78; h += 4) {
+    const int cell = CourierBoldCell(h).cell;
     for (int w = 6; w <= 78; w += 3) {
       canvas.Fill(Marker);
       const TextRun run = Draw(canvas, "Courier New", h, w, 700, "8", 1, 1);
-      ASSERT_EQ(run.painted, (Box{1, 1, 1 + w, 1 + h})) << w << " x " << h;
+      ASSERT_EQ(run.painted, (Box{1, 1, 1 + w, 1 + cell})) << w << " x " << h;
       ASSERT_EQ(run.other, 0) << w << " x " << h;
-      ASSERT_EQ(run.ink + run.paper, w * h) << w << " x " << h;
+      ASSERT_EQ(run.ink + run.paper, w * cell) << w << " x " << h;
       ASSERT_GT(run.ink, 0) << w << " x " << h;
     }
   }
+}
+
+// A proportional face's cells are its unhinted advances, rounded, but its
+// glyphs are set by their hinted advances: at 13 pixels to the em a "T" has a
+// cell of 8 (1251 / 2048 x 13 = 7.94) and is set 7 apart, so ten of them
+// leave the last 10 columns of their 80 without ink (as GDI draws them).
+TEST_F(SoftwareCanvasTest, ProportionalGlyphsAreSetByTheirHintedAdvances) {
+  Canvas canvas(100, 20, Marker);
+  const TextRun run = Draw(canvas, "Arial", 15, 0, gfx::WeightThin, "TTTTTTTTTT", 0, 0);
+  gfx::sw::FontDescription d;
+  gfx::Font font = gfx::CreateFontA(15, 0, gfx::WeightThin, "Arial");
+  ASSERT_TRUE(gfx::sw::DescribeFont(font, &d));
+  gfx::DeleteObject(font);
+  if (d.family != "Liberation Sans") GTEST_SKIP() << "measured with Liberation Sans";
+  EXPECT_EQ(run.painted, (Box{0, 0, 80, 15}));
+  int lastInk = -1;
+  for (int y = 0; y < 15; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      if (gfx::GetPixel(canvas.dc(), x, y) == Ink) lastInk = std::max(lastInk, x);
+    }
+  }
+  EXPECT_EQ(lastInk, 69);
 }
 
 TEST_F(SoftwareCanvasTest, ArialFifteenIsFifteenHigh) {
@@ -170,9 +267,11 @@ TEST_F(SoftwareCanvasTest, ArialThinIsTheRegularMetricCompatibleFace) {
   EXPECT_EQ(d.cellHeight, 15);
   if (d.family == "Liberation Sans") {
     EXPECT_TRUE(EndsWith(d.file, "LiberationSans-Regular.ttf")) << d.file;
-    EXPECT_EQ(d.yPpem, 13);  // round(15 * 2048 / (1854 + 434))
-    EXPECT_EQ(d.xPpem, 13);
-    EXPECT_EQ(d.baseline, 12);  // round(15 * 1854 / 2288)
+    // 15 x 2048 / 2288 = 13.43 pixels to the em; ascent 1854 / 2048 x 13 =
+    // 11.77, descent 434 / 2048 x 13 = 2.75.
+    EXPECT_EQ(d.ppem, 13);
+    EXPECT_EQ(d.baseline, 12);
+    EXPECT_EQ(d.xScale, 0x10000);
   }
   EXPECT_EQ(d.fixedAdvance, 0);
 }
@@ -181,13 +280,17 @@ TEST_F(SoftwareCanvasTest, CourierNewBoldIsTheBoldMonospacedFace) {
   const gfx::sw::FontDescription d = Describe(58, 38, gfx::WeightBold, "Courier New");
   EXPECT_TRUE(d.family == "Liberation Mono" || d.family == "Courier New") << d.family;
   EXPECT_NE(d.file.find("Bold"), std::string::npos) << d.file;
-  EXPECT_EQ(d.cellHeight, 58);
   EXPECT_EQ(d.fixedAdvance, 38);
   if (d.family == "Liberation Mono") {
     EXPECT_TRUE(EndsWith(d.file, "LiberationMono-Bold.ttf")) << d.file;
-    EXPECT_EQ(d.yPpem, 51);     // round(58 * 2048 / (1705 + 615))
-    EXPECT_EQ(d.xPpem, 63);     // round(38 * 2048 / 1229)
-    EXPECT_EQ(d.baseline, 43);  // round(58 * 1705 / 2320)
+    // 58 x 2048 / 2320 = 51.2 pixels to the em; ascent 1705 / 2048 x 51 =
+    // 42.46, descent 615 / 2048 x 51 = 15.31: a cell of 57.
+    EXPECT_EQ(d.ppem, 51);
+    EXPECT_EQ(d.cellHeight, 57);
+    EXPECT_EQ(d.baseline, 42);
+    // Hinted at 51 x 51, where the average width is 1229 / 2048 x 51 = 30.6,
+    // rounded 31; stretched by 38 / 31 in 16.16, truncated.
+    EXPECT_EQ(d.xScale, 38 * 65536 / 31);
   }
 }
 
@@ -265,7 +368,7 @@ TEST_F(SoftwareCanvasTest, TextColoursReadBackExactly) {
   gfx::SetBkColor(canvas.dc(), Rgb(0, 0, 0));
   gfx::TextOutA(canvas.dc(), 0, 0, "W", 1);
   int ink = 0;
-  for (int y = 0; y < 24; ++y) {
+  for (int y = 0; y < 23; ++y) {  // the cell of height 24 is 23 high
     for (int x = 0; x < 16; ++x) {
       const gfx::Colour c = gfx::GetPixel(canvas.dc(), x, y);
       ASSERT_TRUE(c == Rgb(1, 1, 1) || c == Rgb(0, 0, 0)) << std::hex << c;
