@@ -8,14 +8,13 @@
 //
 // Each sequence draws on a 481 x 361 canvas made the way the game makes its
 // board canvas, compatible with the context of a headless window, and is
-// read back by copying it to that window. Sequences of shapes, lines, pixels
-// and block copies must agree exactly. Text is compared by its structure:
-// the cells cover a rectangle at the text's point in background and text
-// colour only, with the same width, heights at most one pixel apart, and ink
-// in the cells of the characters that have some. The game's board is
-// compared exactly outside the tiles and on their outlines, and by colours
-// inside them, where the digits are text; the panels exactly outside them,
-// and inside by the colours used, where each lies and how much of it.
+// read back by copying it to that window. Every sequence must agree exactly,
+// text included: shapes, lines, pixels and block copies; texts in the fonts
+// the game makes; every glyph of those fonts alone; cell heights and
+// baselines at every height; the game's boards (the worked one, and new
+// boards of five seeds at each level) and its panels. For the text, compare
+// also tells the share of text-cell pixels (digit cells, panel texts,
+// glyphs) that the two have equal.
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -47,6 +46,7 @@ namespace hl = win::headless;
 constexpr int Width = qo::BoardWidth;
 constexpr int Height = qo::BoardHeight;
 
+// What a sequence's meta holds, for the text cells it is measured by.
 enum class Kind : std::uint32_t { Exact = 0, Text = 1, Board = 2, Panel = 3, Glyphs = 4 };
 
 struct Result {
@@ -958,216 +958,62 @@ void CompareExact(const Result& a, const Result& b, Verdict& v) {
   if (differing > 5) v.Fail("%d pixels differ in all", differing);
 }
 
-struct TextShape {
-  int left = Width, top = Height, right = 0, bottom = 0;  // cells' bounding box
-  bool onlyCellColours = true;
-  bool filled = true;
-  std::vector<int> inkPerColumn;
-};
-
-TextShape ShapeOf(const Result& r, std::uint32_t ground, std::uint32_t background,
-                  std::uint32_t ink, Verdict& v, const char* which) {
-  TextShape s;
-  for (int y = 0; y < Height; ++y) {
-    for (int x = 0; x < Width; ++x) {
-      if (At(r, x, y) == ground) continue;
-      s.left = std::min(s.left, x);
-      s.top = std::min(s.top, y);
-      s.right = std::max(s.right, x + 1);
-      s.bottom = std::max(s.bottom, y + 1);
-    }
-  }
-  if (s.right <= s.left) {
-    v.Fail("%s: no text drawn", which);
-    return s;
-  }
-  s.inkPerColumn.assign(static_cast<std::size_t>(s.right - s.left), 0);
-  for (int y = s.top; y < s.bottom; ++y) {
-    for (int x = s.left; x < s.right; ++x) {
-      const std::uint32_t p = At(r, x, y);
-      if (p == ink) {
-        ++s.inkPerColumn[static_cast<std::size_t>(x - s.left)];
-      } else if (p == ground) {
-        s.filled = false;
-      } else if (p != background) {
-        s.onlyCellColours = false;
+// The text cells of a sequence, as a mask over the canvas, for the share of
+// their pixels the two dumps have equal: the inside of every tile (its digits'
+// cells) on a board; the cells of a panel's texts; the cells of a glyph
+// sequence's characters; none in the other sequences. False when the two
+// dumps describe different drawings.
+bool MaskTextCells(const Result& a, const Result& b, std::vector<bool>* cells) {
+  cells->assign(static_cast<std::size_t>(Width) * Height, false);
+  if (a.meta != b.meta) return false;
+  const std::vector<std::int32_t>& m = a.meta;
+  const auto mark = [&](int left, int top, int right, int bottom) {
+    for (int y = std::max(top, 0); y < std::min(bottom, Height); ++y) {
+      for (int x = std::max(left, 0); x < std::min(right, Width); ++x) {
+        (*cells)[static_cast<std::size_t>(y) * Width + x] = true;
       }
     }
-  }
-  if (!s.filled) v.Fail("%s: the cells do not cover a rectangle", which);
-  if (!s.onlyCellColours) v.Fail("%s: colours other than text and background", which);
-  return s;
-}
-
-void CompareText(const Result& a, const Result& b, Verdict& v) {
-  if (a.meta.size() < 6 || a.meta != b.meta) {
-    v.Fail("the two dumps describe different text");
-    return;
-  }
-  const int x = a.meta[0];
-  const int y = a.meta[1];
-  const std::uint32_t ground = SurfaceColour(a.meta[2]);
-  const std::uint32_t background = SurfaceColour(a.meta[3]);
-  const std::uint32_t ink = SurfaceColour(a.meta[4]);
-  const bool fixedPitch = a.meta[5] != 0;
-  const std::string text(a.meta.begin() + 6, a.meta.end());
-  const TextShape sa = ShapeOf(a, ground, background, ink, v, "first");
-  const TextShape sb = ShapeOf(b, ground, background, ink, v, "second");
-  if (!v.Ok()) return;
-  for (const TextShape* s : {&sa, &sb}) {
-    if (s->left != x || s->top != y)
-      v.Fail("cells start at (%d, %d), not at the point", s->left, s->top);
-  }
-  const int widthA = sa.right - sa.left;
-  const int widthB = sb.right - sb.left;
-  const int heightA = sa.bottom - sa.top;
-  const int heightB = sb.bottom - sb.top;
-  std::printf("  %s: cells %d x %d and %d x %d\n", text.c_str(), widthA, heightA, widthB, heightB);
-  if (widthA != widthB) v.Fail("cell widths %d and %d", widthA, widthB);
-  // The system's rasteriser makes some cell heights one off the height asked.
-  if (std::abs(heightA - heightB) > 1) v.Fail("cell heights %d and %d", heightA, heightB);
-  if (!fixedPitch || widthA != widthB || text.empty() || widthA % text.size() != 0) return;
-  // Each character's cell has ink exactly when the character has some.
-  const int cell = widthA / static_cast<int>(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool wantInk = text[i] != ' ';
-    for (const TextShape* s : {&sa, &sb}) {
-      int ink_count = 0;
-      for (int c = 0; c < cell; ++c) ink_count += s->inkPerColumn[i * cell + c];
-      if ((ink_count > 0) != wantInk) {
-        v.Fail("character %d ('%c') has %d ink pixels in %s", static_cast<int>(i), text[i],
-               ink_count, s == &sa ? "the first" : "the second");
-      }
-    }
-  }
-}
-
-// The tiles are listed in `tiles` (from `first` on); pixels in `skip` are
-// left to another check.
-struct Area {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
-
-void CompareBoard(const Result& a, const Result& b, Verdict& v, std::size_t first = 0,
-                  Area skip = {}, Share* digits = nullptr) {
-  if (a.meta != b.meta || (a.meta.size() - first) % 6 != 0) {
-    v.Fail("the two dumps hold different tiles");
-    return;
-  }
-  // 0 outside the tiles, 1 on an outline, 2 inside (digits drawn there).
-  std::vector<int> zone(static_cast<std::size_t>(Width) * Height, 0);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> inkFill(zone.size());
-  for (std::size_t t = first; t < a.meta.size(); t += 6) {
-    const int l = a.meta[t], top = a.meta[t + 1], w = a.meta[t + 2], h = a.meta[t + 3];
-    for (int y = std::max(top, 0); y < std::min(top + h, Height); ++y) {
-      for (int x = std::max(l, 0); x < std::min(l + w, Width); ++x) {
-        const bool ring = x == l || y == top || x == l + w - 1 || y == top + h - 1;
-        const std::size_t i = static_cast<std::size_t>(y) * Width + x;
-        zone[i] = ring ? 1 : 2;
-        inkFill[i] = {SurfaceColour(a.meta[t + 4]), SurfaceColour(a.meta[t + 5])};
-      }
-    }
-  }
-  int differing = 0;
-  int strays = 0;
-  for (int y = 0; y < Height; ++y) {
-    for (int x = 0; x < Width; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * Width + x;
-      if (skip.Holds(x, y)) continue;
-      if (zone[i] != 2) {
-        if (At(a, x, y) != At(b, x, y) && ++differing <= 5) {
-          v.Fail("pixel (%d, %d) off the digits: %06X and %06X", x, y, At(a, x, y), At(b, x, y));
-        }
-        continue;
-      }
-      if (digits != nullptr) digits->Add(At(a, x, y) == At(b, x, y));
-      for (const Result* r : {&a, &b}) {
-        const std::uint32_t p = At(*r, x, y);
-        if (p != inkFill[i].first && p != inkFill[i].second && ++strays <= 5) {
-          v.Fail("pixel (%d, %d) inside a tile is %06X, neither ink nor fill", x, y, p);
-        }
-      }
-    }
-  }
-  if (differing > 5) v.Fail("%d pixels off the digits differ in all", differing);
-  if (strays > 5) v.Fail("%d pixels inside tiles are neither ink nor fill", strays);
-}
-
-// Panels: the board around them as the board is compared; inside them, where
-// the text is, the same colours, each of them in about the same place and
-// amount.
-void ComparePanel(const Result& a, const Result& b, Verdict& v, Share* textCells) {
-  if (a.meta != b.meta || a.meta.size() < 5 ||
-      a.meta.size() < 5 + 4 * static_cast<std::size_t>(std::max(0, a.meta[4]))) {
-    v.Fail("the two dumps describe different panels");
-    return;
-  }
-  const Area panel{a.meta[0], a.meta[1], a.meta[2], a.meta[3]};
-  const std::size_t texts = static_cast<std::size_t>(a.meta[4]);
-  std::vector<bool> inCell(static_cast<std::size_t>(Width) * Height, false);
-  for (std::size_t t = 0; t < texts; ++t) {
-    const std::int32_t* r = &a.meta[5 + 4 * t];
-    for (int y = std::max(r[1], 0); y < std::min(r[3], Height); ++y) {
-      for (int x = std::max(r[0], 0); x < std::min(r[2], Width); ++x) {
-        inCell[static_cast<std::size_t>(y) * Width + x] = true;
-      }
-    }
-  }
-  for (int y = 0; y < Height; ++y) {
-    for (int x = 0; x < Width; ++x) {
-      if (inCell[static_cast<std::size_t>(y) * Width + x])
-        textCells->Add(At(a, x, y) == At(b, x, y));
-    }
-  }
-  CompareBoard(a, b, v, 5 + 4 * texts, panel);
-  struct Spread {
-    int count = 0;
-    int left = Width, top = Height, right = 0, bottom = 0;
   };
-  std::map<std::uint32_t, std::pair<Spread, Spread>> colours;
-  for (int y = panel.top; y < panel.bottom; ++y) {
-    for (int x = panel.left; x < panel.right; ++x) {
-      for (int side = 0; side < 2; ++side) {
-        const std::uint32_t p = At(side == 0 ? a : b, x, y);
-        auto& pair = colours[p];
-        Spread& s = side == 0 ? pair.first : pair.second;
-        ++s.count;
-        s.left = std::min(s.left, x);
-        s.top = std::min(s.top, y);
-        s.right = std::max(s.right, x + 1);
-        s.bottom = std::max(s.bottom, y + 1);
+  // Tiles as left, top, width, height, ink, fill from `first` on.
+  const auto markTiles = [&](std::size_t first) {
+    if (first > m.size() || (m.size() - first) % 6 != 0) return false;
+    for (std::size_t t = first; t < m.size(); t += 6) {
+      mark(m[t] + 1, m[t + 1] + 1, m[t] + m[t + 2] - 1, m[t + 1] + m[t + 3] - 1);
+    }
+    return true;
+  };
+  switch (a.kind) {
+    case Kind::Board:
+      return markTiles(0);
+    case Kind::Panel: {
+      // The panel's rectangle, a count of text rectangles, those, the tiles.
+      if (m.size() < 5 || m[4] < 0) return false;
+      const std::size_t texts = static_cast<std::size_t>(m[4]);
+      const std::size_t tiles = 5 + 4 * texts;
+      if (tiles > m.size() || (m.size() - tiles) % 6 != 0) return false;
+      for (std::size_t t = 0; t < texts; ++t) {
+        const std::int32_t* r = &m[5 + 4 * t];
+        mark(r[0], r[1], r[2], r[3]);
       }
+      return true;
     }
-  }
-  // Glyphs of the same font rasterised twice: a pixel or two apart at the
-  // edges, and never half or twice as much ink.
-  constexpr int Slack = 3;
-  for (const auto& [colour, pair] : colours) {
-    const Spread& sa = pair.first;
-    const Spread& sb = pair.second;
-    if (sa.count == 0 || sb.count == 0) {
-      v.Fail("colour %06X only in the %s", colour, sa.count == 0 ? "second" : "first");
-      continue;
-    }
-    if (std::abs(sa.left - sb.left) > Slack || std::abs(sa.top - sb.top) > Slack ||
-        std::abs(sa.right - sb.right) > Slack || std::abs(sa.bottom - sb.bottom) > Slack) {
-      v.Fail("colour %06X spans (%d, %d)-(%d, %d) and (%d, %d)-(%d, %d)", colour, sa.left, sa.top,
-             sa.right, sa.bottom, sb.left, sb.top, sb.right, sb.bottom);
-    }
-    if (2 * sa.count < sb.count || 2 * sb.count < sa.count) {
-      v.Fail("colour %06X covers %d and %d pixels", colour, sa.count, sb.count);
-    }
+    case Kind::Glyphs:
+      // Colours, the cell's width (0: the slot's) and height, the slot's
+      // width and height, then per glyph its point and character.
+      if (m.size() < 7 || (m.size() - 7) % 3 != 0) return false;
+      for (std::size_t g = 7; g < m.size(); g += 3) {
+        const int cellWidth = m[3] > 0 ? m[3] : m[5] - 2 * SlotMargin;
+        mark(m[g], m[g + 1], m[g] + cellWidth, m[g + 1] + m[4]);
+      }
+      return true;
+    default:
+      return true;
   }
 }
 
-// Glyph by glyph: the pixels of each slot, and the share of the cell the game
-// relies on (a digit's cell; a character's cell of a panel's text).
-void CompareGlyphs(const Result& a, const Result& b, Verdict& v, Share* cells) {
-  if (a.meta != b.meta || a.meta.size() < 7 || (a.meta.size() - 7) % 3 != 0) {
-    v.Fail("the two dumps describe different glyphs");
-    return;
-  }
+// Glyph by glyph, the pixels of each slot that differ, in the cell and
+// around it.
+void ReportGlyphs(const Result& a, const Result& b, Verdict& v) {
   const int cellWidth = a.meta[3];
   const int cellHeight = a.meta[4];
   const int slotWidth = a.meta[5];
@@ -1183,11 +1029,10 @@ void CompareGlyphs(const Result& a, const Result& b, Verdict& v, Share* cells) {
          ++py) {
       for (int px = std::max(x - SlotMargin, 0); px < std::min(x - SlotMargin + slotWidth, Width);
            ++px) {
-        const bool same = At(a, px, py) == At(b, px, py);
+        if (At(a, px, py) == At(b, px, py)) continue;
         const bool cell =
             px >= x && py >= y && py < y + cellHeight && (cellWidth == 0 || px < x + cellWidth);
-        if (cell) cells->Add(same);
-        if (!same) ++(cell ? inCell : outside);
+        ++(cell ? inCell : outside);
       }
     }
     if (inCell + outside > 0) {
@@ -1197,9 +1042,7 @@ void CompareGlyphs(const Result& a, const Result& b, Verdict& v, Share* cells) {
       report += line;
     }
   }
-  // Measured only, for now: the rules of the two backends still differ.
-  if (!report.empty())
-    std::printf("  glyphs that differ (in the cell + around it):%s\n", report.c_str());
+  if (!report.empty()) v.Fail("glyphs that differ (in the cell + around it):%s", report.c_str());
 }
 
 // One glyph of a glyph sequence from both dumps, row by row: '.' the canvas
@@ -1261,33 +1104,29 @@ int Compare(const char* pathA, const char* pathB) {
   int failed = 0;
   for (std::size_t i = 0; i < a.size(); ++i) {
     Verdict v(a[i].name);
+    std::vector<bool> cells;
     if (a[i].name != b[i].name || a[i].kind != b[i].kind) {
       v.Fail("paired with %s", b[i].name.c_str());
-    } else if (a[i].kind == Kind::Exact) {
-      CompareExact(a[i], b[i], v);
-    } else if (a[i].kind == Kind::Text) {
-      CompareText(a[i], b[i], v);
-    } else if (a[i].kind == Kind::Board) {
-      Share digits;
-      CompareBoard(a[i], b[i], v, 0, {}, &digits);
-      const std::string level = a[i].name.substr(a[i].name.rfind('-') + 1);
-      Share& all = shares["digit cells, " + level];
-      all.equal += digits.equal;
-      all.total += digits.total;
-      std::printf("  digit cells: %lld of %lld pixels equal (%.2f %%)\n", digits.equal,
-                  digits.total, digits.Percent());
-    } else if (a[i].kind == Kind::Glyphs) {
-      Share cells;
-      CompareGlyphs(a[i], b[i], v, &cells);
-      shares[a[i].name] = cells;
-      std::printf("  cells: %lld of %lld pixels equal (%.2f %%)\n", cells.equal, cells.total,
-                  cells.Percent());
+    } else if (!MaskTextCells(a[i], b[i], &cells)) {
+      v.Fail("the two dumps describe different drawings");
     } else {
-      Share texts;
-      ComparePanel(a[i], b[i], v, &texts);
-      shares[a[i].name] = texts;
-      std::printf("  text cells: %lld of %lld pixels equal (%.2f %%)\n", texts.equal, texts.total,
-                  texts.Percent());
+      CompareExact(a[i], b[i], v);
+      if (a[i].kind == Kind::Glyphs && !v.Ok()) ReportGlyphs(a[i], b[i], v);
+      Share share;
+      for (std::size_t p = 0; p < cells.size(); ++p) {
+        if (cells[p]) share.Add(a[i].pixels[p] == b[i].pixels[p]);
+      }
+      if (share.total > 0) {
+        // The boards of the seeds together by level.
+        std::string group = a[i].name;
+        if (group.rfind("board.seed-", 0) == 0) {
+          group = "board digit cells, " + group.substr(group.rfind('-') + 1);
+        }
+        shares[group].equal += share.equal;
+        shares[group].total += share.total;
+        std::printf("  text cells: %lld of %lld pixels equal (%.2f %%)\n", share.equal, share.total,
+                    share.Percent());
+      }
     }
     std::printf("%-28s %s\n", a[i].name.c_str(), v.Ok() ? "same" : "DIFFERENT");
     (v.Ok() ? passed : failed)++;
