@@ -235,6 +235,65 @@ TEST_F(SoftwareCanvasTest, ProportionalGlyphsAreSetByTheirHintedAdvances) {
   EXPECT_EQ(lastInk, 69);
 }
 
+// Text pixel for pixel as GDI draws it with the same faces: digits hinted
+// square and stretched, cells one row short and one row taller than asked, a
+// descender, and proportional glyphs set by their hinted advances.
+TEST_F(SoftwareCanvasTest, TextIsDrawnAsTheReferenceGdiDrewIt) {
+  std::ifstream in(QO_TEST_DATA_DIR "/gdi-glyphs.txt");
+  ASSERT_TRUE(in) << "no reference text";
+  struct Entry {
+    std::string face, text;
+    int height = 0, width = 0, weight = 0;
+    std::vector<std::string> rows;
+  };
+  std::vector<Entry> entries;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("text ", 0) == 0) {
+      Entry e;
+      std::vector<std::string> fields;
+      std::string field;
+      for (char c : line.substr(5) + "|") {
+        if (c == '|') {
+          fields.push_back(field);
+          field.clear();
+        } else {
+          field += c;
+        }
+      }
+      ASSERT_EQ(fields.size(), 5u) << line;
+      e.face = fields[0];
+      e.height = std::stoi(fields[1]);
+      e.width = std::stoi(fields[2]);
+      e.weight = std::stoi(fields[3]);
+      e.text = fields[4];
+      entries.push_back(e);
+    } else if (!line.empty() && line[0] != ';' && !entries.empty()) {
+      entries.back().rows.push_back(line);
+    }
+  }
+  ASSERT_EQ(entries.size(), 5u);
+  for (const Entry& e : entries) {
+    Canvas canvas(static_cast<int>(e.rows[0].size()), static_cast<int>(e.rows.size()), Marker);
+    Draw(canvas, e.face.c_str(), e.height, e.width, e.weight, e.text, 0, 0);
+    gfx::sw::FontDescription d;
+    gfx::Font font = gfx::CreateFontA(e.height, e.width, e.weight, e.face.c_str());
+    ASSERT_TRUE(gfx::sw::DescribeFont(font, &d));
+    gfx::DeleteObject(font);
+    if (d.family != "Liberation Mono" && d.family != "Liberation Sans") {
+      GTEST_SKIP() << "drawn with the Liberation faces, not " << d.family;
+    }
+    for (int y = 0; y < canvas.height(); ++y) {
+      std::string row;
+      for (int x = 0; x < canvas.width(); ++x) {
+        const gfx::Colour c = gfx::GetPixel(canvas.dc(), x, y);
+        row += c == Ink ? '#' : c == Paper ? '-' : c == Marker ? '.' : '?';
+      }
+      EXPECT_EQ(row, e.rows[static_cast<std::size_t>(y)])
+          << e.face << " " << e.height << " x " << e.width << " \"" << e.text << "\" row " << y;
+    }
+  }
+}
+
 TEST_F(SoftwareCanvasTest, ArialFifteenIsFifteenHigh) {
   Canvas canvas(200, 30, Marker);
   const TextRun run = Draw(canvas, "Arial", 15, 0, gfx::WeightThin, "Time: 123  Best: 45", 0, 3);
