@@ -381,6 +381,7 @@ constexpr TextCase textCases[] = {
     // Glyphs set by hinted advances that fall short of their cells.
     {"text.status-set", 15, 0, gfx::WeightThin, "Arial", "TTTT Ti iT", false},
     {"text.panel", 24, 16, gfx::WeightBold, "Courier New", "1 Little  123", true},
+    {"text.panel-own-width", 24, 0, gfx::WeightBold, "Courier New", "Qo 45", true},
     {"text.title", 48, 64, gfx::WeightBold, "Courier New", "Qo 7", true},
     {"text.digit", 58, 38, gfx::WeightBold, "Courier New", "8", true},
     {"text.digit-pair", 78, 25, gfx::WeightBold, "Courier New", "45", true},
@@ -453,10 +454,12 @@ struct Heights {
   int width;  // of the font; 0: derived from the height
   int step;   // between the texts
   int last;   // height
+  int sign;   // -1: character (em) heights instead of cell heights
 };
 constexpr Heights heightRuns[] = {
-    {"heights.courier-bold", gfx::WeightBold, "Courier New", 3, 4, 120},
-    {"heights.arial-thin", gfx::WeightThin, "Arial", 0, 12, 40},
+    {"heights.courier-bold", gfx::WeightBold, "Courier New", 3, 4, 120, 1},
+    {"heights.arial-thin", gfx::WeightThin, "Arial", 0, 12, 40, 1},
+    {"heights.courier-bold-em", gfx::WeightBold, "Courier New", 3, 4, 100, -1},
 };
 
 Result DrawHeights(gfx::Dc dc, Objects& o, const Heights& run, win::Window window) {
@@ -472,7 +475,7 @@ Result DrawHeights(gfx::Dc dc, Objects& o, const Heights& run, win::Window windo
                                     Height};
   for (int height = 6; height <= run.last; ++height) {
     const int x = run.step * (height - 6);
-    gfx::Font font = gfx::CreateFontA(height, run.width, run.weight, run.face);
+    gfx::Font font = gfx::CreateFontA(run.sign * height, run.width, run.weight, run.face);
     gfx::Font previous = gfx::SelectObject(dc, font);
     gfx::TextOutA(dc, x, 0, "I", 1);
     gfx::SelectObject(dc, previous);
