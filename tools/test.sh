@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the boundary and format checks, the
-# optimised build's suite, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the Windows build with its tests under Wine.
+# optimised build's suite, the Debian package's checks, the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzer, and the Windows
+# build with its tests under Wine and its zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,7 @@ jobs=$(nproc)
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
+bash tools/test-package.sh
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
