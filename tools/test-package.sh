@@ -26,7 +26,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)} \
+CMAKE_BUILD_PARALLEL_LEVEL=${QO_JOBS:-$(nproc)} \
   cmake --workflow --preset package >"$scratch/build.log" 2>&1 || {
   cat "$scratch/build.log"
   exit 1

@@ -10,7 +10,7 @@ bash tools/setup.sh test
 bash tools/check-boundaries.sh
 bash tools/check-format.sh
 
-jobs=$(nproc)
+jobs=${QO_JOBS:-$(nproc)}  # QO_JOBS: fewer on a shared machine
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
