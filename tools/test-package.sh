@@ -39,6 +39,11 @@ deb=build/package/qo_${version}_${arch}.deb
   exit 1
 }
 echo "package: $deb, $(stat -c %s "$deb") bytes"
+# The game alone builds with the play set-up's packages: it looks for none of
+# the test, benchmark or tool libraries.
+looked_for=$(grep -E '^(GTest_DIR|GTEST_|GMOCK_|benchmark_DIR|PNG_|ZLIB_)' build/package/CMakeCache.txt |
+  cut -d: -f1 | tr '\n' ' ') || true
+[ -z "$looked_for" ] || fail "the game-only build looks for test libraries: $looked_for"
 
 # ---- Control fields ----
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -88,8 +93,10 @@ grep -q "release version=\"$version\"" "$root/usr/share/metainfo/org.qoteam.qo.m
 desktop-file-validate "$root/usr/share/applications/qo.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.qoteam.qo.metainfo.xml" >"$scratch/as" ||
   fail "appstreamcli validate: $(cat "$scratch/as")"
-man --warnings -l -Tutf8 "$root/usr/share/man/man6/qo.6.gz" >/dev/null 2>"$scratch/man" || true
-[ ! -s "$scratch/man" ] || fail "the manual page: $(cat "$scratch/man")"
+if command -v man >/dev/null; then
+  man --warnings -l -Tutf8 "$root/usr/share/man/man6/qo.6.gz" >/dev/null 2>"$scratch/man" || true
+  [ ! -s "$scratch/man" ] || fail "the manual page: $(cat "$scratch/man")"
+fi
 lintian --info "$deb" >"$scratch/lintian" 2>&1 || true
 grep -v '^running with root privileges' "$scratch/lintian" | sed 's/^/lintian: /' || true
 if grep -q '^E: ' "$scratch/lintian"; then fail "lintian reports errors"; fi
