@@ -93,6 +93,16 @@ grep -q "release version=\"$version\"" "$root/usr/share/metainfo/org.qoteam.qo.m
 desktop-file-validate "$root/usr/share/applications/qo.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.qoteam.qo.metainfo.xml" >"$scratch/as" ||
   fail "appstreamcli validate: $(cat "$scratch/as")"
+# The desktop entry starts the packaged command and names the packaged icon.
+desktop=$root/usr/share/applications/qo.desktop
+exec_command=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+[ -x "$root/usr/games/$exec_command" ] || fail "the desktop entry starts '$exec_command'"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[ -f "$root/usr/share/icons/hicolor/48x48/apps/$icon.png" ] ||
+  fail "the desktop entry names icon '$icon', which the package lacks"
+# The whole tree: the metainfo's desktop entry is where it says.
+appstreamcli validate-tree --no-net "$root" >"$scratch/as" ||
+  fail "appstreamcli validate-tree: $(cat "$scratch/as")"
 if command -v man >/dev/null; then
   man --warnings -l -Tutf8 "$root/usr/share/man/man6/qo.6.gz" >/dev/null 2>"$scratch/man" || true
   [ ! -s "$scratch/man" ] || fail "the manual page: $(cat "$scratch/man")"
