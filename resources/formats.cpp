@@ -371,4 +371,97 @@ std::string EmitResourceScript(const std::vector<ArtResource>& resources, const 
   return out;
 }
 
+ArtImage ScaleImage(const ArtImage& image, int factor) {
+  ArtImage out;
+  out.width = image.width * factor;
+  out.height = image.height * factor;
+  out.hotX = image.hotX * factor;
+  out.hotY = image.hotY * factor;
+  out.argb.reserve(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) out.argb.push_back(image.At(x / factor, y / factor));
+  }
+  return out;
+}
+
+const ArtImage* ImageForSize(const ArtResource& resource, int size) {
+  const ArtImage* best = nullptr;
+  for (const ArtImage& image : resource.images) {
+    if (image.width != image.height || image.width <= 0 || size <= 0 || size % image.width != 0) {
+      continue;
+    }
+    if (best == nullptr || image.width > best->width) best = &image;
+  }
+  return best;
+}
+
+bool EmitVersionResource(const std::string& version, std::string* out, std::string* error) {
+  int parts[4] = {0, 0, 0, 0};
+  int count = 0;
+  size_t at = 0;
+  for (;;) {
+    size_t end = at;
+    while (end < version.size() && version[end] >= '0' && version[end] <= '9') ++end;
+    if (end == at || end - at > 5 || count == 4) {
+      *error = "version \"" + version + "\" is not one to four numbers with dots between";
+      return false;
+    }
+    const int part = std::stoi(version.substr(at, end - at));
+    if (part > 65535) {
+      *error = "version \"" + version + "\" has a number above 65535";
+      return false;
+    }
+    parts[count++] = part;
+    if (end == version.size()) break;
+    if (version[end] != '.') {
+      *error = "version \"" + version + "\" is not one to four numbers with dots between";
+      return false;
+    }
+    at = end + 1;
+  }
+  const std::string numbers = std::to_string(parts[0]) + "," + std::to_string(parts[1]) + "," +
+                              std::to_string(parts[2]) + "," + std::to_string(parts[3]);
+  const std::string text = RcString(version.c_str());
+  // File type 1 is an application, operating system 0x40004 32-bit Windows
+  // on NT; the strings are US English in Unicode (0409, code page 1200).
+  *out =
+      "1 VERSIONINFO\n"
+      "FILEVERSION " +
+      numbers +
+      "\n"
+      "PRODUCTVERSION " +
+      numbers +
+      "\n"
+      "FILEFLAGSMASK 0x3F\n"
+      "FILEFLAGS 0x0\n"
+      "FILEOS 0x40004\n"
+      "FILETYPE 0x1\n"
+      "FILESUBTYPE 0x0\n"
+      "BEGIN\n"
+      "  BLOCK \"StringFileInfo\"\n"
+      "  BEGIN\n"
+      "    BLOCK \"040904B0\"\n"
+      "    BEGIN\n"
+      "      VALUE \"CompanyName\", \"the Qo team\"\n"
+      "      VALUE \"FileDescription\", \"Qo, a game of numbered tiles against the clock\"\n"
+      "      VALUE \"FileVersion\", " +
+      text +
+      "\n"
+      "      VALUE \"InternalName\", \"qo\"\n"
+      "      VALUE \"LegalCopyright\", \"Copyright (c) the Qo team, MIT licence\"\n"
+      "      VALUE \"OriginalFilename\", \"qo.exe\"\n"
+      "      VALUE \"ProductName\", \"Qo\"\n"
+      "      VALUE \"ProductVersion\", " +
+      text +
+      "\n"
+      "    END\n"
+      "  END\n"
+      "  BLOCK \"VarFileInfo\"\n"
+      "  BEGIN\n"
+      "    VALUE \"Translation\", 0x409, 1200\n"
+      "  END\n"
+      "END\n";
+  return true;
+}
+
 }  // namespace res

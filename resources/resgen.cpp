@@ -2,9 +2,13 @@
 //
 //   qo-resgen MANIFEST cpp OUT.cpp            C++ tables for the SDL game (and
 //                                             OUT.cpp.d, the inputs it read)
-//   qo-resgen MANIFEST windows FOLDER         NAME.ico, NAME.cur and qo.rc for
-//                                             the Windows build
-//   qo-resgen MANIFEST png NAME SIZE OUT.png  one icon image as a PNG
+//   qo-resgen MANIFEST windows FOLDER [VERSION]
+//                                             NAME.ico, NAME.cur and qo.rc for
+//                                             the Windows build (with the
+//                                             version resource when given)
+//   qo-resgen MANIFEST png NAME SIZE OUT.png  an icon SIZE pixels square as a
+//                                             PNG, its image scaled up by a
+//                                             whole factor where needed
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,7 +23,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: qo-resgen MANIFEST cpp OUT.cpp\n"
-               "       qo-resgen MANIFEST windows FOLDER\n"
+               "       qo-resgen MANIFEST windows FOLDER [VERSION]\n"
                "       qo-resgen MANIFEST png NAME SIZE OUT.png\n");
   return 2;
 }
@@ -72,7 +76,7 @@ int main(int argc, char** argv) {
     return WriteFile(argv[3], res::EmitCppTables(resources)) && WriteDepfile(argv[3], manifest) ? 0
                                                                                                 : 1;
   }
-  if (mode == "windows" && argc == 4) {
+  if (mode == "windows" && (argc == 4 || argc == 5)) {
     const std::string folder = std::string(argv[3]) + "/";
     for (const res::ArtResource& resource : resources) {
       const char* extension = resource.kind == res::ResourceKind::Cursor ? ".cur" : ".ico";
@@ -83,17 +87,28 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "qo-resgen: no menu \"MENU\" in the table\n");
       return 1;
     }
-    return WriteFile(folder + "qo.rc", res::EmitResourceScript(resources, "MENU", *menu)) ? 0 : 1;
+    std::string script = res::EmitResourceScript(resources, "MENU", *menu);
+    if (argc == 5) {
+      std::string version;
+      if (!res::EmitVersionResource(argv[4], &version, &error)) {
+        std::fprintf(stderr, "qo-resgen: %s\n", error.c_str());
+        return 1;
+      }
+      script += "\n" + version;
+    }
+    return WriteFile(folder + "qo.rc", script) ? 0 : 1;
   }
   if (mode == "png" && argc == 6) {
     const int size = std::atoi(argv[4]);
     for (const res::ArtResource& resource : resources) {
       if (resource.name != argv[3]) continue;
-      for (const res::ArtImage& image : resource.images) {
-        if (image.width == size) return WriteFile(argv[5], res::EncodePng(image)) ? 0 : 1;
+      if (const res::ArtImage* image = res::ImageForSize(resource, size)) {
+        const res::ArtImage scaled = res::ScaleImage(*image, size / image->width);
+        return WriteFile(argv[5], res::EncodePng(scaled)) ? 0 : 1;
       }
     }
-    std::fprintf(stderr, "qo-resgen: no image of %s pixels in %s\n", argv[4], argv[3]);
+    std::fprintf(stderr, "qo-resgen: no image of %s scales to %s pixels by a whole factor\n",
+                 argv[3], argv[4]);
     return 1;
   }
   return Usage();

@@ -1,19 +1,60 @@
 #!/usr/bin/env bash
-# Installs what building, playing and testing Qo need on Debian or Ubuntu.
-# Packages already present are left alone; apt-get runs only when something is missing.
+# Installs the Debian (or Ubuntu) packages Qo needs, by purpose:
+#
+#   bash tools/setup.sh play       building and running the game (tools/play.sh)
+#   bash tools/setup.sh test       that, plus the tests, benchmarks, fuzzing,
+#                                  packaging checks and the Windows build
+#                                  (tools/test.sh; also the default)
+#   bash tools/setup.sh list NAME  prints the list NAME (play, test or windows),
+#                                  one package a line, and installs nothing
+#
+# Packages already present are left alone; apt-get runs only when something
+# is missing.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config git
+# Building and running the game: the compiler and build tools, SDL2 for the
+# window, FreeType and fontconfig for the text, and the Liberation fonts the
+# game's faces are measured against.
+play_packages=(
+  build-essential cmake ninja-build pkg-config
+  libsdl2-dev libfreetype-dev libfontconfig-dev fontconfig fonts-liberation
+)
+# The tests and benchmarks, the developer tools (qo-snapshot writes PNGs),
+# the real-window tests (a private X server, xdotool, xwd), the sanitizer and
+# fuzzing compiler, the format check, and the Debian package's checks.
+test_packages=(
+  git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libfreetype-dev libfontconfig-dev fontconfig fonts-liberation libpng-dev
-  libsdl2-dev
+  libpng-dev
   xvfb xdotool x11-apps
   clang libclang-rt-14-dev clang-format
+  dpkg-dev lintian desktop-file-utils appstream
 )
 # The Windows build: the mingw-w64 cross compiler (posix threads) and Wine,
 # which runs its tests (wine64 has the 64-bit loader, wine the `wine` command).
-packages+=(g++-mingw-w64-x86-64-posix wine64 wine)
+windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine)
+
+purpose=${1:-test}
+case "$purpose" in
+  play) packages=("${play_packages[@]}") ;;
+  test) packages=("${play_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
+  list)
+    case "${2:-}" in
+      play) printf '%s\n' "${play_packages[@]}" ;;
+      test) printf '%s\n' "${test_packages[@]}" ;;
+      windows) printf '%s\n' "${windows_packages[@]}" ;;
+      *)
+        echo "usage: bash tools/setup.sh list play|test|windows" >&2
+        exit 2
+        ;;
+    esac
+    exit 0
+    ;;
+  *)
+    echo "usage: bash tools/setup.sh [play|test|list play|test|windows]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,8 +72,8 @@ sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -q
-# A release without one of the packages still gets the others (the game
-# needs only the first lines of the list); say what could not be had.
+# A release without one of the test packages still gets the others; say what
+# could not be had (the parts that need it are then left out of the build).
 available=()
 for p in "${missing[@]}"; do
   if apt-cache show "$p" >/dev/null 2>&1; then

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc)
+jobs=${QO_JOBS:-$(nproc)}  # QO_JOBS: fewer on a shared machine
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="$PWD/build/windows/wine"
@@ -13,10 +13,12 @@ export FONTCONFIG_FILE="$PWD/cmake/wine-fonts.conf"
 
 xvfb=""
 dumps=""
+unzipped=""
 cleanup() {
   wineserver -k 2>/dev/null || true
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   if [ -n "$dumps" ]; then rm -rf "$dumps"; fi
+  if [ -n "$unzipped" ]; then rm -rf "$unzipped"; fi
 }
 trap cleanup EXIT
 
@@ -65,6 +67,37 @@ fi
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 ctest --preset windows -j "$jobs"
+
+# The players' zip, made by CPack as the README says: exactly qo.exe, its
+# README and the licence; qo.exe imports only system DLLs, carries its
+# version resource, and plays under Wine from the unpacked folder.
+cpack --preset windows >/dev/null
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
+zip=$PWD/build/windows/Qo-$version-win64.zip
+echo "zip: $zip, $(stat -c %s "$zip") bytes"
+unzipped=$(mktemp -d)
+(cd "$unzipped" && cmake -E tar xf "$zip")
+listing=$(cd "$unzipped" && find . -type f | LC_ALL=C sort)
+expected=$(printf "./Qo-$version-win64/%s\n" LICENSE.txt README.txt qo.exe | LC_ALL=C sort)
+if [ "$listing" != "$expected" ]; then
+  echo "FAIL: the zip holds:" $listing
+  exit 1
+fi
+folder=$unzipped/Qo-$version-win64
+for text in README.txt LICENSE.txt; do
+  if [ "$(grep -c $'\r$' "$folder/$text")" -ne "$(wc -l <"$folder/$text")" ]; then
+    echo "FAIL: $text has lines without the system's line end"
+    exit 1
+  fi
+done
+grep -q "Qo.ini" "$folder/README.txt" || {
+  echo "FAIL: README.txt does not say where the records are kept"
+  exit 1
+}
+cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DPROGRAM="$folder/qo.exe" \
+  -DALLOWED=kernel32.dll,user32.dll,gdi32.dll,msvcrt.dll -P cmake/check-imports.cmake >/dev/null
+wine build/windows/shell/win32/qo-version-check.exe "$folder/qo.exe" "$version"
+wine build/windows/shell/win32/qo-e2e-win32.exe "$folder/qo.exe"
 
 # The two drawing backends side by side: the same sequences on GDI (under
 # Wine) and on the software canvas of the Linux release build.

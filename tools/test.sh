@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the boundary and format checks, the
-# optimised build's suite, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the Windows build with its tests under Wine.
+# optimised build's suite, the Debian package's checks, the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzer, and the Windows
+# build with its tests under Wine and its zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/setup.sh
+bash tools/setup.sh test
 bash tools/check-boundaries.sh
 bash tools/check-format.sh
 
-jobs=$(nproc)
+jobs=${QO_JOBS:-$(nproc)}  # QO_JOBS: fewer on a shared machine
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
+bash tools/test-package.sh
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"

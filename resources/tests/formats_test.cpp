@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "resources/art.h"
 #include "resources/resources.h"
@@ -86,8 +88,10 @@ TEST(IconFile, FilesWrittenByTheGeneratorReadBackToTheArt) {
     ExpectSameImages(resource, decoded);
   }
   const Bytes script = ReadFile(std::string(QO_GENERATED_DIR) + "/windows/qo.rc");
+  std::string version, error;
+  ASSERT_TRUE(EmitVersionResource(QO_VERSION, &version, &error)) << error;
   EXPECT_EQ(std::string(script.begin(), script.end()),
-            EmitResourceScript(shipped, "MENU", *win::FindMenuResource("MENU")));
+            EmitResourceScript(shipped, "MENU", *win::FindMenuResource("MENU")) + "\n" + version);
 }
 
 TEST(IconFile, OddSizesAndHotSpotsSurvive) {
@@ -168,20 +172,31 @@ TEST(Png, ReadsBackWithLibpngAsTheSamePixels) {
   const std::vector<ArtResource> shipped = Shipped();
   struct Case {
     std::string name;
-    const ArtImage* image;
+    ArtImage image;
     Bytes file;
   };
   std::vector<Case> cases;
   for (const ArtResource& resource : shipped) {
     for (const ArtImage& image : resource.images) {
-      cases.push_back({resource.name, &image, EncodePng(image)});
+      cases.push_back({resource.name, image, EncodePng(image)});
     }
   }
-  // The desktop icon the install puts in place: A15's 32 x 32 image.
-  cases.push_back({"qo-32.png", &shipped.at(0).images.at(1),
-                   ReadFile(std::string(QO_GENERATED_DIR) + "/qo-32.png")});
+  // The desktop icons the install puts in place: A15 at the theme's sizes,
+  // its 16 x 16 image scaled 3 times for 48, its 32 x 32 one 2 to 8 times.
+  const ArtImage& a15Small = shipped.at(0).images.at(0);
+  const ArtImage& a15Large = shipped.at(0).images.at(1);
+  for (const auto& [size, image, factor] : {std::tuple{16, &a15Small, 1},
+                                            {32, &a15Large, 1},
+                                            {48, &a15Small, 3},
+                                            {64, &a15Large, 2},
+                                            {128, &a15Large, 4},
+                                            {256, &a15Large, 8}}) {
+    const std::string name = "qo-" + std::to_string(size) + ".png";
+    cases.push_back(
+        {name, ScaleImage(*image, factor), ReadFile(std::string(QO_GENERATED_DIR) + "/" + name)});
+  }
   for (const Case& c : cases) {
-    const ArtImage& image = *c.image;
+    const ArtImage& image = c.image;
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
@@ -196,6 +211,75 @@ TEST(Png, ReadsBackWithLibpngAsTheSamePixels) {
   }
 }
 #endif
+
+TEST(Scaling, EachPixelBecomesASquareBlockOfItsOwnColour) {
+  ArtImage image;
+  image.width = 3;
+  image.height = 2;
+  image.hotX = 1;
+  image.hotY = 1;
+  image.argb = {Transparent, OpaqueBlack, 0xFFFF0000u, OpaqueWhite, 0xFF00FF00u, 0xFF0000FFu};
+  for (const int factor : {1, 2, 3, 8}) {
+    SCOPED_TRACE(factor);
+    const ArtImage scaled = ScaleImage(image, factor);
+    ASSERT_EQ(scaled.width, 3 * factor);
+    ASSERT_EQ(scaled.height, 2 * factor);
+    ASSERT_EQ(scaled.argb.size(), static_cast<size_t>(6 * factor * factor));
+    EXPECT_EQ(scaled.hotX, factor);
+    for (int y = 0; y < scaled.height; ++y) {
+      for (int x = 0; x < scaled.width; ++x) {
+        ASSERT_EQ(scaled.At(x, y), image.At(x / factor, y / factor)) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(Scaling, PicksTheLargestImageWhoseSideDividesTheSize) {
+  const ArtResource a15 = Shipped().at(0);
+  ASSERT_EQ(a15.images.size(), 2u);
+  for (const auto& [size, side] : {std::pair{16, 16},
+                                   {32, 32},
+                                   {48, 16},
+                                   {64, 32},
+                                   {96, 32},
+                                   {128, 32},
+                                   {256, 32},
+                                   {40, 0},
+                                   {8, 0},
+                                   {0, 0},
+                                   {-32, 0}}) {
+    const ArtImage* image = ImageForSize(a15, size);
+    EXPECT_EQ(image == nullptr ? 0 : image->width, side) << size;
+  }
+}
+
+TEST(VersionResource, GivesFourNumbersAndTheTextAsWritten) {
+  for (const auto& [version, numbers] : {std::pair{"1.0", "1,0,0,0"},
+                                         {"2", "2,0,0,0"},
+                                         {"0.9.12", "0,9,12,0"},
+                                         {"65535.0.1.2", "65535,0,1,2"},
+                                         {"007.1", "7,1,0,0"}}) {
+    SCOPED_TRACE(version);
+    std::string script, error;
+    ASSERT_TRUE(EmitVersionResource(version, &script, &error)) << error;
+    EXPECT_EQ(script.rfind("1 VERSIONINFO\n", 0), 0u);
+    EXPECT_NE(script.find(std::string("\nFILEVERSION ") + numbers + "\n"), std::string::npos);
+    EXPECT_NE(script.find(std::string("\nPRODUCTVERSION ") + numbers + "\n"), std::string::npos);
+    EXPECT_NE(script.find(std::string("VALUE \"ProductVersion\", \"") + version + "\"\n"),
+              std::string::npos);
+    EXPECT_NE(script.find("VALUE \"ProductName\", \"Qo\"\n"), std::string::npos);
+  }
+}
+
+TEST(VersionResource, RejectsWhatIsNotOneToFourNumbers) {
+  for (const char* version : {"", "1.", ".1", "1..0", "1.0.0.0.0", "65536", "1.65536", "1.0a", "-1",
+                              "1.0 ", " 1.0", "1,0", "v1", "123456"}) {
+    std::string script = "untouched", error;
+    EXPECT_FALSE(EmitVersionResource(version, &script, &error)) << '"' << version << '"';
+    EXPECT_NE(error.find("version"), std::string::npos) << error;
+    EXPECT_EQ(script, "untouched");
+  }
+}
 
 TEST(LinkedTables, HoldExactlyTheShippedArtFoundByNameInAnyCase) {
   for (const ArtResource& resource : Shipped()) {

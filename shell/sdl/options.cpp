@@ -1,0 +1,101 @@
+#include "shell/sdl/options.h"
+
+#include <cstring>
+#include <string>
+
+#ifndef QO_VERSION
+#error "QO_VERSION must be defined by the build"
+#endif
+
+namespace qo::sdl {
+namespace {
+
+struct Option {
+  const char* name;
+  // The value's name in the usage ("N") for an option that takes one, as
+  // "--name VALUE" or "--name=VALUE"; null for a flag.
+  const char* valueName;
+  const char* help;
+  // Applies the option: the exit code to end with, or nothing to go on. A
+  // malformed value prints its message and the usage (PrintUsage) on `err`
+  // and ends with 2.
+  std::optional<int> (*apply)(const char* value, Options* options, std::FILE* out, std::FILE* err);
+};
+
+std::optional<int> PrintVersion(const char*, Options*, std::FILE* out, std::FILE*);
+std::optional<int> PrintHelp(const char*, Options*, std::FILE* out, std::FILE*);
+// Prints "qo: MESSAGE: ARGUMENT" and the usage on `err`; returns 2.
+int BadOption(const char* message, const char* argument, std::FILE* err);
+
+constexpr Option optionTable[] = {
+    {"--version", nullptr, "print the version and exit", PrintVersion},
+    {"--help", nullptr, "print this help and exit", PrintHelp},
+};
+
+void PrintUsage(std::FILE* to) {
+  std::string line = "usage: qo";
+  for (const Option& option : optionTable) {
+    line += std::string(" [") + option.name;
+    if (option.valueName != nullptr) line += std::string(" ") + option.valueName;
+    line += "]";
+  }
+  std::fprintf(to, "%s\n", line.c_str());
+  for (const Option& option : optionTable) {
+    std::string left = option.name;
+    if (option.valueName != nullptr) left += std::string(" ") + option.valueName;
+    std::fprintf(to, "  %-12s %s\n", left.c_str(), option.help);
+  }
+  std::fprintf(to,
+               "Click the numbered tiles in order, 1, 2, 3 ..., against the clock.\n"
+               "The champions are kept in Qo.ini in the directory Qo runs in.\n");
+}
+
+std::optional<int> PrintVersion(const char*, Options*, std::FILE* out, std::FILE*) {
+  std::fprintf(out, "Qo %s\n", QO_VERSION);
+  return 0;
+}
+
+std::optional<int> PrintHelp(const char*, Options*, std::FILE* out, std::FILE*) {
+  PrintUsage(out);
+  return 0;
+}
+
+int BadOption(const char* message, const char* argument, std::FILE* err) {
+  std::fprintf(err, "qo: %s: %s\n", message, argument);
+  PrintUsage(err);
+  return 2;
+}
+
+}  // namespace
+
+std::optional<int> ReadOptions(int argc, const char* const* argv, Options* options, std::FILE* out,
+                               std::FILE* err) {
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    const Option* found = nullptr;
+    const char* value = nullptr;
+    for (const Option& option : optionTable) {
+      const size_t length = std::strlen(option.name);
+      if (std::strncmp(argument, option.name, length) != 0) continue;
+      if (argument[length] == '\0') {
+        found = &option;
+      } else if (argument[length] == '=' && option.valueName != nullptr) {
+        found = &option;
+        value = argument + length + 1;
+      }
+      if (found != nullptr) break;
+    }
+    if (found == nullptr) return BadOption("unknown option", argument, err);
+    if (found->valueName != nullptr && value == nullptr) {
+      if (i + 1 >= argc) return BadOption("missing value of", argument, err);
+      value = argv[++i];
+    }
+    if (std::optional<int> code = found->apply(value, options, out, err)) {
+      std::fflush(out);
+      return code;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace qo::sdl
