@@ -15,19 +15,23 @@
 //   - Paths are byte strings in the system's encoding, '/'-separated where
 //     the system allows it; relative paths are taken from the working
 //     directory.
-//   - A FileHandle is opaque: a value handed out by openRead or
-//     createExclusive and given back to read, write, syncFile, setPermissions
-//     and, exactly once, close.
+//   - A FileHandle is opaque: a value handed out by openRead, openWrite or
+//     createExclusive and given back to read, write, syncFile, truncateFile,
+//     setPermissions, setOwner and, exactly once, close; or one handed out by
+//     lockDirectory and given back, exactly once, to unlockDirectory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qo {
 
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle NoFileHandle = -1;
+
+inline constexpr long long UnknownOwner = -1;
 
 struct FileInfo {
   // Permission bits in the POSIX layout (07777: set-id, sticky, user, group,
@@ -35,6 +39,11 @@ struct FileInfo {
   unsigned permissions = 0;
   // Whether this process could open the file for writing.
   bool writable = false;
+  // The number of names (hard links) the file has.
+  unsigned links = 1;
+  // The numeric owner and group; UnknownOwner on a system without them.
+  long long owner = UnknownOwner;
+  long long group = UnknownOwner;
 };
 
 struct FileOps {
@@ -47,13 +56,20 @@ struct FileOps {
   // Creates a new, empty file for writing and fails with EEXIST if anything
   // of that name exists, a dangling symbolic link included; never opens or
   // truncates an existing file. The new file has the system's default
-  // permissions for new files (on POSIX 0666 less the umask).
+  // permissions for new files (on POSIX 0666 less the umask). Until the
+  // handle is closed the file counts as being written: removeAbandoned
+  // leaves it alone, in every process.
   int (*createExclusive)(const char* path, FileHandle* file);
+  // Opens an existing file for writing at its start; follows symbolic links.
+  // Neither creates nor truncates it (ENOENT if it is missing).
+  int (*openWrite)(const char* path, FileHandle* file);
   // Writes up to `size` bytes of `data` at the current position; *count is
   // the number written, which may be fewer than `size` (a short write).
   int (*write)(FileHandle file, const char* data, std::size_t size, std::size_t* count);
   // Makes the file's content and size durable on the storage device (fsync).
   int (*syncFile)(FileHandle file);
+  // Sets the open file's size to `size` bytes, cutting off what lies beyond.
+  int (*truncateFile)(FileHandle file, std::uint64_t size);
   // Releases the handle. The handle is released whatever the result: an
   // error reports a failure of the file's last writes, never a handle still
   // open, and the handle is never closed again.
@@ -68,16 +84,32 @@ struct FileOps {
   int (*syncDirectory)(const char* path);
   // Removes the name `path` (a file or a link; a link's target stays).
   int (*removeFile)(const char* path);
-  // The permissions of the file `path` names, following symbolic links;
-  // ENOENT if there is no such file.
+  // Removes the file `path` unless a handle from createExclusive still has
+  // it open, in this or any other process: EBUSY then, and the file stays.
+  // A link is removed as itself, never followed.
+  int (*removeAbandoned)(const char* path);
+  // The names in the directory `path` ("." and ".." left out), in no
+  // particular order.
+  int (*listDirectory)(const char* path, std::vector<std::string>* names);
+  // The permissions, link count and owner of the file `path` names,
+  // following symbolic links; ENOENT if there is no such file.
   int (*statPath)(const char* path, FileInfo* info);
   // Sets the permission bits of an open file exactly (no umask applied).
   int (*setPermissions)(FileHandle file, unsigned permissions);
+  // Gives the open file this owner and group (EPERM where the system does
+  // not allow it; ENOSYS on a system without numeric owners).
+  int (*setOwner)(FileHandle file, long long owner, long long group);
   // If `path` is a symbolic link: its content, the target as stored in the
   // link (not resolved further; a relative target is relative to the link's
   // directory). EINVAL if `path` exists but is no link, ENOENT if there is
   // nothing of that name.
   int (*readLink)(const char* path, std::string* target);
+  // Takes the lock that serialises the saves of the files in the directory
+  // `path` between processes, without waiting: EBUSY if another holder has
+  // it. The lock is released by unlockDirectory, or by the system when the
+  // process ends, however it ends.
+  int (*lockDirectory)(const char* path, FileHandle* lock);
+  int (*unlockDirectory)(FileHandle lock);
 };
 
 // The system's operations; defined by the implementation compiled for the

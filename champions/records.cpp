@@ -33,6 +33,7 @@ void StoreRecord() {
   entry.timeDigit(0) = 48 + seconds / 100;
   entry.timeDigit(1) = 48 + (seconds / 10) % 10;
   entry.timeDigit(2) = 48 + seconds % 10;
+  game.unsavedRecords.push_back(ChampionRecord{game.currentLevel, entry});
   SaveChampions();
 }
 

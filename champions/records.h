@@ -12,8 +12,9 @@ void PlaceRecord();
 
 // Inserts the entry of pendingName and elapsedSeconds at recordRank of the
 // current level, moving the entries below it down by one, then
-// SaveChampions. Needs recordRank 0 to 9. Clears neither pendingName nor
-// recordRank.
+// SaveChampions, which may merge it into a table another game has saved
+// meanwhile and move recordRank with it. Needs recordRank 0 to 9. Clears
+// neither pendingName nor recordRank.
 void StoreRecord();
 
 }  // namespace qo

@@ -82,6 +82,30 @@ inline int SetPermissions(FileHandle, unsigned) { return 0; }
 inline int ReadLink(const char* path, std::string*) {
   return memory.files.count(path) ? EINVAL : ENOENT;
 }
+// A save here always replaces the file: nothing is written in place.
+inline int OpenWrite(const char* path, FileHandle*) {
+  return memory.files.count(path) ? EACCES : ENOENT;
+}
+inline int TruncateFile(FileHandle file, std::uint64_t size) {
+  memory.files[memory.open.at(file).path].resize(static_cast<std::size_t>(size));
+  return 0;
+}
+inline int RemoveAbandoned(const char* path) {
+  for (const auto& [handle, o] : memory.open) {
+    if (o.path == path) return EBUSY;
+  }
+  return RemoveFile(path);
+}
+inline int ListDirectory(const char*, std::vector<std::string>* names) {
+  names->clear();
+  for (const auto& [path, bytes] : memory.files) names->push_back(path);
+  return 0;
+}
+inline int SetOwner(FileHandle, long long, long long) { return ENOSYS; }
+inline int LockDirectory(const char*, FileHandle* lock) {
+  *lock = memory.nextHandle++;
+  return 0;
+}
 
 }  // namespace memory_ops
 
@@ -89,15 +113,22 @@ inline constexpr FileOps memoryFileOps = {
     .openRead = &memory_ops::OpenRead,
     .read = &memory_ops::Read,
     .createExclusive = &memory_ops::CreateExclusive,
+    .openWrite = &memory_ops::OpenWrite,
     .write = &memory_ops::Write,
     .syncFile = &memory_ops::Succeed,
+    .truncateFile = &memory_ops::TruncateFile,
     .close = &memory_ops::Close,
     .rename = &memory_ops::Rename,
     .syncDirectory = &memory_ops::SyncDirectory,
     .removeFile = &memory_ops::RemoveFile,
+    .removeAbandoned = &memory_ops::RemoveAbandoned,
+    .listDirectory = &memory_ops::ListDirectory,
     .statPath = &memory_ops::StatPath,
     .setPermissions = &memory_ops::SetPermissions,
+    .setOwner = &memory_ops::SetOwner,
     .readLink = &memory_ops::ReadLink,
+    .lockDirectory = &memory_ops::LockDirectory,
+    .unlockDirectory = &memory_ops::Succeed,
 };
 
 // The independent reading: the numbers as "%d" reads them, in 64 bits, each

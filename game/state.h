@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "drawing/gdi.h"
 #include "shell/win.h"
@@ -59,6 +60,12 @@ struct ChampionEntry {
 };
 using ChampionTable = std::array<std::array<ChampionEntry, RanksPerLevel>, LevelCount>;
 
+// A record stored in the table in memory, with its level.
+struct ChampionRecord {
+  Level level = LevelMedium;
+  ChampionEntry entry;
+};
+
 inline constexpr int PaletteSize = 20;
 
 struct GameState {
@@ -77,6 +84,13 @@ struct GameState {
   std::array<std::int32_t, NameLength> pendingName{};
   std::int32_t pendingNameLength = 0;
   std::int32_t caretSign = 1;
+  // The champions file as this game last read or wrote it (championFileValid
+  // false: missing or invalid then), and the records stored since that are
+  // not in it yet. A save places them into a table another game has written
+  // in the meantime.
+  bool championFileValid = false;
+  ChampionTable championFileTable{};
+  std::vector<ChampionRecord> unsavedRecords;
 
   // Drawing resources.
   std::array<gfx::Colour, PaletteSize> palette{};

@@ -533,19 +533,29 @@ int NoRename(const char*, const char*) { return EACCES; }
 int NoStat(const char*, qo::FileInfo*) { return ENOENT; }
 int NoPermissions(qo::FileHandle, unsigned) { return EBADF; }
 int NoLink(const char*, std::string*) { return ENOENT; }
+int NoSize(qo::FileHandle, std::uint64_t) { return EBADF; }
+int NoList(const char*, std::vector<std::string>*) { return ENOENT; }
+int NoOwner(qo::FileHandle, long long, long long) { return EBADF; }
 constexpr qo::FileOps noFileOps = {
     .openRead = &NoFile,
     .read = &NoRead,
     .createExclusive = &NoFile,
+    .openWrite = &NoFile,
     .write = &NoWrite,
     .syncFile = &NoHandle,
+    .truncateFile = &NoSize,
     .close = &NoHandle,
     .rename = &NoRename,
     .syncDirectory = &NoPath,
     .removeFile = &NoPath,
+    .removeAbandoned = &NoPath,
+    .listDirectory = &NoList,
     .statPath = &NoStat,
     .setPermissions = &NoPermissions,
+    .setOwner = &NoOwner,
     .readLink = &NoLink,
+    .lockDirectory = &NoFile,
+    .unlockDirectory = &NoHandle,
 };
 
 // The game started on the headless window, on the little level's board of

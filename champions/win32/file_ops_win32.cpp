@@ -1,8 +1,10 @@
 // The champions file's operations on Windows: one system call each, the
 // system's error mapped onto the <cerrno> code of the same meaning. Paths
 // arrive in the ANSI code page and are passed to the wide-character calls.
-// The replacement is MoveFileExW with MOVEFILE_REPLACE_EXISTING and
-// MOVEFILE_WRITE_THROUGH: one atomic step that is durable when it returns.
+// An existing file is replaced with ReplaceFileW, which keeps its
+// attributes and access rules; a new name is made with MoveFileExW
+// (MOVEFILE_WRITE_THROUGH: durable when it returns). The folder lock is a
+// named mutex per folder, which the system releases when its holder dies.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -10,7 +12,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -34,11 +38,17 @@ int ErrnoOf(DWORD error) {
     case ERROR_ALREADY_EXISTS:
       return EEXIST;
     case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
     case ERROR_CURRENT_DIRECTORY:
       return EACCES;
+    // Someone holds the file open: no lack of rights, and nothing to write
+    // around.
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+      return EBUSY;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return ENOSPC;
@@ -132,6 +142,16 @@ int CreateExclusive(const char* path, FileHandle* file) {
   return 0;
 }
 
+int OpenWrite(const char* path, FileHandle* file) {
+  const WidePath wide(path);
+  if (!wide.ok) return EINVAL;
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  *file = FromHandle(handle);
+  return 0;
+}
+
 int Write(FileHandle file, const char* data, std::size_t size, std::size_t* count) {
   DWORD done = 0;
   const auto asked = static_cast<DWORD>(std::min(size, MaxTransfer));
@@ -144,14 +164,66 @@ int SyncFile(FileHandle file) {
   return ::FlushFileBuffers(ToHandle(file)) != FALSE ? 0 : LastError();
 }
 
+// Moves the file's position, which only the end of a write uses afterwards.
+int TruncateFile(FileHandle file, std::uint64_t size) {
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(size);
+  if (size > static_cast<std::uint64_t>(INT64_MAX)) return EFBIG;
+  if (::SetFilePointerEx(ToHandle(file), position, nullptr, FILE_BEGIN) == FALSE) {
+    return LastError();
+  }
+  return ::SetEndOfFile(ToHandle(file)) != FALSE ? 0 : LastError();
+}
+
 int Close(FileHandle file) { return ::CloseHandle(ToHandle(file)) != FALSE ? 0 : LastError(); }
+
+// `path` made absolute; empty on failure.
+std::wstring FullPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD length =
+      ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.assign(length + 1, L'\0');
+    length =
+        ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (length == 0 || length >= full.size()) return std::wstring();
+  full.resize(length);
+  return full;
+}
 
 int Rename(const char* from, const char* to) {
   const WidePath wideFrom(from);
   const WidePath wideTo(to);
   if (!wideFrom.ok || !wideTo.ok) return EINVAL;
-  // Replaces `to` in one step (a link is replaced, not followed), and
-  // returns only once the move is on the disk.
+  // An existing file keeps its attributes and access rules. A link is
+  // replaced itself, not followed, by the move.
+  const DWORD attributes = ::GetFileAttributesW(wideTo.c_str());
+  const bool plainFile =
+      attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  if (plainFile) {
+    // A file someone holds open without delete sharing cannot be replaced;
+    // asking first spares what a failed ReplaceFileW may leave behind.
+    HANDLE probe = ::CreateFileW(wideTo.c_str(), DELETE, ShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) {
+      return EBUSY;
+    }
+    if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
+    // Full paths: a bare file name has no folder part for the replacement's
+    // own temporary files.
+    const std::wstring fullTo = FullPath(wideTo.text);
+    const std::wstring fullFrom = FullPath(wideFrom.text);
+    if (fullTo.empty() || fullFrom.empty()) return LastError();
+    if (::ReplaceFileW(fullTo.c_str(), fullFrom.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                       nullptr, nullptr) != FALSE) {
+      return 0;
+    }
+    // Gone in the meantime: a plain move makes the name.
+    if (::GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
+  }
+  // Replaces `to` in one step and returns only once the move is on the disk.
   if (::MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == FALSE) {
     return LastError();
@@ -174,6 +246,45 @@ int RemoveFile(const char* path) {
   const WidePath wide(path);
   if (!wide.ok) return EINVAL;
   return ::DeleteFileW(wide.c_str()) != FALSE ? 0 : LastError();
+}
+
+// A file a save still writes is open without delete sharing, so the
+// system refuses to remove it.
+int RemoveAbandoned(const char* path) {
+  const WidePath wide(path);
+  if (!wide.ok) return EINVAL;
+  if (::DeleteFileW(wide.c_str()) != FALSE) return 0;
+  const DWORD error = ::GetLastError();
+  return error == ERROR_SHARING_VIOLATION ? EBUSY : ErrnoOf(error);
+}
+
+int ListDirectory(const char* path, std::vector<std::string>* names) {
+  const WidePath wide(path);
+  if (!wide.ok) return EINVAL;
+  std::wstring pattern = wide.text;
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW found{};
+  HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return LastError();
+  std::vector<std::string> list;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const int length =
+        ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(),
+                              static_cast<int>(name.size()), nullptr, 0, nullptr, nullptr);
+    if (length <= 0) continue;  // no name of the code page: none of ours
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), static_cast<int>(name.size()),
+                          narrow.data(), length, nullptr, nullptr);
+    list.push_back(std::move(narrow));
+  } while (::FindNextFileW(search, &found) != FALSE);
+  const DWORD error = ::GetLastError();
+  ::FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) return ErrnoOf(error);
+  *names = std::move(list);
+  return 0;
 }
 
 // Windows keeps a read-only flag where POSIX keeps write bits: read and
@@ -207,6 +318,10 @@ int StatPath(const char* path, FileInfo* info) {
   }
   info->permissions = permissions;
   info->writable = writable;
+  info->links = details.nNumberOfLinks;
+  // Owners are security descriptors here, which ReplaceFileW keeps.
+  info->owner = UnknownOwner;
+  info->group = UnknownOwner;
   return 0;
 }
 
@@ -236,6 +351,8 @@ int SetPermissions(FileHandle file, unsigned permissions) {
   }
   return 0;
 }
+
+int SetOwner(FileHandle, long long, long long) { return ENOSYS; }
 
 // The symbolic-link layout of a reparse point's data (FSCTL_GET_REPARSE_POINT):
 // tag, sizes, then the substitute and print names as offsets into a UTF-16
@@ -288,21 +405,71 @@ int ReadLink(const char* path, std::string* target) {
   return 0;
 }
 
+// One mutex per folder, named after a hash of its full path in upper case
+// (names are compared without regard to case), in the session's namespace.
+std::wstring LockName(const std::wstring& directory) {
+  std::wstring full = FullPath(directory);
+  if (full.empty()) return full;
+  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+  std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (wchar_t c : full) {
+    if (c == L'/') c = L'\\';
+    c = static_cast<wchar_t>(std::towupper(c));
+    hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211u;
+  }
+  static constexpr wchar_t hex[] = L"0123456789abcdef";
+  std::wstring name = L"Local\\Qo-champions-";
+  for (int i = 15; i >= 0; --i) name.push_back(hex[(hash >> (4 * i)) & 15u]);
+  return name;
+}
+
+int LockDirectory(const char* path, FileHandle* lock) {
+  const WidePath wide(path);
+  if (!wide.ok) return EINVAL;
+  const std::wstring name = LockName(wide.text);
+  if (name.empty()) return LastError();
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+  if (mutex == nullptr) return LastError();
+  // An abandoned mutex (its holder died) is taken over.
+  const DWORD waited = ::WaitForSingleObject(mutex, 0);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    *lock = FromHandle(mutex);
+    return 0;
+  }
+  const int error = waited == WAIT_TIMEOUT ? EBUSY : LastError();
+  ::CloseHandle(mutex);
+  return error;
+}
+
+int UnlockDirectory(FileHandle lock) {
+  const bool released = ::ReleaseMutex(ToHandle(lock)) != FALSE;
+  const int error = released ? 0 : LastError();
+  ::CloseHandle(ToHandle(lock));
+  return error;
+}
+
 }  // namespace
 
 constinit const FileOps systemFileOps = {
     .openRead = &OpenRead,
     .read = &Read,
     .createExclusive = &CreateExclusive,
+    .openWrite = &OpenWrite,
     .write = &Write,
     .syncFile = &SyncFile,
+    .truncateFile = &TruncateFile,
     .close = &Close,
     .rename = &Rename,
     .syncDirectory = &SyncDirectory,
     .removeFile = &RemoveFile,
+    .removeAbandoned = &RemoveAbandoned,
+    .listDirectory = &ListDirectory,
     .statPath = &StatPath,
     .setPermissions = &SetPermissions,
+    .setOwner = &SetOwner,
     .readLink = &ReadLink,
+    .lockDirectory = &LockDirectory,
+    .unlockDirectory = &UnlockDirectory,
 };
 
 }  // namespace qo

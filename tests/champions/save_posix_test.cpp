@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <string>
@@ -73,6 +74,12 @@ int CreateExclusive(const char* path, FileHandle* file) {
   if (error == 0) injector.open.insert(*file);
   return error;
 }
+int OpenWrite(const char* path, FileHandle* file) {
+  if (injector.Fails("openWrite")) return injector.plan.error;
+  const int error = systemFileOps.openWrite(path, file);
+  if (error == 0) injector.open.insert(*file);
+  return error;
+}
 int Write(FileHandle file, const char* data, std::size_t size, std::size_t* count) {
   const bool fails = injector.Fails("write");
   if (fails && !injector.plan.shortWrite) return injector.plan.error;
@@ -85,6 +92,10 @@ int Write(FileHandle file, const char* data, std::size_t size, std::size_t* coun
 int SyncFile(FileHandle file) {
   if (injector.Fails("syncFile")) return injector.plan.error;
   return systemFileOps.syncFile(file);
+}
+int TruncateFile(FileHandle file, std::uint64_t size) {
+  if (injector.Fails("truncateFile")) return injector.plan.error;
+  return systemFileOps.truncateFile(file, size);
 }
 int Close(FileHandle file) {
   // A failing close releases the handle all the same (the layer's contract).
@@ -105,6 +116,14 @@ int RemoveFile(const char* path) {
   if (injector.Fails("removeFile")) return injector.plan.error;
   return systemFileOps.removeFile(path);
 }
+int RemoveAbandoned(const char* path) {
+  if (injector.Fails("removeAbandoned")) return injector.plan.error;
+  return systemFileOps.removeAbandoned(path);
+}
+int ListNames(const char* path, std::vector<std::string>* names) {
+  if (injector.Fails("listDirectory")) return injector.plan.error;
+  return systemFileOps.listDirectory(path, names);
+}
 int StatPath(const char* path, FileInfo* info) {
   if (injector.Fails("statPath")) return injector.plan.error;
   const int error = systemFileOps.statPath(path, info);
@@ -115,24 +134,47 @@ int SetPermissions(FileHandle file, unsigned permissions) {
   if (injector.Fails("setPermissions")) return injector.plan.error;
   return systemFileOps.setPermissions(file, permissions);
 }
+int SetOwner(FileHandle file, long long owner, long long group) {
+  if (injector.Fails("setOwner")) return injector.plan.error;
+  return systemFileOps.setOwner(file, owner, group);
+}
 int ReadLink(const char* path, std::string* target) {
   if (injector.Fails("readLink")) return injector.plan.error;
   return systemFileOps.readLink(path, target);
+}
+int LockDirectory(const char* path, FileHandle* lock) {
+  if (injector.Fails("lockDirectory")) return injector.plan.error;
+  const int error = systemFileOps.lockDirectory(path, lock);
+  if (error == 0) injector.open.insert(*lock);
+  return error;
+}
+int UnlockDirectory(FileHandle lock) {
+  const bool fails = injector.Fails("unlockDirectory");
+  if (injector.open.erase(lock) == 0) ++injector.closedTwice;
+  const int error = systemFileOps.unlockDirectory(lock);
+  return fails ? injector.plan.error : error;
 }
 
 constexpr FileOps injectingFileOps = {
     .openRead = &OpenRead,
     .read = &Read,
     .createExclusive = &CreateExclusive,
+    .openWrite = &OpenWrite,
     .write = &Write,
     .syncFile = &SyncFile,
+    .truncateFile = &TruncateFile,
     .close = &Close,
     .rename = &Rename,
     .syncDirectory = &SyncDirectory,
     .removeFile = &RemoveFile,
+    .removeAbandoned = &RemoveAbandoned,
+    .listDirectory = &ListNames,
     .statPath = &StatPath,
     .setPermissions = &SetPermissions,
+    .setOwner = &SetOwner,
     .readLink = &ReadLink,
+    .lockDirectory = &LockDirectory,
+    .unlockDirectory = &UnlockDirectory,
 };
 
 const std::string oldBytes = ExpectedFileBytes(TableWithRecord("Old", 50));
@@ -175,10 +217,37 @@ class SaveTest : public ChampionsDirTest {
   int descriptorsBefore_ = 0;
 };
 
+// Steps whose failure the save goes on without: the lock (it saves as it
+// would alone), closing the file it only read, and the removal of other
+// saves' leftovers.
+bool SaveGoesOnWithout(const std::vector<std::string>& steps, std::size_t index) {
+  const std::string& step = steps[index];
+  if (step == "lockDirectory" || step == "unlockDirectory" || step == "listDirectory" ||
+      step == "removeAbandoned") {
+    return true;
+  }
+  // The close that ends the reading comes before the first statPath.
+  if (step != "close") return false;
+  for (std::size_t i = 0; i < index; ++i) {
+    if (steps[i] == "statPath") return false;
+  }
+  return true;
+}
+
+// The index of the first `step` in `steps`.
+std::size_t IndexOf(const std::vector<std::string>& steps, const std::string& step) {
+  return static_cast<std::size_t>(std::find(steps.begin(), steps.end(), step) - steps.begin());
+}
+
 TEST_F(SaveTest, ReplacingMakesTheseOperationsInThisOrder) {
-  const std::vector<std::string> expected = {"readLink",       "statPath", "createExclusive",
-                                             "setPermissions", "write",    "syncFile",
-                                             "close",          "rename",   "syncDirectory"};
+  // Under the folder's lock: the file read as it is now, leftovers looked
+  // for, then the new file made beside it (given the old one's owner if it
+  // differs, and its mode), filled, synced and renamed over it.
+  const std::vector<std::string> expected = {
+      "readLink", "lockDirectory",  "openRead",       "read",     "read",
+      "read",     "close",          "listDirectory",  "statPath", "createExclusive",
+      "statPath", "setPermissions", "write",          "syncFile", "close",
+      "rename",   "syncDirectory",  "unlockDirectory"};
   EXPECT_EQ(CleanSaveLog(true), expected);
   EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes);
   EXPECT_EQ(ListDirectory(), std::vector<std::string>{"Qo.ini"});
@@ -188,9 +257,9 @@ TEST_F(SaveTest, ReplacingMakesTheseOperationsInThisOrder) {
 }
 
 TEST_F(SaveTest, AFirstSaveSetsNoPermissions) {
-  const std::vector<std::string> expected = {"readLink", "statPath",     "createExclusive",
-                                             "write",    "syncFile",     "close",
-                                             "rename",   "syncDirectory"};
+  const std::vector<std::string> expected = {
+      "readLink", "lockDirectory", "openRead", "listDirectory", "statPath",      "createExclusive",
+      "write",    "syncFile",      "close",    "rename",        "syncDirectory", "unlockDirectory"};
   EXPECT_EQ(CleanSaveLog(false), expected);
   EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes);
 }
@@ -198,25 +267,32 @@ TEST_F(SaveTest, AFirstSaveSetsNoPermissions) {
 // Every step failed once with each error: the old file stays byte for byte
 // (once the rename is done only the directory sync is left, and the file is
 // then the complete new one), no temporary file stays, no handle stays open.
+// A folder that refuses the new file or the rename (EACCES, EPERM) gets the
+// table written in place.
 TEST_F(SaveTest, AFailureAtAnyStepKeepsTheOldFile) {
   for (bool withOldFile : {true, false}) {
     const std::vector<std::string> steps = CleanSaveLog(withOldFile);
-    for (int errorCode : {EIO, ENOSPC, EACCES}) {
+    for (int errorCode : {EIO, ENOSPC, EACCES, EPERM}) {
       for (std::size_t step = 1; step <= steps.size(); ++step) {
+        const std::string& name = steps[step - 1];
         SCOPED_TRACE(testing::Message() << (withOldFile ? "replacing" : "first save") << ", "
-                                        << steps[step - 1] << " fails with " << errorCode);
+                                        << name << " fails with " << errorCode);
         std::filesystem::remove(ChampionsFileName);
         if (withOldFile) WriteBytes(ChampionsFileName, oldBytes);
         injector.plan.failAt = static_cast<int>(step);
         injector.plan.error = errorCode;
-        EXPECT_FALSE(Save());
-        const bool renamed = steps[step - 1] == "syncDirectory";
-        if (renamed) {
+        const bool refused = errorCode == EACCES || errorCode == EPERM;
+        const bool inPlace =
+            withOldFile && refused && (name == "createExclusive" || name == "rename");
+        const bool saved = inPlace || SaveGoesOnWithout(steps, step - 1);
+        EXPECT_EQ(Save(), saved);
+        const bool renamed = name == "syncDirectory";
+        if (saved || renamed) {
           EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes);
         } else if (withOldFile) {
           EXPECT_EQ(ReadBytes(ChampionsFileName), oldBytes);
         }
-        const std::vector<std::string> left = renamed || withOldFile
+        const std::vector<std::string> left = saved || renamed || withOldFile
                                                   ? std::vector<std::string>{"Qo.ini"}
                                                   : std::vector<std::string>{};
         EXPECT_EQ(ListDirectory(), left);
@@ -234,8 +310,12 @@ TEST_F(SaveTest, PersistentFailureFromAnyStepKeepsTheOldFile) {
     WriteBytes(ChampionsFileName, oldBytes);
     injector.plan.failAt = static_cast<int>(step);
     injector.plan.persistent = true;
-    EXPECT_FALSE(Save());
-    if (steps[step - 1] != "syncDirectory") {
+    const bool saved = Save();
+    // Only a failing unlock, the very last step, leaves a save done.
+    EXPECT_EQ(saved, steps[step - 1] == "unlockDirectory");
+    if (saved || steps[step - 1] == "syncDirectory") {
+      EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes);
+    } else {
       EXPECT_EQ(ReadBytes(ChampionsFileName), oldBytes);
     }
     // Even the removal of the temporary file fails now: it is the one thing
@@ -263,10 +343,14 @@ TEST_F(SaveTest, InterruptionsAtAnyStepAreRetried) {
 }
 
 TEST_F(SaveTest, EndlessInterruptionsGiveUpCleanly) {
+  const std::vector<std::string> steps = CleanSaveLog(true);
+  const std::size_t write = IndexOf(steps, "write");
+  ASSERT_LT(write, steps.size());
   WriteBytes(ChampionsFileName, oldBytes);
-  injector.plan = Plan{.failAt = 5, .persistent = true, .error = EINTR};  // the write, then all
+  // The write, then everything after it.
+  injector.plan = Plan{.failAt = static_cast<int>(write) + 1, .persistent = true, .error = EINTR};
   EXPECT_FALSE(Save());
-  EXPECT_EQ(injector.log[4], "write");
+  EXPECT_EQ(injector.log[write], "write");
   EXPECT_EQ(ReadBytes(ChampionsFileName), oldBytes);
 }
 
@@ -279,10 +363,13 @@ TEST_F(SaveTest, ShortWritesAreContinued) {
   }
   // One short write in the middle of the writes.
   injector.plan.writeLimit = 100;
-  injector.plan.failAt = 10;
+  EXPECT_TRUE(Save());
+  const std::size_t write = IndexOf(injector.log, "write");
+  ASSERT_LT(write + 3, injector.log.size());
+  injector.plan.failAt = static_cast<int>(write) + 3;
   injector.plan.shortWrite = true;
   EXPECT_TRUE(Save());
-  EXPECT_EQ(injector.log[9], "write");
+  EXPECT_EQ(injector.log[write + 2], "write");
   EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes);
 }
 

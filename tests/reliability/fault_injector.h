@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,6 +78,12 @@ inline int CreateExclusive(const char* path, FileHandle* file) {
   if (error == 0) faults.open.insert(*file);
   return error;
 }
+inline int OpenWrite(const char* path, FileHandle* file) {
+  if (faults.Fails("openWrite")) return faults.plan.error;
+  const int error = systemFileOps.openWrite(path, file);
+  if (error == 0) faults.open.insert(*file);
+  return error;
+}
 inline int Write(FileHandle file, const char* data, std::size_t size, std::size_t* count) {
   if (faults.Fails("write")) {
     if (!faults.plan.partialFirst) return faults.plan.error;
@@ -92,6 +99,10 @@ inline int Write(FileHandle file, const char* data, std::size_t size, std::size_
 inline int SyncFile(FileHandle file) {
   if (faults.Fails("syncFile")) return faults.plan.error;
   return systemFileOps.syncFile(file);
+}
+inline int TruncateFile(FileHandle file, std::uint64_t size) {
+  if (faults.Fails("truncateFile")) return faults.plan.error;
+  return systemFileOps.truncateFile(file, size);
 }
 inline int Close(FileHandle file) {
   // A failing close releases the handle all the same.
@@ -112,6 +123,14 @@ inline int RemoveFile(const char* path) {
   if (faults.Fails("removeFile")) return faults.plan.error;
   return systemFileOps.removeFile(path);
 }
+inline int RemoveAbandoned(const char* path) {
+  if (faults.Fails("removeAbandoned")) return faults.plan.error;
+  return systemFileOps.removeAbandoned(path);
+}
+inline int ListDirectory(const char* path, std::vector<std::string>* names) {
+  if (faults.Fails("listDirectory")) return faults.plan.error;
+  return systemFileOps.listDirectory(path, names);
+}
 inline int StatPath(const char* path, FileInfo* info) {
   if (faults.Fails("statPath")) return faults.plan.error;
   return systemFileOps.statPath(path, info);
@@ -120,9 +139,26 @@ inline int SetPermissions(FileHandle file, unsigned permissions) {
   if (faults.Fails("setPermissions")) return faults.plan.error;
   return systemFileOps.setPermissions(file, permissions);
 }
+inline int SetOwner(FileHandle file, long long owner, long long group) {
+  if (faults.Fails("setOwner")) return faults.plan.error;
+  return systemFileOps.setOwner(file, owner, group);
+}
 inline int ReadLink(const char* path, std::string* target) {
   if (faults.Fails("readLink")) return faults.plan.error;
   return systemFileOps.readLink(path, target);
+}
+inline int LockDirectory(const char* path, FileHandle* lock) {
+  if (faults.Fails("lockDirectory")) return faults.plan.error;
+  const int error = systemFileOps.lockDirectory(path, lock);
+  if (error == 0) faults.open.insert(*lock);
+  return error;
+}
+// Like close, a failing unlock releases the lock all the same.
+inline int UnlockDirectory(FileHandle lock) {
+  const bool fails = faults.Fails("unlockDirectory");
+  if (faults.open.erase(lock) == 0) ++faults.closedTwice;
+  const int error = systemFileOps.unlockDirectory(lock);
+  return fails ? faults.plan.error : error;
 }
 
 }  // namespace fault_ops
@@ -131,15 +167,22 @@ inline constexpr FileOps faultFileOps = {
     .openRead = &fault_ops::OpenRead,
     .read = &fault_ops::Read,
     .createExclusive = &fault_ops::CreateExclusive,
+    .openWrite = &fault_ops::OpenWrite,
     .write = &fault_ops::Write,
     .syncFile = &fault_ops::SyncFile,
+    .truncateFile = &fault_ops::TruncateFile,
     .close = &fault_ops::Close,
     .rename = &fault_ops::Rename,
     .syncDirectory = &fault_ops::SyncDirectory,
     .removeFile = &fault_ops::RemoveFile,
+    .removeAbandoned = &fault_ops::RemoveAbandoned,
+    .listDirectory = &fault_ops::ListDirectory,
     .statPath = &fault_ops::StatPath,
     .setPermissions = &fault_ops::SetPermissions,
+    .setOwner = &fault_ops::SetOwner,
     .readLink = &fault_ops::ReadLink,
+    .lockDirectory = &fault_ops::LockDirectory,
+    .unlockDirectory = &fault_ops::UnlockDirectory,
 };
 
 }  // namespace qo::test

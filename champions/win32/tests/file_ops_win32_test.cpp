@@ -1,16 +1,22 @@
 // The champions file on Windows: the writer's bytes, the replacement through
-// MoveFileExW, and the system errors as the callers expect them.
+// ReplaceFileW and MoveFileExW, the write in place where the file cannot be
+// replaced, the folder lock, files being written, and the system errors as
+// the callers expect them.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "champions/champions_file.h"
@@ -234,6 +240,161 @@ TEST_F(WindowsFileTest, PermissionsFollowTheReadOnlyFlag) {
   ASSERT_EQ(systemFileOps.statPath(path.c_str(), &info), 0);
   EXPECT_EQ(info.permissions, 0666u);
   EXPECT_TRUE(info.writable);
+}
+
+// Wine's system library names its version; Windows' does not.
+bool RunsUnderWine() {
+  HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+TEST_F(WindowsFileTest, AReplacedFileKeepsItsAttributes) {
+  const std::string path = Path(ChampionsFileName);
+  Put(path, "old");
+  ASSERT_NE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN), FALSE);
+  const ChampionTable table = SampleTable();
+  ASSERT_TRUE(WriteChampionsFile(path.c_str(), table, fileKeyTable));
+  EXPECT_EQ(Contents(path), ExpectedText(table, fileKeyTable));
+  EXPECT_EQ(Files(), std::vector<std::string>{ChampionsFileName});
+  if (RunsUnderWine()) {
+    GTEST_SKIP() << "Wine's ReplaceFileW does not carry the replaced file's attributes over";
+  }
+  EXPECT_NE(::GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+// The file's identity as the system numbers it.
+std::uint64_t FileIndex(const std::string& path) {
+  HANDLE file = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  BY_HANDLE_FILE_INFORMATION details{};
+  const BOOL known = ::GetFileInformationByHandle(file, &details);
+  ::CloseHandle(file);
+  if (known == FALSE) return 0;
+  return (std::uint64_t{details.nFileIndexHigh} << 32) | details.nFileIndexLow;
+}
+
+TEST_F(WindowsFileTest, AHardLinkedFileIsWrittenInPlaceUnderBothNames) {
+  const std::string path = Path(ChampionsFileName);
+  const std::string second = Path("backup.ini");
+  Put(path, std::string(6000, '7'));  // longer than the table: cut to its length
+  ASSERT_NE(::CreateHardLinkA(second.c_str(), path.c_str(), nullptr), FALSE);
+  FileInfo info;
+  ASSERT_EQ(systemFileOps.statPath(path.c_str(), &info), 0);
+  EXPECT_EQ(info.links, 2u);
+  const std::uint64_t before = FileIndex(path);
+  const ChampionTable table = SampleTable();
+  ASSERT_TRUE(WriteChampionsFile(path.c_str(), table, fileKeyTable));
+  EXPECT_EQ(Contents(path), ExpectedText(table, fileKeyTable));
+  EXPECT_EQ(Contents(second), ExpectedText(table, fileKeyTable));
+  EXPECT_EQ(FileIndex(path), before);
+  std::vector<std::string> names = Files();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Qo.ini", "backup.ini"}));
+}
+
+// A folder that refuses a new file, or the replacement: the system's own
+// operations with that one refused as an access rule would.
+int RefusedCreate(const char*, FileHandle*) { return EACCES; }
+int RefusedRename(const char*, const char*) { return EACCES; }
+
+TEST_F(WindowsFileTest, AFolderThatRefusesGetsTheFileWrittenInPlace) {
+  const std::string path = Path(ChampionsFileName);
+  for (const bool refuseCreate : {true, false}) {
+    SCOPED_TRACE(refuseCreate ? "new file refused" : "replacement refused");
+    Put(path, std::string(6000, '7'));
+    const std::uint64_t before = FileIndex(path);
+    FileOps ops = systemFileOps;
+    if (refuseCreate) {
+      ops.createExclusive = &RefusedCreate;
+    } else {
+      ops.rename = &RefusedRename;
+    }
+    const ChampionTable table = SampleTable();
+    {
+      const ScopedFileOps scoped(ops);
+      ASSERT_TRUE(WriteChampionsFile(path.c_str(), table, fileKeyTable));
+    }
+    EXPECT_EQ(Contents(path), ExpectedText(table, fileKeyTable));
+    EXPECT_EQ(FileIndex(path), before);
+    EXPECT_EQ(Files(), std::vector<std::string>{ChampionsFileName});
+  }
+}
+
+TEST_F(WindowsFileTest, OpenWriteAndTruncateWriteOverAFile) {
+  const std::string path = Path("file");
+  Put(path, "a longer old content");
+  FileHandle file = NoFileHandle;
+  ASSERT_EQ(systemFileOps.openWrite(path.c_str(), &file), 0);
+  std::size_t written = 0;
+  ASSERT_EQ(systemFileOps.write(file, "new", 3, &written), 0);
+  EXPECT_EQ(written, 3u);
+  EXPECT_EQ(systemFileOps.truncateFile(file, 3), 0);
+  EXPECT_EQ(systemFileOps.syncFile(file), 0);
+  EXPECT_EQ(systemFileOps.close(file), 0);
+  EXPECT_EQ(Contents(path), "new");
+  EXPECT_EQ(systemFileOps.openWrite(Path("missing").c_str(), &file), ENOENT);
+  EXPECT_EQ(Files(), std::vector<std::string>{"file"});
+}
+
+// The lock is a named mutex: another thread holding it keeps it from this
+// one, under any spelling of the folder's name.
+TEST_F(WindowsFileTest, TheFolderLockExcludesOtherHolders) {
+  FileHandle held = NoFileHandle;
+  int heldResult = -1;
+  HANDLE taken = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::thread holder([&] {
+    heldResult = systemFileOps.lockDirectory(directory.c_str(), &held);
+    ::SetEvent(taken);
+    ::WaitForSingleObject(release, INFINITE);
+    if (heldResult == 0) systemFileOps.unlockDirectory(held);
+  });
+  ::WaitForSingleObject(taken, INFINITE);
+  ASSERT_EQ(heldResult, 0);
+  std::string upper = directory;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& spelling : {directory, directory + "\\", upper}) {
+    FileHandle lock = NoFileHandle;
+    EXPECT_EQ(systemFileOps.lockDirectory(spelling.c_str(), &lock), EBUSY) << spelling;
+  }
+  // Another folder's lock is another lock.
+  FileHandle other = NoFileHandle;
+  const std::string sub = Path("sub");
+  ASSERT_NE(::CreateDirectoryA(sub.c_str(), nullptr), FALSE);
+  ASSERT_EQ(systemFileOps.lockDirectory(sub.c_str(), &other), 0);
+  EXPECT_EQ(systemFileOps.unlockDirectory(other), 0);
+  ::RemoveDirectoryA(sub.c_str());
+
+  ::SetEvent(release);
+  holder.join();
+  FileHandle lock = NoFileHandle;
+  ASSERT_EQ(systemFileOps.lockDirectory(directory.c_str(), &lock), 0);
+  EXPECT_EQ(systemFileOps.unlockDirectory(lock), 0);
+  ::CloseHandle(taken);
+  ::CloseHandle(release);
+}
+
+TEST_F(WindowsFileTest, AFileBeingWrittenIsNotRemovedAsALeftover) {
+  const std::string writing = Path("Qo.ini.00000000beef.tmp");
+  const std::string dead = Path("Qo.ini.0123456789ab.tmp");
+  Put(dead, "half a table");
+  FileHandle file = NoFileHandle;
+  ASSERT_EQ(systemFileOps.createExclusive(writing.c_str(), &file), 0);
+  std::vector<std::string> names;
+  ASSERT_EQ(systemFileOps.listDirectory(directory.c_str(), &names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Qo.ini.00000000beef.tmp", "Qo.ini.0123456789ab.tmp"}));
+  EXPECT_EQ(systemFileOps.removeAbandoned(writing.c_str()), EBUSY);
+
+  const ChampionTable table = SampleTable();
+  const std::string path = Path(ChampionsFileName);
+  ASSERT_TRUE(WriteChampionsFile(path.c_str(), table, fileKeyTable));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"Qo.ini", "Qo.ini.00000000beef.tmp"}));
+  EXPECT_EQ(systemFileOps.close(file), 0);
+  ASSERT_TRUE(WriteChampionsFile(path.c_str(), table, fileKeyTable));
+  EXPECT_EQ(Files(), std::vector<std::string>{"Qo.ini"});
 }
 
 }  // namespace
