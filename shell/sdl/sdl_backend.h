@@ -18,6 +18,8 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 #include "drawing/gdi.h"
 #include "shell/sdl/menu_bar.h"
 #include "shell/win.h"
@@ -41,7 +43,29 @@ const MenuBar* MenuBarOf(Window window);
 // Client area size.
 int ClientWidth(Window window);
 int ClientHeight(Window window);
-// How many frames were put on the screen (client presents).
+// How many frames the window layer was given (client presents).
 int PresentCount();
+
+// Starts SDL's video on a real display (or the driver SDL_VIDEODRIVER
+// names); false, with one line on standard error, when there is none.
+bool OpenDisplay();
+
+// Windows made from now on get exactly this zoom (0: as the game decides,
+// from the option, QO_ZOOM or the desktop, fitted to the display).
+void ForceZoom(int zoom);
+int ZoomOf(Window window);
+
+// True while the pointer shows the system arrow (over the menu bar or a
+// pop-up) instead of the class cursor.
+bool ArrowCursorShown(Window window);
+
+// Presents reach the window surface at once and the screen once per message
+// (GetMessageA pushes them). FlushScreen pushes them now.
+void FlushScreen();
+// Updates pushed to the screen so far; each is one rectangle, in screen
+// pixels, that `observer` is shown with the surface as it is pushed.
+int ScreenUpdateCount();
+using ScreenObserver = std::function<void(const SDL_Surface& screen, const SDL_Rect& area)>;
+void ObserveScreenUpdates(ScreenObserver observer);
 
 }  // namespace win::sdl
