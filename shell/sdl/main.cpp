@@ -1,10 +1,17 @@
 // The Linux game: the shell's entry point on the SDL2 window layer.
+#include "drawing/software/fonts.h"
 #include "shell/app.h"
 #include "shell/sdl/sdl_backend.h"
 #include "shell/sdl/zoom.h"
 
 int main(int argc, char** argv) {
   if (const int code = win::sdl::ZoomArguments(argc, argv); code != 0) return code;
-  if (!win::sdl::OpenDisplay()) return 1;
+  // fontconfig and the faces of the menu, the status strip and the digits
+  // get ready while SDL opens the display; the first text waits for them.
+  gfx::sw::PrepareFaces(win::sdl::StartUpFonts());
+  if (!win::sdl::OpenDisplay()) {
+    gfx::sw::AwaitPreparedFaces();
+    return 1;
+  }
   return qo::QoMain(1);
 }

@@ -317,14 +317,14 @@ constexpr gfx::Colour Highlight = gfx::Rgb(10, 36, 106);
 constexpr gfx::Colour Shadow = gfx::Rgb(128, 128, 128);
 constexpr gfx::Colour DarkShadow = gfx::Rgb(64, 64, 64);
 
-constexpr int FontHeight = 14;
+constexpr int FontHeight = MenuFontHeight;
 constexpr int MeasureWidth = 400;
 
 }  // namespace
 
 MenuPainter::MenuPainter() {
   face_ = gfx::GetSysColorButtonFace();
-  font_ = gfx::CreateFontA(FontHeight, 0, 400, "Arial");
+  font_ = gfx::CreateFontA(FontHeight, 0, MenuFontWeight, MenuFontFace);
   faceBrush_ = gfx::CreateSolidBrush(face_);
   highlightBrush_ = gfx::CreateSolidBrush(Highlight);
   facePen_ = gfx::CreatePen(face_);

@@ -19,6 +19,10 @@
 namespace win::sdl {
 
 inline constexpr int MenuBarHeight = 19;
+// The menu's font.
+inline constexpr int MenuFontHeight = 14;
+inline constexpr int MenuFontWeight = 400;
+inline constexpr const char* MenuFontFace = "Arial";
 
 struct PopupLine {
   bool separator = false;

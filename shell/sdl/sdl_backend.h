@@ -19,8 +19,10 @@
 #include <SDL.h>
 
 #include <functional>
+#include <vector>
 
 #include "drawing/gdi.h"
+#include "drawing/software/fonts.h"
 #include "shell/sdl/menu_bar.h"
 #include "shell/win.h"
 
@@ -45,6 +47,11 @@ int ClientWidth(Window window);
 int ClientHeight(Window window);
 // How many frames the window layer was given (client presents).
 int PresentCount();
+
+// The fonts the window and the game draw with first (the menu, the status
+// strip, the digits of the first board) and their characters: worth
+// preparing while the display opens (startup_fonts.cpp).
+std::vector<gfx::sw::FontPreparation> StartUpFonts();
 
 // Starts SDL's video on a real display (or the driver SDL_VIDEODRIVER
 // names); false, with one line on standard error, when there is none.
