@@ -66,9 +66,13 @@ int ZoomOf(Window window);
 // pop-up) instead of the class cursor.
 bool ArrowCursorShown(Window window);
 
-// Presents reach the window surface at once and the screen once per message
-// (GetMessageA pushes them). FlushScreen pushes them now.
+// Presents reach the window's client pixels at once; what changed is
+// composed (zoomed) on the screen surface and pushed to the screen once per
+// message (by GetMessageA). FlushScreen does it now.
 void FlushScreen();
+// For benchmarks: composes the whole window on the screen surface, pushing
+// nothing.
+void ComposeWholeWindow(Window window);
 // Updates pushed to the screen so far; each is one rectangle, in screen
 // pixels, that `observer` is shown with the surface as it is pushed.
 int ScreenUpdateCount();

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "drawing/software/surface.h"
 #include "resources/resources.h"
 #include "shell/sdl/input_map.h"
@@ -231,10 +235,40 @@ Rect Union(const Rect& a, const Rect& b) {
 
 int FloorDiv(int value, int by) { return value >= 0 ? value / by : -((-value + by - 1) / by); }
 
+// Each of `count` pixels `Zoom` times in a row. Zooms 2 to 4 take four
+// pixels at a time with SSE2 shuffles, where there is SSE2.
+template <int Zoom>
+void Widen(const std::uint32_t* source, std::uint32_t* out, int count) {
+  int x = 0;
+#if defined(__SSE2__)
+  for (; x + 4 <= count; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+    auto* to = reinterpret_cast<__m128i*>(out + x * Zoom);
+    if constexpr (Zoom == 2) {
+      _mm_storeu_si128(to, _mm_unpacklo_epi32(v, v));
+      _mm_storeu_si128(to + 1, _mm_unpackhi_epi32(v, v));
+    } else if constexpr (Zoom == 3) {
+      _mm_storeu_si128(to, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0)));
+      _mm_storeu_si128(to + 1, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)));
+      _mm_storeu_si128(to + 2, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2)));
+    } else {
+      static_assert(Zoom == 4);
+      _mm_storeu_si128(to, _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 0, 0)));
+      _mm_storeu_si128(to + 1, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 1, 1)));
+      _mm_storeu_si128(to + 2, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 2, 2)));
+      _mm_storeu_si128(to + 3, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3)));
+    }
+  }
+#endif
+  for (; x < count; ++x) {
+    for (int k = 0; k < Zoom; ++k) out[x * Zoom + k] = source[x];
+  }
+}
+
 // Copies `from` (layer coordinates) of `layer` onto the screen surface with
 // its top-left at window position (left, top), each pixel a zoom x zoom block.
-void Compose(SDL_Surface* screen, gfx::WindowObject& layer, const SDL_Rect& from, int left, int top,
-             int zoom) {
+void ComposeLayer(SDL_Surface* screen, gfx::WindowObject& layer, const SDL_Rect& from, int left,
+                  int top, int zoom) {
   if (screen->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(screen)) {
     SDL_Rect to{left * zoom, top * zoom, from.w * zoom, from.h * zoom};
     SDL_Rect part = from;
@@ -249,6 +283,8 @@ void Compose(SDL_Surface* screen, gfx::WindowObject& layer, const SDL_Rect& from
   const auto pitch = static_cast<std::ptrdiff_t>(screen->pitch);
   const std::size_t rowBytes =
       static_cast<std::size_t>(from.w) * 4 * static_cast<std::size_t>(zoom);
+  static std::vector<std::uint32_t> row;
+  row.resize(std::max(row.size(), rowBytes / 4));
   for (int y = 0; y < from.h; ++y) {
     const std::uint32_t* source =
         layer.pixels.data() + static_cast<std::ptrdiff_t>(from.y + y) * layer.width + from.x;
@@ -258,31 +294,49 @@ void Compose(SDL_Surface* screen, gfx::WindowObject& layer, const SDL_Rect& from
       std::memcpy(first, source, rowBytes);
       continue;
     }
-    auto* out = reinterpret_cast<std::uint32_t*>(first);
-    for (int x = 0; x < from.w; ++x) {
-      const std::uint32_t v = source[x];
-      for (int k = 0; k < zoom; ++k) *out++ = v;
+    // Widened in a buffer that stays in the cache, then copied to each of the
+    // zoom rows: the screen's memory sees only block copies.
+    std::uint32_t* out = row.data();
+    switch (zoom) {
+      case 2:
+        Widen<2>(source, out, from.w);
+        break;
+      case 3:
+        Widen<3>(source, out, from.w);
+        break;
+      case 4:
+        Widen<4>(source, out, from.w);
+        break;
+      default:
+        for (int x = 0; x < from.w; ++x) {
+          for (int k = 0; k < zoom; ++k) *out++ = source[x];
+        }
+        break;
     }
-    for (int k = 1; k < zoom; ++k) std::memcpy(first + k * pitch, first, rowBytes);
+    for (int k = 0; k < zoom; ++k) std::memcpy(first + k * pitch, row.data(), rowBytes);
   }
 }
 
-// Composes the part `area` (window coordinates at zoom 1) of bar, client and
-// pop-up on the window surface; Flush puts it on the screen.
+// The part `area` (window coordinates at zoom 1) of bar, client and pop-up
+// is to be shown: Flush composes it and puts it on the screen.
 void Show(MainWindow& w, const Rect& area) {
   if (!w.alive || !w.shown || w.minimized) return;
-  SDL_Surface* screen = SDL_GetWindowSurface(w.sdl);
-  if (screen == nullptr) return;
+  w.unflushed = Union(w.unflushed, area);
+}
+
+// Composes `area` of the layers, zoomed, on the screen surface; false when
+// nothing of it lies on the screen.
+bool Compose(MainWindow& w, SDL_Surface* screen, const Rect& area, Rect* composed) {
   const Rect whole{0, 0, screen->w / w.zoom, screen->h / w.zoom};
   Rect todo;
-  if (!IntersectRect(&todo, &area, &whole)) return;
+  if (!IntersectRect(&todo, &area, &whole)) return false;
   auto blit = [&](gfx::WindowObject& layer, int left, int top) {
     const Rect placed{left, top, left + layer.width, top + layer.height};
     Rect part;
     if (layer.view == nullptr || !IntersectRect(&part, &todo, &placed)) return;
     const SDL_Rect from{part.left - left, part.top - top, part.right - part.left,
                         part.bottom - part.top};
-    Compose(screen, layer, from, part.left, part.top, w.zoom);
+    ComposeLayer(screen, layer, from, part.left, part.top, w.zoom);
   };
   if (w.barHeight > 0) blit(w.bar, 0, 0);
   blit(w.client, 0, w.barHeight);
@@ -290,19 +344,22 @@ void Show(MainWindow& w, const Rect& area) {
     const Rect r = w.menu->bar.PopupRect();
     blit(w.popup, r.left, r.top);
   }
-  w.unflushed = Union(w.unflushed, todo);
+  *composed = todo;
+  return true;
 }
 
-// Pushes what was composed since the last time to the screen, in one update.
+// Composes what changed since the last time and pushes it to the screen, in
+// one update, as a compositing desktop shows a window.
 void Flush(MainWindow& w) {
   const Rect area = w.unflushed;
   w.unflushed = Rect{};
   if (area.right <= area.left || area.bottom <= area.top) return;
   if (!w.alive || !w.shown || w.minimized) return;
   SDL_Surface* screen = SDL_GetWindowSurface(w.sdl);
-  if (screen == nullptr) return;
-  const SDL_Rect rect{area.left * w.zoom, area.top * w.zoom, (area.right - area.left) * w.zoom,
-                      (area.bottom - area.top) * w.zoom};
+  Rect todo;
+  if (screen == nullptr || !Compose(w, screen, area, &todo)) return;
+  const SDL_Rect rect{todo.left * w.zoom, todo.top * w.zoom, (todo.right - todo.left) * w.zoom,
+                      (todo.bottom - todo.top) * w.zoom};
   SDL_UpdateWindowSurfaceRects(w.sdl, &rect, 1);
   Backend& b = B();
   ++b.screenUpdates;
@@ -783,6 +840,16 @@ bool ArrowCursorShown(Window window) {
 }
 
 void FlushScreen() { FlushAll(); }
+
+void ComposeWholeWindow(Window window) {
+  MainWindow* w = LiveWindow(window);
+  if (w == nullptr || !w->shown || w->minimized) return;
+  SDL_Surface* screen = SDL_GetWindowSurface(w->sdl);
+  Rect composed;
+  if (screen != nullptr) {
+    Compose(*w, screen, Rect{0, 0, w->client.width, w->barHeight + w->client.height}, &composed);
+  }
+}
 
 int ScreenUpdateCount() { return B().screenUpdates; }
 

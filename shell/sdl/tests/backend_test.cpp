@@ -169,6 +169,24 @@ class Backend : public testing::Test {
     SDL_GetRGB(raw, s.format, &r, &g, &b);
     return static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 | b;
   }
+  // The client area's own pixels, as the game's drawing left them.
+  std::vector<std::uint32_t> ClientPixels() {
+    gfx::Dc dc = gfx::GetDC(window_);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < 381; ++y) {
+      for (int x = 0; x < 481; ++x) {
+        const gfx::Colour c = gfx::GetPixel(dc, x, y);
+        out.push_back(static_cast<std::uint32_t>(gfx::RedOf(c)) << 16 |
+                      static_cast<std::uint32_t>(gfx::GreenOf(c)) << 8 | gfx::BlueOf(c));
+      }
+    }
+    gfx::ReleaseDC(window_, dc);
+    return out;
+  }
+  // The client part of a zoom 1 screen `width` pixels wide.
+  static std::vector<std::uint32_t> ClientOf(const std::vector<std::uint32_t>& screen, int width) {
+    return std::vector<std::uint32_t>(screen.begin() + MenuBarHeight * width, screen.end());
+  }
   // A picture with detail down to single pixels.
   void PaintPattern() {
     gfx::Dc dc = gfx::GetDC(window_);
@@ -219,10 +237,11 @@ TEST_F(Backend, ClientAreaIsTheRequestedSizeBelowTheMenuBar) {
   EXPECT_EQ(MenuBarOf(window_)->Entries().size(), 2u);
 }
 
-TEST_F(Backend, PresentsComposeBarAndClientOnTheWindowSurface) {
+TEST_F(Backend, PresentsComposeBarAndClientOnTheScreen) {
   const int before = PresentCount();
   PaintClient(gfx::Rgb(1, 2, 3));
   EXPECT_EQ(PresentCount(), before + 1);
+  FlushScreen();
   EXPECT_EQ(ScreenPixel(0, MenuBarHeight), 0x010203u);
   EXPECT_EQ(ScreenPixel(480, MenuBarHeight + 380), 0x010203u);
   EXPECT_EQ(ScreenPixel(400, 5), 0xD4D0C8u) << "the bar's button face";
@@ -505,7 +524,7 @@ TEST_F(Backend, TheClassCursorOverTheClientAreaTheArrowOverTheMenu) {
 TEST_F(Backend, ZoomedScreenIsTheOneTimesPictureScaled) {
   int width1 = 0, height1 = 0;
   std::vector<std::uint32_t> one;
-  for (int zoom : {1, 2, 3}) {
+  for (int zoom : {1, 2, 3, 4, 5}) {
     OpenWindow(zoom);
     ASSERT_EQ(ZoomOf(window_), zoom);
     EXPECT_EQ(ClientWidth(window_), 481);
@@ -565,7 +584,8 @@ TEST_F(Backend, ZoomedPointerPositionsAreDividedBack) {
 }
 
 // Many presents in one message reach the screen as one update, after the
-// handler and before the next message; the screen then shows all of them.
+// handler and before the next message; the screen then shows all of them:
+// it equals the client pixels the presents wrote.
 TEST_F(Backend, PresentsReachTheScreenOnceAMessage) {
   // The screen as the updates build it.
   int width = 0, height = 0;
@@ -585,7 +605,7 @@ TEST_F(Backend, PresentsReachTheScreenOnceAMessage) {
   Msg m;
   int before = ScreenUpdateCount();
   while (round < 5 && GetMessageA(&m)) {
-    EXPECT_EQ(Screen(&width, &height), shown) << "the screen is behind the window surface";
+    EXPECT_EQ(ClientOf(shown, width), ClientPixels()) << "the screen is behind the window";
     ++checked;
     const int updates = ScreenUpdateCount() - before;
     EXPECT_LE(updates, 1) << "updates for one message";
