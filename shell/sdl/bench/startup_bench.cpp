@@ -134,24 +134,27 @@ int main(int argc, char** argv) {
   std::vector<double> frames;
   std::vector<double> yardstickMain;
   std::vector<std::vector<double>> game(std::size(steps));
-  std::vector<double> serial;
+  std::vector<std::vector<double>> serial(std::size(steps));
   for (int i = 0; i < rounds; ++i) {
     const std::string bare = Spawn(yardstick, {});
     yardstickMain.push_back(Step(bare, "main"));
     frames.push_back(Step(bare, "frame"));
     const std::string out = Spawn(self, {"--child"});
     for (size_t s = 0; s < std::size(steps); ++s) game[s].push_back(Step(out, steps[s]));
-    serial.push_back(Step(Spawn(self, {"--child-serial"}), "board"));
+    const std::string inLine = Spawn(self, {"--child-serial"});
+    for (size_t s = 0; s < std::size(steps); ++s) serial[s].push_back(Step(inLine, steps[s]));
   }
   const double frame = Median(frames);
   std::printf("yardstick, main:                 %8.2f ms\n", Median(yardstickMain));
   std::printf("yardstick, first frame:          %8.2f ms (median of %d)\n", frame, rounds);
+  std::printf("game, step:        faces ahead   faces in line\n");
   for (size_t s = 0; s < std::size(steps); ++s) {
-    std::printf("game, %-28s %8.2f ms\n", (std::string(steps[s]) + ":").c_str(), Median(game[s]));
+    std::printf("      %-14s %8.2f ms     %8.2f ms\n", steps[s], Median(game[s]),
+                Median(serial[s]));
   }
   const double board = Median(game.back());
-  std::printf("game, faces not prepared ahead:  %8.2f ms (ratio %.3f)\n", Median(serial),
-              frame > 0 ? Median(serial) / frame : 0.0);
+  std::printf("ratio, faces in line:             %8.3f\n",
+              frame > 0 ? Median(serial.back()) / frame : 0.0);
   std::printf("ratio first board / first frame:  %8.3f\n", frame > 0 ? board / frame : 0.0);
   return 0;
 }
