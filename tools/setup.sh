@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-liberation libpng-dev
   libsdl2-dev
-  xvfb xdotool x11-apps
+  xvfb xdotool x11-apps libx11-dev libxfixes-dev
   clang libclang-rt-14-dev clang-format
 )
 # The Windows build: the mingw-w64 cross compiler (posix threads) and Wine,

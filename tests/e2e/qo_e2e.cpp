@@ -15,10 +15,14 @@
 //      press closes the menu and finds the tile); a name is typed, with an
 //      Alt+A that types nothing, and confirmed;
 //   6. the champions panel is on screen and Qo.ini holds the record;
-//   7. Escape ends the program with exit code 0.
+//   7. the pointer shows the cursor "FISH" over the client area and another
+//      (the system arrow) over the menu bar;
+//   8. Escape ends the program with exit code 0.
 //
 // On failure (or with QO_E2E_KEEP set) the screenshots taken stay in the
 // working directory, as PNG files, and its path is printed.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -44,6 +48,7 @@
 #include "game/layout.h"
 #include "game/state.h"
 #include "resources/formats.h"
+#include "resources/resources.h"
 #include "tests/support/board_of_seed.h"
 
 extern char** environ;
@@ -294,6 +299,42 @@ void Keys(const std::vector<std::string>& keys) {
   Run(args);
 }
 
+// ---- The pointer's cursor ------------------------------------------------------
+
+// Whether the cursor on the screen now is the cursor resource "FISH", pixel
+// for pixel (XFixes reads the server's cursor image).
+bool ShowsFish() {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return false;
+  bool same = false;
+  if (XFixesCursorImage* image = XFixesGetCursorImage(x)) {
+    const res::Resource* fish = res::FindCursor("FISH");
+    const res::Image* art = fish != nullptr ? res::BestImage(*fish, 32) : nullptr;
+    same = art != nullptr && image->width == art->width && image->height == art->height &&
+           image->xhot == art->hotX && image->yhot == art->hotY;
+    for (int i = 0; same && i < art->width * art->height; ++i) {
+      const std::uint32_t want = art->argb[i];
+      const auto got = static_cast<std::uint32_t>(image->pixels[i]);
+      same = (want >> 24) == 0 ? (got >> 24) == 0 : got == (0xFF000000u | (want & 0xFFFFFF));
+    }
+    XFree(image);
+  }
+  XCloseDisplay(x);
+  return same;
+}
+
+// Moves the pointer to window position (x, y) at zoom 1 and waits up to a
+// second for the cursor to be (or not be) "FISH".
+bool PointerShowsFishAt(int x, int y, bool fish) {
+  Run({"xdotool", "mousemove", std::to_string(windowX + x * zoom + zoom / 2),
+       std::to_string(windowY + y * zoom + zoom / 2)});
+  for (int i = 0; i < 50; ++i) {
+    if (ShowsFish() == fish) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
 // ---- Boards the clock can deal ----------------------------------------------------
 
 using qo::test::BoardOfSeed;
@@ -524,7 +565,12 @@ int main(int argc, char** argv) {
           "the record of the Little level: \"" + name + "\" in " + std::to_string(time) + " s");
   }
 
-  // 7. Escape quits with exit code 0.
+  // 7. The cursor: "FISH" over the client area only.
+  Check(PointerShowsFishAt(240, BarHeight + 200, true), "the cursor \"FISH\" over the client area");
+  Check(PointerShowsFishAt(240, 9, false), "another cursor over the menu bar");
+  Check(PointerShowsFishAt(240, BarHeight + 1, true), "\"FISH\" again just below the bar");
+
+  // 8. Escape quits with exit code 0.
   Keys({"Escape"});
   const std::optional<int> code = Wait(game.pid, 5000);
   Check(code.has_value() && *code == 0, "Escape ends the program with exit code 0");
