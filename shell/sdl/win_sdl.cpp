@@ -15,6 +15,8 @@
 #include <emmintrin.h>
 #endif
 
+#include <SDL_syswm.h>
+
 #include "drawing/software/surface.h"
 #include "resources/resources.h"
 #include "shell/sdl/input_map.h"
@@ -775,17 +777,21 @@ Timer* DueTimer(Uint64 now) {
   return due;
 }
 
-// The zoom of a new window whose content is `width` x `height` at zoom 1,
-// with a frame of `frameWidth` x `frameHeight` around it.
-int ChooseZoom(int width, int height, int frameWidth, int frameHeight) {
+// The zoom of the new window `native`, whose content is `width` x `height`
+// at zoom 1, with a frame of `frameWidth` x `frameHeight` around it.
+int ChooseZoom(SDL_Window* native, int width, int height, int frameWidth, int frameHeight) {
   Backend& b = B();
   if (b.forcedZoom > 0) return b.forcedZoom;
   int zoom = RequestedZoom();
   if (zoom == 0) {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
-    zoom = DesktopZoom(std::getenv("GDK_SCALE"),
-                       [x11] { return x11 ? XResourceString() : std::string(); });
+    // The X resources through SDL's own connection to the display.
+    void* display = nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(native, &info) && info.subsystem == SDL_SYSWM_X11) {
+      display = info.info.x11.display;
+    }
+    zoom = DesktopZoom(std::getenv("GDK_SCALE"), [display] { return XResourceString(display); });
   }
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
@@ -927,20 +933,23 @@ Window CreateWindowExA(const char* className, const char* caption, WindowStyle s
   const int barHeight = menu != nullptr ? sdl::MenuBarHeight : 0;
   const int clientWidth = std::max(1, width - 2 * frame);
   const int clientHeight = std::max(1, height - 2 * frame - sdl::CaptionHeight - barHeight);
-  const int zoom = sdl::ChooseZoom(clientWidth, barHeight + clientHeight, 2 * frame,
-                                   2 * frame + sdl::CaptionHeight);
-  // The window manager frames the window; SDL's window is bar and client,
-  // zoomed. A zoomed window keeps the centre the caller gave it.
-  const int zoomedWidth = clientWidth * zoom + 2 * frame;
-  const int zoomedHeight = (barHeight + clientHeight) * zoom + 2 * frame + sdl::CaptionHeight;
-  const int left = x - (zoomedWidth - width) / 2;
-  const int top = y - (zoomedHeight - height) / 2;
-  SDL_Window* native = SDL_CreateWindow(caption != nullptr ? caption : "", left + frame,
-                                        top + frame + sdl::CaptionHeight, clientWidth * zoom,
-                                        (barHeight + clientHeight) * zoom, SDL_WINDOW_HIDDEN);
+  // The window manager frames the window; SDL's window is bar and client.
+  SDL_Window* native =
+      SDL_CreateWindow(caption != nullptr ? caption : "", x + frame, y + frame + sdl::CaptionHeight,
+                       clientWidth, barHeight + clientHeight, SDL_WINDOW_HIDDEN);
   if (native == nullptr) {
     std::fprintf(stderr, "qo: cannot create the window: %s\n", SDL_GetError());
     return nullptr;
+  }
+  // Zoomed before it is shown; it keeps the centre the caller gave it.
+  const int zoom = sdl::ChooseZoom(native, clientWidth, barHeight + clientHeight, 2 * frame,
+                                   2 * frame + sdl::CaptionHeight);
+  if (zoom > 1) {
+    const int zoomedWidth = clientWidth * zoom + 2 * frame;
+    const int zoomedHeight = (barHeight + clientHeight) * zoom + 2 * frame + sdl::CaptionHeight;
+    SDL_SetWindowSize(native, clientWidth * zoom, (barHeight + clientHeight) * zoom);
+    SDL_SetWindowPosition(native, x - (zoomedWidth - width) / 2 + frame,
+                          y - (zoomedHeight - height) / 2 + frame + sdl::CaptionHeight);
   }
 
   auto window = std::make_unique<MainWindow>();

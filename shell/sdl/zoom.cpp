@@ -120,21 +120,15 @@ int ZoomArguments(int argc, char** argv) {
 
 // libX11 is loaded by SDL's X11 driver anyway; looked up at run time, the
 // game does not link it.
-std::string XResourceString() {
+std::string XResourceString(void* display) {
+  if (display == nullptr) return {};
   void* library = SDL_LoadObject("libX11.so.6");
   if (library == nullptr) return {};
-  using Open = void* (*)(const char*);
   using Resources = char* (*)(void*);
-  using Close = int (*)(void*);
-  auto open = reinterpret_cast<Open>(SDL_LoadFunction(library, "XOpenDisplay"));
   auto resources = reinterpret_cast<Resources>(SDL_LoadFunction(library, "XResourceManagerString"));
-  auto close = reinterpret_cast<Close>(SDL_LoadFunction(library, "XCloseDisplay"));
   std::string out;
-  if (open != nullptr && resources != nullptr && close != nullptr) {
-    if (void* display = open(nullptr)) {
-      if (const char* text = resources(display)) out = text;
-      close(display);
-    }
+  if (resources != nullptr) {
+    if (const char* text = resources(display)) out = text;
   }
   SDL_UnloadObject(library);
   return out;

@@ -45,8 +45,8 @@ int RequestedZoom();
 // standard error.
 int ZoomArguments(int argc, char** argv);
 
-// The X server's resource string (what `xrdb -query` shows), empty without
-// an X display or resources.
-std::string XResourceString();
+// The X server's resource string (what `xrdb -query` shows) of the X
+// display `display` (an Xlib Display*), empty without one or resources.
+std::string XResourceString(void* display);
 
 }  // namespace win::sdl

@@ -18,9 +18,12 @@
 //   7. the pointer shows the cursor "FISH" over the client area and another
 //      (the system arrow) over the menu bar;
 //   8. Escape ends the program with exit code 0.
+//   9. zoomed, a second start without --zoom follows the desktop's Xft.dpi
+//      (set one zoom higher, which the option had overridden).
 //
 // On failure (or with QO_E2E_KEEP set) the screenshots taken stay in the
 // working directory, as PNG files, and its path is printed.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
@@ -375,11 +378,11 @@ int main(int argc, char** argv) {
   // A private X server on a display of its own choosing.
   int displayPipe[2];
   if (pipe(displayPipe) != 0) return 2;
-  // A screen the zoomed window fits on.
+  // A screen the zoomed window fits on, and one zoom more (the desktop's).
   const std::string screen =
       zoom == 1 ? "1024x768x24"
-                : std::to_string(ClientWidth * zoom + 64) + "x" +
-                      std::to_string((BarHeight + ClientHeight) * zoom + 64) + "x24";
+                : std::to_string(ClientWidth * (zoom + 1) + 64) + "x" +
+                      std::to_string((BarHeight + ClientHeight) * (zoom + 1) + 64) + "x24";
   Child xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, {},
                      false, displayPipe[1]);
   close(displayPipe[1]);
@@ -393,6 +396,22 @@ int main(int argc, char** argv) {
   display = ":" + number;
   std::printf("display %s, working directory %s\n", display.c_str(), workDir.c_str());
 
+  // When zoomed: the desktop asks for one zoom more (Xft.dpi), which the
+  // option overrides. The connection that set it stays open, or the server
+  // resets when its last client leaves and forgets the resources.
+  Display* desktop = nullptr;
+  const std::vector<std::string> noScale = {"GDK_SCALE="};
+  if (zoom > 1) {
+    desktop = XOpenDisplay(display.c_str());
+    const std::string resources = "Xft.dpi:\t" + std::to_string(96 * (zoom + 1)) + "\n";
+    if (desktop != nullptr) {
+      XChangeProperty(desktop, DefaultRootWindow(desktop), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                      PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                      static_cast<int>(resources.size()));
+      XSync(desktop, False);
+    }
+  }
+
   // Leak checking stays off in the real window: the X and D-Bus libraries
   // SDL loads keep allocations of their own to the end.
   const char* asan = std::getenv("ASAN_OPTIONS");
@@ -402,7 +421,8 @@ int main(int argc, char** argv) {
   const auto started = Clock::now();
   std::vector<std::string> command = {qo};
   if (zoom > 1) command.insert(command.end(), {"--zoom", std::to_string(zoom)});
-  Child game = Spawn(command, {"DISPLAY=" + display, asanOptions}, false, -1, workDir);
+  Child game =
+      Spawn(command, {"DISPLAY=" + display, asanOptions, noScale.front()}, false, -1, workDir);
 
   // 1. The window.
   std::istringstream ids(Run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qo$"}));
@@ -578,6 +598,28 @@ int main(int argc, char** argv) {
     kill(game.pid, SIGKILL);
     Wait(game.pid, 1000);
   }
+
+  // 9. Without the option the zoom follows the desktop.
+  if (zoom > 1) {
+    Child again =
+        Spawn({qo}, {"DISPLAY=" + display, asanOptions, noScale.front()}, false, -1, workDir);
+    std::istringstream found(
+        Run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qo$"}));
+    std::string id;
+    found >> id;
+    std::istringstream shape(Run({"xdotool", "getwindowgeometry", "--shell", id}));
+    int w = 0, h = 0;
+    for (std::string line; std::getline(shape, line);) {
+      if (line.rfind("WIDTH=", 0) == 0) w = std::atoi(line.c_str() + 6);
+      if (line.rfind("HEIGHT=", 0) == 0) h = std::atoi(line.c_str() + 7);
+    }
+    Check(w == ClientWidth * (zoom + 1) && h == (BarHeight + ClientHeight) * (zoom + 1),
+          "without --zoom, Xft.dpi " + std::to_string(96 * (zoom + 1)) + " gives a window of " +
+              std::to_string(w) + " x " + std::to_string(h));
+    kill(again.pid, SIGKILL);
+    Wait(again.pid, 2000);
+  }
+  if (desktop != nullptr) XCloseDisplay(desktop);
 
   if (zoom > 1) {
     Check(mixedBlocks == 0, "every pixel a " + std::to_string(zoom) + " x " + std::to_string(zoom) +
