@@ -34,11 +34,14 @@ Outcome RunQo(const std::vector<std::string>& args, const std::vector<std::strin
     const std::string entry = *e;
     const std::string key = entry.substr(0, entry.find('='));
     if (key == "DISPLAY" || key == "WAYLAND_DISPLAY" || key == "SDL_VIDEODRIVER" ||
-        key == "QO_ZOOM") {
+        key == "QO_ZOOM" || key == "LSAN_OPTIONS") {
       continue;
     }
     environment.push_back(entry);
   }
+  // Under LeakSanitizer: what libdbus, loaded by SDL, keeps is not ours.
+  environment.push_back(std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") +
+                        QO_LSAN_SUPPRESSIONS);
   environment.insert(environment.end(), env.begin(), env.end());
   std::vector<std::string> argvText = {QO_BINARY};
   argvText.insert(argvText.end(), args.begin(), args.end());
