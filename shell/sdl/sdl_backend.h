@@ -12,6 +12,14 @@
 //   5. WM_TIMER, one per call, for the timer whose deadline passed first.
 // The menu takes the events that fall on it, and all mouse and key events
 // while it is active, so the game never sees them; timers and paints go on.
+// A left press in the client area closes an active menu and reaches the
+// game as well; Escape leaves the menu one level at a time.
+//
+// The screen. Presents write the window's client pixels at once; what
+// changed is composed on the screen (each pixel a zoom x zoom block) and
+// pushed in one update per message, when GetMessageA is next called, before
+// it returns a message or waits. Pointer positions are divided back by the
+// zoom, so the game sees the messages it sees at zoom 1.
 //
 // This header adds what tests and tools need beyond win.h.
 #pragma once
