@@ -1,6 +1,9 @@
 #include "drawing/board.h"
 
+#include <algorithm>
+
 #include "drawing/resources.h"
+#include "game/deal.h"
 #include "game/state.h"
 
 namespace qo {
@@ -55,10 +58,28 @@ void RedrawBoard() {
   PresentFrame();
 }
 
+std::vector<DigitFontSize> DigitFontSizes(Level level) {
+  std::vector<DigitFontSize> sizes;
+  for (int i = 0; i < levelCellCount[static_cast<std::size_t>(level)]; ++i) {
+    // Inside the outline, as PaintTile passes it; one digit fills the width,
+    // each of two digits half of it (DrawTileDigits).
+    const TileSize tile = TileSizePlan(i);
+    for (const int width : {tile.width - 2, (tile.width - 2) / 2}) {
+      const DigitFontSize size{tile.height - 2, width};
+      if (std::none_of(sizes.begin(), sizes.end(), [&](const DigitFontSize& s) {
+            return s.height == size.height && s.width == size.width;
+          })) {
+        sizes.push_back(size);
+      }
+    }
+  }
+  return sizes;
+}
+
 void DrawTileDigits(int x, int y, int w, int h, int number, int ink, int fill, int weight) {
   const int digitWidth = number <= 9 ? w : w / 2;
   gfx::Dc glyph = game.glyphDc;
-  gfx::Font font = gfx::CreateFontA(h, digitWidth, weight, "Courier New");
+  gfx::Font font = gfx::CreateFontA(h, digitWidth, weight, DigitFontFace);
   gfx::Font previous = gfx::SelectObject(glyph, font);
   gfx::SetBkColor(glyph, game.palette[static_cast<std::size_t>(fill)]);
   gfx::SetTextColor(glyph, game.palette[static_cast<std::size_t>(ink)]);

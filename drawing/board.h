@@ -2,6 +2,10 @@
 // tile, and the whole board again after a panel.
 #pragma once
 
+#include <vector>
+
+#include "game/state.h"
+
 namespace qo {
 
 void PaintBoardBackground();
@@ -12,5 +16,13 @@ void DrawTileDigits(int x, int y, int w, int h, int number, int ink, int fill, i
 // Copies the board canvas to the window and draws the status strip below it.
 void PresentFrame();
 void ShowAbout();
+
+// The digit fonts (cell height, cell width) that painting a new board of
+// `level` asks for, each once.
+struct DigitFontSize {
+  int height;
+  int width;
+};
+std::vector<DigitFontSize> DigitFontSizes(Level level);
 
 }  // namespace qo

@@ -12,7 +12,7 @@ void CreateFixedBrushes() {
 }
 
 void CreateDrawingResources(gfx::Window window) {
-  game.statusFont = gfx::CreateFontA(15, 0, gfx::WeightThin, "Arial");
+  game.statusFont = gfx::CreateFontA(StatusFontHeight, 0, StatusFontWeight, StatusFontFace);
   for (int i = 0; i < PaletteSize; ++i)
     game.palette[static_cast<std::size_t>(i)] = PaletteColours[i];
   game.facePen = gfx::CreatePen(game.faceColour);

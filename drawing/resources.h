@@ -10,6 +10,12 @@ inline constexpr gfx::Colour GridDotColour = gfx::Rgb(150, 150, 180);
 inline constexpr gfx::Colour LightColour = gfx::Rgb(230, 230, 240);
 inline constexpr gfx::Colour ShadowColour = gfx::Rgb(150, 150, 160);
 inline constexpr int GlyphCanvasSize = 80;
+// The status strip's font.
+inline constexpr int StatusFontHeight = 15;
+inline constexpr int StatusFontWeight = gfx::WeightThin;
+inline constexpr const char* StatusFontFace = "Arial";
+// The face of the tiles' digits.
+inline constexpr const char* DigitFontFace = "Courier New";
 
 enum PanelFontKind { TitleFont, TextFont };
 

@@ -26,7 +26,7 @@ test_packages=(
   git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpng-dev
-  xvfb xdotool x11-apps
+  xvfb xdotool x11-apps libx11-dev libxfixes-dev
   clang libclang-rt-14-dev clang-format
   dpkg-dev lintian desktop-file-utils appstream
 )

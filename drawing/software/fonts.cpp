@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -85,7 +86,13 @@ Engine& TheEngine() {
   return *engine;
 }
 
+// Set on the thread of PrepareFaces, which must not end the program: a
+// failure there unwinds to the thread's top, and the main thread meets it again.
+thread_local bool onPreparer = false;
+struct PreparationFailed {};
+
 [[noreturn]] void NoFace(const std::string& name, const char* why) {
+  if (onPreparer) throw PreparationFailed{};
   std::fprintf(stderr,
                "qo: no scalable font for \"%s\": %s. Qo needs the Liberation fonts "
                "(Debian package fonts-liberation) or any scalable font known to fontconfig.\n",
@@ -326,6 +333,7 @@ Glyph Render(Engine& engine, const FontInstance& font, unsigned char c) {
 }  // namespace
 
 FontInstance ResolveFont(const FontRequest& request) {
+  AwaitPreparedFaces();
   Engine& engine = TheEngine();
   InitFontconfig(engine);
 
@@ -415,9 +423,45 @@ void DescribeInstance(const FontInstance& font, FontDescription* out) {
   out->fixedAdvance = font.fixedAdvance;
 }
 
-FontEngineStats GetFontEngineStats() { return TheEngine().stats; }
+namespace {
+
+// Never destroyed; joined before anything else uses the engine.
+std::thread& Preparer() {
+  static std::thread* thread = new std::thread;
+  return *thread;
+}
+
+}  // namespace
+
+void PrepareFaces(const std::vector<FontPreparation>& fonts) {
+  std::thread& preparer = Preparer();
+  if (preparer.joinable()) return;
+  preparer = std::thread([fonts] {
+    onPreparer = true;
+    try {
+      for (const FontPreparation& prepared : fonts) {
+        const FontInstance font = ResolveFont(prepared.request);
+        for (const char c : prepared.characters) GlyphOf(font, static_cast<unsigned char>(c));
+      }
+    } catch (const PreparationFailed&) {
+      // Left as it is: the same request on the main thread reports it.
+    }
+  });
+}
+
+void AwaitPreparedFaces() {
+  if (onPreparer) return;
+  std::thread& preparer = Preparer();
+  if (preparer.joinable()) preparer.join();
+}
+
+FontEngineStats GetFontEngineStats() {
+  AwaitPreparedFaces();
+  return TheEngine().stats;
+}
 
 void ClearGlyphCache() {
+  AwaitPreparedFaces();
   Engine& engine = TheEngine();
   engine.glyphs.clear();
   engine.glyphBytes = 0;

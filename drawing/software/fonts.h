@@ -70,6 +70,23 @@ int AdvanceOf(const FontInstance& font, unsigned char c);
 // Fills in what DescribeFont tells about a resolved font.
 void DescribeInstance(const FontInstance& font, FontDescription* out);
 
+// ---- Preparing faces ahead ----
+
+// A font to get ready, and the characters of it to render ahead.
+struct FontPreparation {
+  FontRequest request;
+  std::string characters;
+};
+
+// Starts finding and opening the faces of `fonts` (fontconfig's set-up, the
+// lookups, reading the face files) and rendering their characters into the
+// glyph cache on a worker thread, so that this overlaps other start-up work.
+// The first later call into the fonts waits for it; so does
+// AwaitPreparedFaces. A failure there is left for that later call to meet
+// and report. Does nothing while a preparation is under way.
+void PrepareFaces(const std::vector<FontPreparation>& fonts);
+void AwaitPreparedFaces();
+
 // ---- Test and benchmark hooks ----
 
 struct FontEngineStats {

@@ -1,9 +1,29 @@
 // The Linux game: the shell's entry point on the SDL2 window layer.
+#include <cstdio>
+#include <cstdlib>
+
+#include "drawing/software/fonts.h"
 #include "shell/app.h"
 #include "shell/sdl/options.h"
+#include "shell/sdl/sdl_backend.h"
+#include "shell/sdl/zoom.h"
 
 int main(int argc, char** argv) {
   qo::sdl::Options options;
   if (auto code = qo::sdl::ReadOptions(argc, argv, &options, stdout, stderr)) return *code;
+  if (options.zoom != 0) {
+    win::sdl::SetZoomOption(options.zoom);
+  } else if (!win::sdl::ZoomFromEnvironment()) {
+    std::fprintf(stderr, "qo: QO_ZOOM=\"%s\" is no zoom from 1 to 8\n", std::getenv("QO_ZOOM"));
+    qo::sdl::PrintUsage(stderr);
+    return 2;
+  }
+  // fontconfig and the faces of the menu, the status strip and the digits
+  // get ready while SDL opens the display; the first text waits for them.
+  gfx::sw::PrepareFaces(win::sdl::StartUpFonts());
+  if (!win::sdl::OpenDisplay()) {
+    gfx::sw::AwaitPreparedFaces();
+    return 1;
+  }
   return qo::QoMain(1);
 }

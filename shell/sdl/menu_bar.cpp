@@ -130,7 +130,6 @@ MenuEvent MenuBar::MouseDown(int x, int y) {
     }
     active_ = true;
     keyboard_ = false;
-    openedByKeys_ = false;
     buttonDown_ = true;
     Select(entry, true);
     pressed_ = !entries_[entry].popup;
@@ -146,8 +145,9 @@ MenuEvent MenuBar::MouseDown(int x, int y) {
     return {true, 0};
   }
   if (!active_) return {false, 0};
-  Close();  // a press elsewhere only closes the menu
-  return {true, 0};
+  // A press in the client area closes the menu and is the window's as well.
+  Close();
+  return {false, 0};
 }
 
 MenuEvent MenuBar::MouseMove(int x, int y) {
@@ -158,7 +158,6 @@ MenuEvent MenuBar::MouseMove(int x, int y) {
   if (entry >= 0 && entry != bar_ && (open_ || !keyboard_)) {
     const bool held = buttonDown_;
     keyboard_ = false;
-    openedByKeys_ = false;
     Select(entry, true);
     pressed_ = held && !entries_[entry].popup;
   }
@@ -207,7 +206,6 @@ MenuEvent MenuBar::Key(MenuKey key) {
       const int direction = key == MenuKey::Right ? 1 : -1;
       const bool wasOpen = open_;
       Select(((bar_ + direction) % count + count) % count, wasOpen);
-      if (open_) openedByKeys_ = true;
       break;
     }
     case MenuKey::Down:
@@ -217,7 +215,6 @@ MenuEvent MenuBar::Key(MenuKey key) {
         item_ = Step(item_, direction);
       } else if (entries_[bar_].popup) {
         open_ = true;
-        openedByKeys_ = true;
         item_ = Step(-1, direction);
       }
       break;
@@ -231,7 +228,6 @@ MenuEvent MenuBar::Key(MenuKey key) {
       }
       if (entries_[bar_].popup) {
         open_ = true;
-        openedByKeys_ = true;
         item_ = Step(-1, 1);
         break;
       } else {
@@ -240,8 +236,9 @@ MenuEvent MenuBar::Key(MenuKey key) {
         return {true, command};
       }
     case MenuKey::Escape:
-      if (open_ && openedByKeys_) {
-        open_ = false;  // back to the bar
+      // One level back: from a pop-up to its entry on the bar, from there out.
+      if (open_) {
+        open_ = false;
         item_ = -1;
       } else {
         Close();
@@ -261,7 +258,6 @@ void MenuBar::Toggle() {
   if (entries_.empty()) return;
   active_ = true;
   keyboard_ = true;
-  openedByKeys_ = true;
   Select(0, false);
 }
 
@@ -270,7 +266,6 @@ void MenuBar::Close() {
   open_ = false;
   pressed_ = false;
   keyboard_ = false;
-  openedByKeys_ = false;
   buttonDown_ = false;
   item_ = -1;
   bar_ = 0;
@@ -322,14 +317,14 @@ constexpr gfx::Colour Highlight = gfx::Rgb(10, 36, 106);
 constexpr gfx::Colour Shadow = gfx::Rgb(128, 128, 128);
 constexpr gfx::Colour DarkShadow = gfx::Rgb(64, 64, 64);
 
-constexpr int FontHeight = 14;
+constexpr int FontHeight = MenuFontHeight;
 constexpr int MeasureWidth = 400;
 
 }  // namespace
 
 MenuPainter::MenuPainter() {
   face_ = gfx::GetSysColorButtonFace();
-  font_ = gfx::CreateFontA(FontHeight, 0, 400, "Arial");
+  font_ = gfx::CreateFontA(FontHeight, 0, MenuFontWeight, MenuFontFace);
   faceBrush_ = gfx::CreateSolidBrush(face_);
   highlightBrush_ = gfx::CreateSolidBrush(Highlight);
   facePen_ = gfx::CreatePen(face_);

@@ -19,6 +19,10 @@
 namespace win::sdl {
 
 inline constexpr int MenuBarHeight = 19;
+// The menu's font.
+inline constexpr int MenuFontHeight = 14;
+inline constexpr int MenuFontWeight = 400;
+inline constexpr const char* MenuFontFace = "Arial";
 
 struct PopupLine {
   bool separator = false;
@@ -108,11 +112,10 @@ class MenuBar {
   int bar_ = 0;
   bool open_ = false;
   int item_ = -1;
-  bool keyboard_ = false;      // driven by keys: highlight stays without the mouse
-  bool openedByKeys_ = false;  // Escape then goes back to the bar, not out
-  bool pressed_ = false;       // an entry without pop-up held down by the mouse
-  bool buttonDown_ = false;    // the press that started tracking is held
-  int checks_ = 0;             // counts check-mark changes
+  bool keyboard_ = false;    // driven by keys: highlight stays without the mouse
+  bool pressed_ = false;     // an entry without pop-up held down by the mouse
+  bool buttonDown_ = false;  // the press that started tracking is held
+  int checks_ = 0;           // counts check-mark changes
 };
 
 // Draws a MenuBar with the drawing layer. Owns its font, pens and brushes.

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "shell/sdl/zoom.h"
+
 #ifndef QO_VERSION
 #error "QO_VERSION must be defined by the build"
 #endif
@@ -24,13 +26,17 @@ struct Option {
 
 std::optional<int> PrintVersion(const char*, Options*, std::FILE* out, std::FILE*);
 std::optional<int> PrintHelp(const char*, Options*, std::FILE* out, std::FILE*);
+std::optional<int> SetZoom(const char* value, Options* options, std::FILE*, std::FILE* err);
 // Prints "qo: MESSAGE: ARGUMENT" and the usage on `err`; returns 2.
 int BadOption(const char* message, const char* argument, std::FILE* err);
 
 constexpr Option optionTable[] = {
     {"--version", nullptr, "print the version and exit", PrintVersion},
     {"--help", nullptr, "print this help and exit", PrintHelp},
+    {"--zoom", "N", "show each pixel as N x N (1 to 8; else QO_ZOOM or the desktop)", SetZoom},
 };
+
+}  // namespace
 
 void PrintUsage(std::FILE* to) {
   std::string line = "usage: qo";
@@ -50,6 +56,8 @@ void PrintUsage(std::FILE* to) {
                "The champions are kept in Qo.ini in the directory Qo runs in.\n");
 }
 
+namespace {
+
 std::optional<int> PrintVersion(const char*, Options*, std::FILE* out, std::FILE*) {
   std::fprintf(out, "Qo %s\n", QO_VERSION);
   return 0;
@@ -64,6 +72,13 @@ int BadOption(const char* message, const char* argument, std::FILE* err) {
   std::fprintf(err, "qo: %s: %s\n", message, argument);
   PrintUsage(err);
   return 2;
+}
+
+std::optional<int> SetZoom(const char* value, Options* options, std::FILE*, std::FILE* err) {
+  const int zoom = win::sdl::ParseZoom(value);
+  if (zoom == 0) return BadOption("no zoom from 1 to 8", value, err);
+  options->zoom = zoom;
+  return std::nullopt;
 }
 
 }  // namespace

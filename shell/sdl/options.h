@@ -1,5 +1,6 @@
 // The command line of the Linux game: --version and --help, which answer and
-// end the program before any window opens. No option changes the game.
+// end the program before any window opens, and --zoom N, which sets how the
+// window is shown. No option changes the game.
 #pragma once
 
 #include <cstdio>
@@ -7,13 +8,18 @@
 
 namespace qo::sdl {
 
-// What the options set for the game; nothing yet.
-struct Options {};
+// What the options set.
+struct Options {
+  int zoom = 0;  // 1 to 8 from --zoom; 0 leaves it to QO_ZOOM or the desktop
+};
 
 // Reads the arguments after the program name. Returns the exit code to end
 // with at once (0 after --version or --help, 2 after an unknown or malformed
 // option, with the usage on `err`), or nothing when the game is to start.
 std::optional<int> ReadOptions(int argc, const char* const* argv, Options* options, std::FILE* out,
                                std::FILE* err);
+
+// The usage: the options and a line on the game.
+void PrintUsage(std::FILE* to);
 
 }  // namespace qo::sdl

@@ -4,16 +4,24 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <SDL_syswm.h>
+
 #include "drawing/software/surface.h"
 #include "resources/resources.h"
 #include "shell/sdl/input_map.h"
 #include "shell/sdl/sdl_backend.h"
+#include "shell/sdl/zoom.h"
 
 namespace win::sdl {
 struct MainWindow;
@@ -82,6 +90,15 @@ struct MainWindow {
   std::vector<Timer> timers;
   MenuLook lastLook;  // what the bar and pop-up on the screen show
   Rect shownPopup;
+  int zoom = 1;  // each pixel is a zoom x zoom block on the screen
+  // Composed on the window surface but not yet pushed to the screen (window
+  // coordinates at zoom 1); pushed once per message.
+  Rect unflushed;
+  SDL_Cursor* classCursor = nullptr;
+  bool pointerKnown = false;
+  int pointerX = 0;  // last pointer position, window coordinates at zoom 1
+  int pointerY = 0;
+  bool arrowShown = false;  // the system arrow (over the menu) instead of the class cursor
 
   Window Handle() { return &client; }
 };
@@ -107,8 +124,14 @@ struct Backend {
   std::map<const res::Resource*, std::unique_ptr<IconObject>> icons;
   std::map<const res::Resource*, std::unique_ptr<CursorObject>> cursors;
   bool altArmed = false;       // Alt is down with no other key since
+  bool altKey = false;         // the last key went down with Alt held
   bool menuOwnsMouse = false;  // the held left button was pressed on the menu
   int presents = 0;
+  int screenUpdates = 0;
+  int forcedZoom = 0;
+  SDL_Cursor* arrow = nullptr;
+  bool arrowTried = false;
+  ScreenObserver observer;
 };
 
 // Never destroyed: handles may be used until the process ends.
@@ -140,8 +163,36 @@ bool EnsureVideo() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "qo: cannot open a window: %s\n", SDL_GetError());
+  // Only a real display will do: SDL's offscreen and dummy drivers (an
+  // invisible window that runs until killed) only when SDL_VIDEODRIVER asks.
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked == nullptr || *asked == '\0') {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasX11 = x11 != nullptr && *x11 != '\0';
+    const bool hasWayland = wayland != nullptr && *wayland != '\0';
+    if (!hasX11 && !hasWayland) {
+      std::fprintf(stderr,
+                   "qo: no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY "
+                   "is set\n");
+      b.videoFailed = true;
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, hasX11 && hasWayland ? "x11,wayland"
+                                      : hasX11             ? "x11"
+                                                           : "wayland");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      std::fprintf(stderr,
+                   "qo: cannot open the display %s%s%s%s%s: nothing answers there or it "
+                   "refuses the connection\n",
+                   hasX11 ? "DISPLAY=" : "", hasX11 ? x11 : "", hasX11 && hasWayland ? ", " : "",
+                   hasWayland ? "WAYLAND_DISPLAY=" : "", hasWayland ? wayland : "");
+      b.videoFailed = true;
+      return false;
+    }
+  } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "qo: cannot open a window with SDL_VIDEODRIVER=%s: %s\n", asked,
+                 SDL_GetError());
     b.videoFailed = true;
     return false;
   }
@@ -177,22 +228,117 @@ Rect ClientRect(const MainWindow& w) {
   return Rect{0, w.barHeight, w.client.width, w.barHeight + w.client.height};
 }
 
-// Puts the part `area` (window coordinates) of bar, client and pop-up on the
-// screen.
+Rect Union(const Rect& a, const Rect& b) {
+  if (a.right <= a.left || a.bottom <= a.top) return b;
+  if (b.right <= b.left || b.bottom <= b.top) return a;
+  return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
+}
+
+int FloorDiv(int value, int by) { return value >= 0 ? value / by : -((-value + by - 1) / by); }
+
+// Each of `count` pixels `Zoom` times in a row. Zooms 2 to 4 take four
+// pixels at a time with SSE2 shuffles, where there is SSE2.
+template <int Zoom>
+void Widen(const std::uint32_t* source, std::uint32_t* out, int count) {
+  int x = 0;
+#if defined(__SSE2__)
+  for (; x + 4 <= count; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+    auto* to = reinterpret_cast<__m128i*>(out + x * Zoom);
+    if constexpr (Zoom == 2) {
+      _mm_storeu_si128(to, _mm_unpacklo_epi32(v, v));
+      _mm_storeu_si128(to + 1, _mm_unpackhi_epi32(v, v));
+    } else if constexpr (Zoom == 3) {
+      _mm_storeu_si128(to, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0)));
+      _mm_storeu_si128(to + 1, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)));
+      _mm_storeu_si128(to + 2, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2)));
+    } else {
+      static_assert(Zoom == 4);
+      _mm_storeu_si128(to, _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 0, 0)));
+      _mm_storeu_si128(to + 1, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 1, 1)));
+      _mm_storeu_si128(to + 2, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 2, 2)));
+      _mm_storeu_si128(to + 3, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3)));
+    }
+  }
+#endif
+  for (; x < count; ++x) {
+    for (int k = 0; k < Zoom; ++k) out[x * Zoom + k] = source[x];
+  }
+}
+
+// Copies `from` (layer coordinates) of `layer` onto the screen surface with
+// its top-left at window position (left, top), each pixel a zoom x zoom block.
+void ComposeLayer(SDL_Surface* screen, gfx::WindowObject& layer, const SDL_Rect& from, int left,
+                  int top, int zoom) {
+  if (screen->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(screen)) {
+    SDL_Rect to{left * zoom, top * zoom, from.w * zoom, from.h * zoom};
+    SDL_Rect part = from;
+    if (zoom == 1) {
+      SDL_BlitSurface(layer.view, &part, screen, &to);
+    } else {
+      SDL_BlitScaled(layer.view, &part, screen, &to);
+    }
+    return;
+  }
+  auto* base = static_cast<Uint8*>(screen->pixels);
+  const auto pitch = static_cast<std::ptrdiff_t>(screen->pitch);
+  const std::size_t rowBytes =
+      static_cast<std::size_t>(from.w) * 4 * static_cast<std::size_t>(zoom);
+  static std::vector<std::uint32_t> row;
+  row.resize(std::max(row.size(), rowBytes / 4));
+  for (int y = 0; y < from.h; ++y) {
+    const std::uint32_t* source =
+        layer.pixels.data() + static_cast<std::ptrdiff_t>(from.y + y) * layer.width + from.x;
+    Uint8* first = base + static_cast<std::ptrdiff_t>((top + y) * zoom) * pitch +
+                   static_cast<std::ptrdiff_t>(left) * zoom * 4;
+    if (zoom == 1) {
+      std::memcpy(first, source, rowBytes);
+      continue;
+    }
+    // Widened in a buffer that stays in the cache, then copied to each of the
+    // zoom rows: the screen's memory sees only block copies.
+    std::uint32_t* out = row.data();
+    switch (zoom) {
+      case 2:
+        Widen<2>(source, out, from.w);
+        break;
+      case 3:
+        Widen<3>(source, out, from.w);
+        break;
+      case 4:
+        Widen<4>(source, out, from.w);
+        break;
+      default:
+        for (int x = 0; x < from.w; ++x) {
+          for (int k = 0; k < zoom; ++k) *out++ = source[x];
+        }
+        break;
+    }
+    for (int k = 0; k < zoom; ++k) std::memcpy(first + k * pitch, row.data(), rowBytes);
+  }
+}
+
+// The part `area` (window coordinates at zoom 1) of bar, client and pop-up
+// is to be shown: Flush composes it and puts it on the screen.
 void Show(MainWindow& w, const Rect& area) {
   if (!w.alive || !w.shown || w.minimized) return;
-  SDL_Surface* screen = SDL_GetWindowSurface(w.sdl);
-  if (screen == nullptr) return;
-  const Rect whole{0, 0, screen->w, screen->h};
+  w.unflushed = Union(w.unflushed, area);
+}
+
+// Composes `area` of the layers, zoomed, on the screen surface; false when
+// nothing of it lies on the screen.
+bool Compose(MainWindow& w, SDL_Surface* screen, const Rect& area, Rect* composed) {
+  const Rect whole{0, 0, screen->w / w.zoom, screen->h / w.zoom};
   Rect todo;
-  if (!IntersectRect(&todo, &area, &whole)) return;
+  if (!IntersectRect(&todo, &area, &whole)) return false;
   auto blit = [&](gfx::WindowObject& layer, int left, int top) {
     const Rect placed{left, top, left + layer.width, top + layer.height};
     Rect part;
     if (layer.view == nullptr || !IntersectRect(&part, &todo, &placed)) return;
-    SDL_Rect from{part.left - left, part.top - top, part.right - part.left, part.bottom - part.top};
-    SDL_Rect to{part.left, part.top, from.w, from.h};
-    SDL_BlitSurface(layer.view, &from, screen, &to);
+    const SDL_Rect from{part.left - left, part.top - top, part.right - part.left,
+                        part.bottom - part.top};
+    ComposeLayer(screen, layer, from, part.left, part.top, w.zoom);
   };
   if (w.barHeight > 0) blit(w.bar, 0, 0);
   blit(w.client, 0, w.barHeight);
@@ -200,8 +346,32 @@ void Show(MainWindow& w, const Rect& area) {
     const Rect r = w.menu->bar.PopupRect();
     blit(w.popup, r.left, r.top);
   }
-  const SDL_Rect rect{todo.left, todo.top, todo.right - todo.left, todo.bottom - todo.top};
+  *composed = todo;
+  return true;
+}
+
+// Composes what changed since the last time and pushes it to the screen, in
+// one update, as a compositing desktop shows a window.
+void Flush(MainWindow& w) {
+  const Rect area = w.unflushed;
+  w.unflushed = Rect{};
+  if (area.right <= area.left || area.bottom <= area.top) return;
+  if (!w.alive || !w.shown || w.minimized) return;
+  SDL_Surface* screen = SDL_GetWindowSurface(w.sdl);
+  Rect todo;
+  if (screen == nullptr || !Compose(w, screen, area, &todo)) return;
+  const SDL_Rect rect{todo.left * w.zoom, todo.top * w.zoom, (todo.right - todo.left) * w.zoom,
+                      (todo.bottom - todo.top) * w.zoom};
   SDL_UpdateWindowSurfaceRects(w.sdl, &rect, 1);
+  Backend& b = B();
+  ++b.screenUpdates;
+  if (b.observer) b.observer(*screen, rect);
+}
+
+void FlushAll() {
+  for (const auto& w : B().windows) {
+    if (w->alive) Flush(*w);
+  }
 }
 
 void ShowAll(MainWindow& w) { Show(w, Rect{0, 0, w.client.width, w.barHeight + w.client.height}); }
@@ -221,10 +391,38 @@ void PaintPopup(MainWindow& w) {
   gfx::ReleaseDC(&w.popup, dc);
 }
 
+// The system arrow over the menu bar and a shown pop-up, the class cursor
+// over the client area.
+void UpdateCursor(MainWindow& w) {
+  if (!w.pointerKnown) return;
+  const Rect popup = w.menu != nullptr ? w.menu->bar.PopupRect() : Rect{};
+  const bool overMenu =
+      w.pointerY < w.barHeight || (w.pointerX >= popup.left && w.pointerX < popup.right &&
+                                   w.pointerY >= popup.top && w.pointerY < popup.bottom);
+  if (overMenu == w.arrowShown) return;
+  w.arrowShown = overMenu;
+  Backend& b = B();
+  if (overMenu && !b.arrowTried) {
+    b.arrowTried = true;
+    b.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);  // null on dummy drivers
+  }
+  SDL_Cursor* cursor = overMenu ? b.arrow : w.classCursor;
+  if (cursor == nullptr) cursor = SDL_GetDefaultCursor();
+  if (cursor != nullptr) SDL_SetCursor(cursor);
+}
+
+void PointerAt(MainWindow& w, int x, int y) {
+  w.pointerKnown = true;
+  w.pointerX = x;
+  w.pointerY = y;
+  UpdateCursor(w);
+}
+
 // Draws what changed in the menu. A pop-up that goes away leaves the client
 // area under it to be painted again by the window.
 void MenuChanged(MainWindow& w) {
   if (w.menu == nullptr) return;
+  UpdateCursor(w);
   const MenuBar& bar = w.menu->bar;
   const MenuLook look = bar.Look();
   const Rect popup = bar.PopupRect();
@@ -271,16 +469,20 @@ void OnMouseButton(MainWindow& w, const SDL_MouseButtonEvent& e) {
   Backend& b = B();
   MenuBar* bar = w.menu != nullptr ? &w.menu->bar : nullptr;
   const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+  // The screen's blocks back to the window's own pixels.
+  const int x = FloorDiv(e.x, w.zoom);
+  const int y = FloorDiv(e.y, w.zoom);
+  PointerAt(w, x, y);
   if (e.button == SDL_BUTTON_LEFT && bar != nullptr) {
-    if (down && (bar->Active() || e.y < w.barHeight)) {
-      const MenuEvent event = bar->MouseDown(e.x, e.y);
+    if (down && (bar->Active() || y < w.barHeight)) {
+      const MenuEvent event = bar->MouseDown(x, y);
       b.menuOwnsMouse = event.consumed;
       AfterMenuEvent(w, event);
       if (event.consumed) return;
     }
     if (!down && (b.menuOwnsMouse || bar->Active())) {
       b.menuOwnsMouse = false;
-      AfterMenuEvent(w, bar->MouseUp(e.x, e.y));
+      AfterMenuEvent(w, bar->MouseUp(x, y));
       return;
     }
   }
@@ -291,23 +493,26 @@ void OnMouseButton(MainWindow& w, const SDL_MouseButtonEvent& e) {
     }
     return;
   }
-  if (e.y < w.barHeight) return;
+  if (y < w.barHeight) return;
   unsigned message = 0;
   if (e.button == SDL_BUTTON_LEFT) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
   if (e.button == SDL_BUTTON_RIGHT && down) message = WM_RBUTTONDOWN;
   if (message == 0) return;
   Post(&b.input, w, message, MouseKeys(SDL_GetMouseState(nullptr, nullptr)),
-       PointLParam(e.x, e.y - w.barHeight));
+       PointLParam(x, y - w.barHeight));
 }
 
 void OnMouseMotion(MainWindow& w, const SDL_MouseMotionEvent& e) {
   Backend& b = B();
+  const int x = FloorDiv(e.x, w.zoom);
+  const int y = FloorDiv(e.y, w.zoom);
+  PointerAt(w, x, y);
   if (w.menu != nullptr && w.menu->bar.Active()) {
-    AfterMenuEvent(w, w.menu->bar.MouseMove(e.x, e.y));
+    AfterMenuEvent(w, w.menu->bar.MouseMove(x, y));
     return;
   }
-  if (e.y < w.barHeight) return;
-  const LParam where = PointLParam(e.x, e.y - w.barHeight);
+  if (y < w.barHeight) return;
+  const LParam where = PointLParam(x, y - w.barHeight);
   // Moves coalesce: only where the pointer is now matters.
   if (!b.input.empty() && b.input.back().message == WM_MOUSEMOVE) {
     b.input.back().lParam = where;
@@ -356,6 +561,8 @@ void OnKeyDown(MainWindow& w, const SDL_KeyboardEvent& e) {
   }
   b.altArmed = false;
   const bool alt = (e.keysym.mod & KMOD_ALT) != 0;
+  // X11 gives Alt+letter its letter as text too; the platform types nothing.
+  b.altKey = alt;
   if (alt && key == SDLK_F4) {  // the system menu's close shortcut
     if (e.repeat == 0) Post(&b.input, w, WM_CLOSE, 0, 0);
     return;
@@ -398,6 +605,7 @@ void OnKeyUp(MainWindow& w, const SDL_KeyboardEvent& e) {
 
 void OnText(MainWindow& w, const char* text) {
   if (w.menu != nullptr && w.menu->bar.Active()) return;
+  if (B().altKey) return;
   for (const char c : WesternBytesOf(text)) {
     Post(&B().input, w, WM_CHAR, static_cast<unsigned char>(c), 1);
   }
@@ -569,6 +777,27 @@ Timer* DueTimer(Uint64 now) {
   return due;
 }
 
+// The zoom of the new window `native`, whose content is `width` x `height`
+// at zoom 1, with a frame of `frameWidth` x `frameHeight` around it.
+int ChooseZoom(SDL_Window* native, int width, int height, int frameWidth, int frameHeight) {
+  Backend& b = B();
+  if (b.forcedZoom > 0) return b.forcedZoom;
+  int zoom = RequestedZoom();
+  if (zoom == 0) {
+    // The X resources through SDL's own connection to the display.
+    void* display = nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(native, &info) && info.subsystem == SDL_SYSWM_X11) {
+      display = info.info.x11.display;
+    }
+    zoom = DesktopZoom(std::getenv("GDK_SCALE"), [display] { return XResourceString(display); });
+  }
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  return FitZoom(zoom, width, height, frameWidth, frameHeight, usable.w, usable.h);
+}
+
 // Milliseconds until the next timer deadline, -1 with no timer.
 int WaitLimit(Uint64 now) {
   MainWindow* w = TheWindow();
@@ -601,6 +830,36 @@ int ClientHeight(Window window) {
 }
 
 int PresentCount() { return B().presents; }
+
+bool OpenDisplay() { return EnsureVideo(); }
+
+void ForceZoom(int zoom) { B().forcedZoom = std::clamp(zoom, 0, MaxZoom); }
+
+int ZoomOf(Window window) {
+  MainWindow* w = FindWindow(window);
+  return w != nullptr ? w->zoom : 0;
+}
+
+bool ArrowCursorShown(Window window) {
+  MainWindow* w = FindWindow(window);
+  return w != nullptr && w->arrowShown;
+}
+
+void FlushScreen() { FlushAll(); }
+
+void ComposeWholeWindow(Window window) {
+  MainWindow* w = LiveWindow(window);
+  if (w == nullptr || !w->shown || w->minimized) return;
+  SDL_Surface* screen = SDL_GetWindowSurface(w->sdl);
+  Rect composed;
+  if (screen != nullptr) {
+    Compose(*w, screen, Rect{0, 0, w->client.width, w->barHeight + w->client.height}, &composed);
+  }
+}
+
+int ScreenUpdateCount() { return B().screenUpdates; }
+
+void ObserveScreenUpdates(ScreenObserver observer) { B().observer = std::move(observer); }
 
 }  // namespace win::sdl
 
@@ -682,12 +941,23 @@ Window CreateWindowExA(const char* className, const char* caption, WindowStyle s
     std::fprintf(stderr, "qo: cannot create the window: %s\n", SDL_GetError());
     return nullptr;
   }
+  // Zoomed before it is shown; it keeps the centre the caller gave it.
+  const int zoom = sdl::ChooseZoom(native, clientWidth, barHeight + clientHeight, 2 * frame,
+                                   2 * frame + sdl::CaptionHeight);
+  if (zoom > 1) {
+    const int zoomedWidth = clientWidth * zoom + 2 * frame;
+    const int zoomedHeight = (barHeight + clientHeight) * zoom + 2 * frame + sdl::CaptionHeight;
+    SDL_SetWindowSize(native, clientWidth * zoom, (barHeight + clientHeight) * zoom);
+    SDL_SetWindowPosition(native, x - (zoomedWidth - width) / 2 + frame,
+                          y - (zoomedHeight - height) / 2 + frame + sdl::CaptionHeight);
+  }
 
   auto window = std::make_unique<MainWindow>();
   MainWindow& w = *window;
   w.sdl = native;
   w.procedure = info->windowClass.procedure;
   w.barHeight = barHeight;
+  w.zoom = zoom;
   w.alive = true;
   w.paintPending = true;  // a new window is painted once shown
   for (gfx::WindowObject* layer : {&w.client, &w.bar, &w.popup}) layer->owner = &w;
@@ -700,6 +970,7 @@ Window CreateWindowExA(const char* className, const char* caption, WindowStyle s
   gfx::sw::EnableDamageTracking(&w.client, true);
   sdl::SetWindowIcon(native, info->windowClass.icon);
   sdl::SetWindowCursor(info->windowClass.cursor);
+  if (info->windowClass.cursor != nullptr) w.classCursor = info->windowClass.cursor->cursor;
   if (menu != nullptr) {
     w.menu = std::make_unique<MenuObject>(*menu);
     if (b.painter == nullptr) b.painter = std::make_unique<sdl::MenuPainter>();
@@ -765,6 +1036,10 @@ bool GetMessageA(Msg* msg) {
     if (b.videoUp) {
       while (SDL_PollEvent(&event)) sdl::Handle(event);
     }
+    // What the last message's handler drew, and what the events just taken
+    // changed in the menu, reach the screen now in one update, before the
+    // next message is handled or the wait begins.
+    sdl::FlushAll();
     if (!b.posted.empty()) {
       *msg = b.posted.front();
       b.posted.pop_front();

@@ -1,19 +1,31 @@
-// qo-e2e QO: plays the real game in a real window. Starts a private X server
-// (Xvfb), runs QO in a fresh working directory, and drives it with xdotool
-// the way a player would, reading the screen back with xwd:
+// qo-e2e QO [ZOOM]: plays the real game in a real window. Starts a private X
+// server (Xvfb), runs QO (with --zoom ZOOM when given) in a fresh working
+// directory, and drives it with xdotool the way a player would, reading the
+// screen back with xwd:
 //
-//   1. the window: 481 wide, a 19-row menu bar over a 481 x 381 client area;
+//   1. the window: 481 wide, a 19-row menu bar over a 481 x 381 client area,
+//      each pixel a ZOOM x ZOOM block;
 //   2. the first board: black with grid dots, the status strip in button face;
-//   3. the Game menu opens on a click, the clock runs on under it, and
-//      Escape closes it, the board intact;
+//   3. the Game menu opens on a click, the clock runs on under it, one
+//      Escape closes the pop-up and a second leaves the menu, the board
+//      intact;
 //   4. "Little (13)" chosen with the mouse deals a 13-tile board;
 //   5. the board is recognised among the 1000 boards the clock can deal, and
-//      its tiles are clicked in order; a name is typed and confirmed;
+//      its tiles are clicked in order, the first with the menu open (the
+//      press closes the menu and finds the tile); a name is typed, with an
+//      Alt+A that types nothing, and confirmed;
 //   6. the champions panel is on screen and Qo.ini holds the record;
-//   7. Escape ends the program with exit code 0.
+//   7. the pointer shows the cursor "FISH" over the client area and another
+//      (the system arrow) over the menu bar;
+//   8. Escape ends the program with exit code 0.
+//   9. zoomed, a second start without --zoom follows the desktop's Xft.dpi
+//      (set one zoom higher, which the option had overridden).
 //
 // On failure (or with QO_E2E_KEEP set) the screenshots taken stay in the
 // working directory, as PNG files, and its path is printed.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -39,6 +51,7 @@
 #include "game/layout.h"
 #include "game/state.h"
 #include "resources/formats.h"
+#include "resources/resources.h"
 #include "tests/support/board_of_seed.h"
 
 extern char** environ;
@@ -210,7 +223,9 @@ std::optional<Shot> ParseXwd(const std::string& d) {
 
 int windowX = 0;
 int windowY = 0;
+int zoom = 1;
 int shots = 0;
+int mixedBlocks = 0;  // zoomed blocks of more than one colour, over all screenshots
 
 // The window's area (bar and client) as it is on the screen now, also
 // saved as NN-label.png in the working directory.
@@ -226,7 +241,12 @@ Shot Screenshot(const std::string& label) {
   image.height = shot.height;
   for (int y = 0; y < shot.height; ++y) {
     for (int x = 0; x < shot.width; ++x) {
-      const std::uint32_t p = root->At(windowX + x, windowY + y);
+      const std::uint32_t p = root->At(windowX + x * zoom, windowY + y * zoom);
+      for (int dy = 0; dy < zoom; ++dy) {
+        for (int dx = 0; dx < zoom; ++dx) {
+          mixedBlocks += root->At(windowX + x * zoom + dx, windowY + y * zoom + dy) != p;
+        }
+      }
       shot.rgb[static_cast<size_t>(y * shot.width + x)] = p;
       image.argb.push_back(0xFF000000u | p);
     }
@@ -266,11 +286,12 @@ Shot WaitFor(const std::string& label, int ms, Ready ready) {
 
 // ---- Input ---------------------------------------------------------------------
 
-// Window coordinates. (No --sync: xdotool then waits for ever when the
-// pointer is already there; the server keeps the move and press in order.)
+// Window coordinates at zoom 1: the middle of that pixel's block. (No
+// --sync: xdotool then waits for ever when the pointer is already there; the
+// server keeps the move and press in order.)
 void ClickAt(int x, int y) {
-  Run({"xdotool", "mousemove", std::to_string(windowX + x), std::to_string(windowY + y), "click",
-       "1"});
+  Run({"xdotool", "mousemove", std::to_string(windowX + x * zoom + zoom / 2),
+       std::to_string(windowY + y * zoom + zoom / 2), "click", "1"});
 }
 
 std::string windowId;
@@ -279,6 +300,42 @@ void Keys(const std::vector<std::string>& keys) {
                                    "key",     "--delay",     "30"};
   args.insert(args.end(), keys.begin(), keys.end());
   Run(args);
+}
+
+// ---- The pointer's cursor ------------------------------------------------------
+
+// Whether the cursor on the screen now is the cursor resource "FISH", pixel
+// for pixel (XFixes reads the server's cursor image).
+bool ShowsFish() {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return false;
+  bool same = false;
+  if (XFixesCursorImage* image = XFixesGetCursorImage(x)) {
+    const res::Resource* fish = res::FindCursor("FISH");
+    const res::Image* art = fish != nullptr ? res::BestImage(*fish, 32) : nullptr;
+    same = art != nullptr && image->width == art->width && image->height == art->height &&
+           image->xhot == art->hotX && image->yhot == art->hotY;
+    for (int i = 0; same && i < art->width * art->height; ++i) {
+      const std::uint32_t want = art->argb[i];
+      const auto got = static_cast<std::uint32_t>(image->pixels[i]);
+      same = (want >> 24) == 0 ? (got >> 24) == 0 : got == (0xFF000000u | (want & 0xFFFFFF));
+    }
+    XFree(image);
+  }
+  XCloseDisplay(x);
+  return same;
+}
+
+// Moves the pointer to window position (x, y) at zoom 1 and waits up to a
+// second for the cursor to be (or not be) "FISH".
+bool PointerShowsFishAt(int x, int y, bool fish) {
+  Run({"xdotool", "mousemove", std::to_string(windowX + x * zoom + zoom / 2),
+       std::to_string(windowY + y * zoom + zoom / 2)});
+  for (int i = 0; i < 50; ++i) {
+    if (ShowsFish() == fish) return true;
+    Sleep(20);
+  }
+  return false;
 }
 
 // ---- Boards the clock can deal ----------------------------------------------------
@@ -307,10 +364,12 @@ std::vector<int> SeparatorRows(const Shot& s, int left, int right) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: qo-e2e PATH-TO-QO\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: qo-e2e PATH-TO-QO [ZOOM]\n");
     return 2;
   }
+  if (argc == 3) zoom = std::atoi(argv[2]);
+  if (zoom < 1 || zoom > 8) return 2;
   const std::string qo = fs::absolute(argv[1]).string();
   char pattern[] = "/tmp/qo-e2e-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 2;
@@ -319,8 +378,13 @@ int main(int argc, char** argv) {
   // A private X server on a display of its own choosing.
   int displayPipe[2];
   if (pipe(displayPipe) != 0) return 2;
-  Child xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                     {}, false, displayPipe[1]);
+  // A screen the zoomed window fits on, and one zoom more (the desktop's).
+  const std::string screen =
+      zoom == 1 ? "1024x768x24"
+                : std::to_string(ClientWidth * (zoom + 1) + 64) + "x" +
+                      std::to_string((BarHeight + ClientHeight) * (zoom + 1) + 64) + "x24";
+  Child xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, {},
+                     false, displayPipe[1]);
   close(displayPipe[1]);
   std::string number = ReadAll(displayPipe[0], 10000);
   close(displayPipe[0]);
@@ -332,6 +396,22 @@ int main(int argc, char** argv) {
   display = ":" + number;
   std::printf("display %s, working directory %s\n", display.c_str(), workDir.c_str());
 
+  // When zoomed: the desktop asks for one zoom more (Xft.dpi), which the
+  // option overrides. The connection that set it stays open, or the server
+  // resets when its last client leaves and forgets the resources.
+  Display* desktop = nullptr;
+  const std::vector<std::string> noScale = {"GDK_SCALE="};
+  if (zoom > 1) {
+    desktop = XOpenDisplay(display.c_str());
+    const std::string resources = "Xft.dpi:\t" + std::to_string(96 * (zoom + 1)) + "\n";
+    if (desktop != nullptr) {
+      XChangeProperty(desktop, DefaultRootWindow(desktop), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                      PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                      static_cast<int>(resources.size()));
+      XSync(desktop, False);
+    }
+  }
+
   // Leak checking stays off in the real window: the X and D-Bus libraries
   // SDL loads keep allocations of their own to the end.
   const char* asan = std::getenv("ASAN_OPTIONS");
@@ -339,7 +419,10 @@ int main(int argc, char** argv) {
                                   (asan != nullptr ? std::string(asan) + ":" : "") +
                                   "detect_leaks=0";
   const auto started = Clock::now();
-  Child game = Spawn({qo}, {"DISPLAY=" + display, asanOptions}, false, -1, workDir);
+  std::vector<std::string> command = {qo};
+  if (zoom > 1) command.insert(command.end(), {"--zoom", std::to_string(zoom)});
+  Child game =
+      Spawn(command, {"DISPLAY=" + display, asanOptions, noScale.front()}, false, -1, workDir);
 
   // 1. The window.
   std::istringstream ids(Run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qo$"}));
@@ -362,9 +445,10 @@ int main(int argc, char** argv) {
     if (key == "WIDTH") width = value;
     if (key == "HEIGHT") height = value;
   }
-  Check(width == ClientWidth && height == BarHeight + ClientHeight,
+  Check(width == ClientWidth * zoom && height == (BarHeight + ClientHeight) * zoom,
         "window " + std::to_string(width) + " x " + std::to_string(height) +
-            ": menu bar of 19 rows over a client area of 481 x 381");
+            ": menu bar of 19 rows over a client area of 481 x 381, at zoom " +
+            std::to_string(zoom));
 
   // 2. The first board, and the menu bar above it.
   Shot first = WaitFor("first-board", 5000, LooksLikeBoard);
@@ -393,13 +477,21 @@ int main(int argc, char** argv) {
   }
   Check(strip > 0 && Share(later, 4, BarHeight + 4, 100, BarHeight + 60, Face) > 0.6,
         "the time in the status strip moves on under the open menu");
+  // One Escape closes the pop-up ("Game" stays selected on the bar), the
+  // second leaves the menu; neither reaches the game.
   Keys({"Escape"});
   Shot closed = WaitFor("menu-closed", 2000, LooksLikeBoard);
   Check(LooksLikeBoard(closed) &&
             Matches(closed,
                     BoardOfSeed(MatchingSeeds(first, qo::LevelMedium).front(), qo::LevelMedium)),
-        "Escape closed the menu; the same board is back");
-  Check(!Wait(game.pid, 0), "Escape in the menu did not reach the game");
+        "Escape closed the pop-up; the same board is back");
+  Check(closed.At(1, 2) == 0xFFFFFF,
+        "\"Game\" still selected on the bar (raised: white top-left edge)");
+  Keys({"Escape"});
+  Shot left = WaitFor("menu-left", 2000, [](const Shot& s) { return s.At(1, 2) == Face; });
+  Check(left.At(1, 2) == Face && LooksLikeBoard(left), "a second Escape left the menu");
+  Sleep(200);
+  Check(!Wait(game.pid, 0), "neither Escape in the menu reached the game");
 
   // 4. "Little (13)", the first item after the first separator.
   if (separators.size() == 2) {
@@ -424,7 +516,35 @@ int main(int argc, char** argv) {
     std::vector<qo::Tile> tiles = BoardOfSeed(seeds[0], qo::LevelLittle);
     std::sort(tiles.begin(), tiles.end(),
               [](const qo::Tile& a, const qo::Tile& b) { return a.tileNumber < b.tileNumber; });
+    // Tile 1 with a menu open: the pop-up when the tile lies beside it,
+    // else the bar selected from the keyboard. The press closes the menu and
+    // finds the tile.
+    const qo::Tile& one = tiles.front();
+    const int oneX = one.tileLeft + one.tileWidth / 2;
+    const int oneY = BarHeight + one.tileTop + one.tileHeight / 2;
+    const bool besidePopup = oneX > popupRight + 2 || oneY > BarHeight + 200;
+    if (besidePopup) {
+      ClickAt(20, 9);
+      WaitFor("menu-over-little", 2000, [](const Shot& s) {
+        return Share(s, 4, BarHeight + 4, 100, BarHeight + 60, Face) > 0.6;
+      });
+    } else {
+      Keys({"F10"});
+      WaitFor("bar-over-little", 2000, [](const Shot& s) { return s.At(1, 2) == 0xFFFFFF; });
+    }
+    ClickAt(oneX, oneY);
+    const auto oneFound = [&](const Shot& s) {
+      return Share(s, one.tileLeft + 2, BarHeight + one.tileTop + 2,
+                   one.tileLeft + one.tileWidth - 2, BarHeight + one.tileTop + one.tileHeight - 2,
+                   0) > 0.8 &&
+             s.At(1, 2) == Face;
+    };
+    const Shot pressed = WaitFor("tile-1-through-menu", 2000, oneFound);
+    Check(oneFound(pressed), std::string("a press on tile 1 with the ") +
+                                 (besidePopup ? "pop-up" : "bar") +
+                                 " open closed the menu and found the tile");
     for (const qo::Tile& t : tiles) {
+      if (&t == &one) continue;
       ClickAt(t.tileLeft + t.tileWidth / 2, BarHeight + t.tileTop + t.tileHeight / 2);
     }
     Shot done = WaitFor("completed", 2000, [](const Shot& s) {
@@ -432,7 +552,10 @@ int main(int argc, char** argv) {
     });
     Check(Share(done, 0, BarHeight, ClientWidth, BarHeight + 361, 0) < 0.9,
           "every tile found: the completion panel is over the board");
-    Run({"xdotool", "windowfocus", "--sync", windowId, "type", "--delay", "30", "Tester"});
+    // Alt+A in the middle types nothing.
+    Run({"xdotool", "windowfocus", "--sync", windowId, "type", "--delay", "30", "Tes"});
+    Keys({"alt+a"});
+    Run({"xdotool", "windowfocus", "--sync", windowId, "type", "--delay", "30", "ter"});
     Keys({"Return"});
     const fs::path file = workDir / "Qo.ini";
     for (int i = 0; i < 100 && !fs::exists(file); ++i) Sleep(20);
@@ -462,13 +585,46 @@ int main(int argc, char** argv) {
           "the record of the Little level: \"" + name + "\" in " + std::to_string(time) + " s");
   }
 
-  // 7. Escape quits with exit code 0.
+  // 7. The cursor: "FISH" over the client area only.
+  Check(PointerShowsFishAt(240, BarHeight + 200, true), "the cursor \"FISH\" over the client area");
+  Check(PointerShowsFishAt(240, 9, false), "another cursor over the menu bar");
+  Check(PointerShowsFishAt(240, BarHeight + 1, true), "\"FISH\" again just below the bar");
+
+  // 8. Escape quits with exit code 0.
   Keys({"Escape"});
   const std::optional<int> code = Wait(game.pid, 5000);
   Check(code.has_value() && *code == 0, "Escape ends the program with exit code 0");
   if (!code) {
     kill(game.pid, SIGKILL);
     Wait(game.pid, 1000);
+  }
+
+  // 9. Without the option the zoom follows the desktop.
+  if (zoom > 1) {
+    Child again =
+        Spawn({qo}, {"DISPLAY=" + display, asanOptions, noScale.front()}, false, -1, workDir);
+    std::istringstream found(
+        Run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qo$"}));
+    std::string id;
+    found >> id;
+    std::istringstream shape(Run({"xdotool", "getwindowgeometry", "--shell", id}));
+    int w = 0, h = 0;
+    for (std::string line; std::getline(shape, line);) {
+      if (line.rfind("WIDTH=", 0) == 0) w = std::atoi(line.c_str() + 6);
+      if (line.rfind("HEIGHT=", 0) == 0) h = std::atoi(line.c_str() + 7);
+    }
+    Check(w == ClientWidth * (zoom + 1) && h == (BarHeight + ClientHeight) * (zoom + 1),
+          "without --zoom, Xft.dpi " + std::to_string(96 * (zoom + 1)) + " gives a window of " +
+              std::to_string(w) + " x " + std::to_string(h));
+    kill(again.pid, SIGKILL);
+    Wait(again.pid, 2000);
+  }
+  if (desktop != nullptr) XCloseDisplay(desktop);
+
+  if (zoom > 1) {
+    Check(mixedBlocks == 0, "every pixel a " + std::to_string(zoom) + " x " + std::to_string(zoom) +
+                                " block of one colour (" + std::to_string(mixedBlocks) +
+                                " pixels off)");
   }
 
   kill(xvfb.pid, SIGTERM);

@@ -1,16 +1,21 @@
-// The game in its real SDL window (needs a display, e.g. xvfb-run -a):
-// start-up, a new 69-tile board painted and presented tile by tile, one
-// frame presented, and a click on the tile sought through the whole path
-// from SDL's event queue to the presented frame.
+// The game in its real SDL window (needs a display, e.g. xvfb-run -a; the
+// zoom from QO_ZOOM, on a screen it fits): start-up, a new 69-tile board
+// painted and presented tile by tile and pushed to the screen, one frame
+// presented, a click on the tile sought through the whole path from SDL's
+// event queue to the frame on the screen, and a full present of the zoomed
+// client area against a memcpy of as many bytes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "drawing/board.h"
 #include "game/state.h"
 #include "shell/app.h"
 #include "shell/sdl/sdl_backend.h"
+#include "shell/sdl/zoom.h"
 
 namespace {
 
@@ -20,11 +25,14 @@ void EnsureStarted() {
   if (started) return;
   started = true;
   // The first complete board, measured once: StartUp ends with it presented.
+  if (!win::sdl::ZoomFromEnvironment()) std::fprintf(stderr, "QO_ZOOM is no zoom\n");
   const auto begin = std::chrono::steady_clock::now();
   qo::StartUp(1);
+  win::sdl::FlushScreen();
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-  std::fprintf(stderr, "start-up to the first complete board: %.1f ms\n", ms);
+  std::fprintf(stderr, "start-up to the first complete board: %.1f ms, zoom %d\n", ms,
+               win::sdl::ZoomOf(qo::game.mainWindow));
 }
 
 void Pump() {
@@ -43,6 +51,7 @@ void BM_NewBoardGreatest(benchmark::State& state) {
   qo::game.currentLevel = qo::LevelGreatest;
   for (auto _ : state) {
     qo::StartGame();
+    win::sdl::FlushScreen();  // the one update of the message that dealt it
     state.PauseTiming();
     Pump();
     state.ResumeTiming();
@@ -78,17 +87,55 @@ void BM_ClickToPresent(benchmark::State& state) {
     e.button.windowID = SDL_GetWindowID(window);
     e.button.button = SDL_BUTTON_LEFT;
     e.button.state = SDL_PRESSED;
-    e.button.x = sought->tileLeft + sought->tileWidth / 2;
-    e.button.y = win::sdl::MenuBarHeight + sought->tileTop + sought->tileHeight / 2;
+    const int zoom = win::sdl::ZoomOf(qo::game.mainWindow);
+    e.button.x = (sought->tileLeft + sought->tileWidth / 2) * zoom;
+    e.button.y = (win::sdl::MenuBarHeight + sought->tileTop + sought->tileHeight / 2) * zoom;
     SDL_PushEvent(&e);
     win::Msg msg;
     do {
       win::GetMessageA(&msg);
       win::DispatchMessageA(&msg);
     } while (msg.message != win::WM_LBUTTONDOWN);
+    win::sdl::FlushScreen();  // what the next GetMessageA does first
   }
 }
 BENCHMARK(BM_ClickToPresent)->Unit(benchmark::kMicrosecond);
+
+// The whole window composed onto the screen surface at the window's zoom,
+// without and with the push to the screen (what a repaint does).
+void BM_FullPresent(benchmark::State& state) {
+  EnsureStarted();
+  for (auto _ : state) win::sdl::ComposeWholeWindow(qo::game.mainWindow);
+  state.counters["zoom"] = win::sdl::ZoomOf(qo::game.mainWindow);
+}
+BENCHMARK(BM_FullPresent)->Unit(benchmark::kMicrosecond);
+
+void BM_FullPresentToScreen(benchmark::State& state) {
+  EnsureStarted();
+  for (auto _ : state) {
+    win::DefWindowProcA(qo::game.mainWindow, win::WM_PAINT, 0, 0);
+    win::sdl::FlushScreen();
+  }
+}
+BENCHMARK(BM_FullPresentToScreen)->Unit(benchmark::kMicrosecond);
+
+// The yardstick of the two above: a memcpy of the zoomed client area.
+void BM_MemcpyZoomedFrame(benchmark::State& state) {
+  EnsureStarted();
+  const int zoom = win::sdl::ZoomOf(qo::game.mainWindow);
+  const size_t bytes = static_cast<size_t>(qo::BoardWidth * zoom) *
+                       static_cast<size_t>((qo::BoardHeight + qo::StatusHeight) * zoom) * 4;
+  std::vector<unsigned char> from(bytes, 1);
+  std::vector<unsigned char> to(bytes, 0);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_MemcpyZoomedFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,18 @@ class Backend : public testing::Test {
     ASSERT_TRUE(RegisterClassExA(c));
   }
 
-  void SetUp() override {
+  void SetUp() override { OpenWindow(1); }
+  // A new window at `zoom` in place of the test's window.
+  void OpenWindow(int zoom) {
+    if (window_ != nullptr && NativeWindow(window_) != nullptr) {
+      DefWindowProcA(window_, WM_CLOSE, 0, 0);
+    }
+    ForceZoom(zoom);
     Rect r{0, 0, 479, 379};
     AdjustWindowRect(&r, WindowStyle::Sizing, true);
     window_ = CreateWindowExA("QoSdlTest", "Qo", WindowStyle::Fixed, 10, 10, r.right - r.left,
                               r.bottom - r.top);
+    ForceZoom(0);
     ASSERT_NE(window_, nullptr);
     ShowWindow(window_, 1);
     // A tick every 10 ms keeps GetMessageA from waiting for ever.
@@ -54,6 +62,7 @@ class Backend : public testing::Test {
     seen.clear();
   }
   void TearDown() override {
+    ObserveScreenUpdates(nullptr);
     if (NativeWindow(window_) != nullptr) DefWindowProcA(window_, WM_CLOSE, 0, 0);
     Msg m;
     // Leave no quit request and no event behind for the next test.
@@ -124,6 +133,25 @@ class Backend : public testing::Test {
     Button(x, y, true);
     Button(x, y, false);
   }
+  void Motion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = Id();
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+  }
+  // The screen's pixels, 0x00RRGGBB.
+  std::vector<std::uint32_t> Screen(int* width, int* height) {
+    SDL_Surface* s = SDL_GetWindowSurface(NativeWindow(window_));
+    *width = s->w;
+    *height = s->h;
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < s->h; ++y) {
+      for (int x = 0; x < s->w; ++x) out.push_back(ScreenPixel(x, y));
+    }
+    return out;
+  }
   void WindowEvent(Uint8 event) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -132,12 +160,53 @@ class Backend : public testing::Test {
     SDL_PushEvent(&e);
   }
   std::uint32_t ScreenPixel(int x, int y) {
-    SDL_Surface* s = SDL_GetWindowSurface(NativeWindow(window_));
+    return PixelOf(*SDL_GetWindowSurface(NativeWindow(window_)), x, y);
+  }
+  static std::uint32_t PixelOf(const SDL_Surface& s, int x, int y) {
     Uint32 raw = 0;
-    std::memcpy(&raw, static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4, 4);
+    std::memcpy(&raw, static_cast<const Uint8*>(s.pixels) + y * s.pitch + x * 4, 4);
     Uint8 r, g, b;
-    SDL_GetRGB(raw, s->format, &r, &g, &b);
+    SDL_GetRGB(raw, s.format, &r, &g, &b);
     return static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 | b;
+  }
+  // The client area's own pixels, as the game's drawing left them.
+  std::vector<std::uint32_t> ClientPixels() {
+    gfx::Dc dc = gfx::GetDC(window_);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < 381; ++y) {
+      for (int x = 0; x < 481; ++x) {
+        const gfx::Colour c = gfx::GetPixel(dc, x, y);
+        out.push_back(static_cast<std::uint32_t>(gfx::RedOf(c)) << 16 |
+                      static_cast<std::uint32_t>(gfx::GreenOf(c)) << 8 | gfx::BlueOf(c));
+      }
+    }
+    gfx::ReleaseDC(window_, dc);
+    return out;
+  }
+  // The client part of a zoom 1 screen `width` pixels wide.
+  static std::vector<std::uint32_t> ClientOf(const std::vector<std::uint32_t>& screen, int width) {
+    return std::vector<std::uint32_t>(screen.begin() + MenuBarHeight * width, screen.end());
+  }
+  // A picture with detail down to single pixels.
+  void PaintPattern() {
+    gfx::Dc dc = gfx::GetDC(window_);
+    for (int y = 0; y < 381; y += 3) {
+      for (int x = (y / 3) % 5; x < 481; x += 5) {
+        gfx::SetPixel(dc, x, y, gfx::Rgb(x % 256, y % 256, (x * 7 + y * 13) % 256));
+      }
+    }
+    gfx::ReleaseDC(window_, dc);
+  }
+  void PaintClientRect(gfx::Colour colour, int left, int top, int width, int height) {
+    gfx::Dc dc = gfx::GetDC(window_);
+    gfx::Brush brush = gfx::CreateSolidBrush(colour);
+    gfx::Pen pen = gfx::CreatePen(colour);
+    gfx::SelectObject(dc, brush);
+    gfx::SelectObject(dc, pen);
+    gfx::Rectangle(dc, left, top, left + width, top + height);
+    gfx::ReleaseDC(window_, dc);
+    gfx::DeleteObject(brush);
+    gfx::DeleteObject(pen);
   }
   void PaintClient(gfx::Colour colour) {
     gfx::Dc dc = gfx::GetDC(window_);
@@ -168,10 +237,11 @@ TEST_F(Backend, ClientAreaIsTheRequestedSizeBelowTheMenuBar) {
   EXPECT_EQ(MenuBarOf(window_)->Entries().size(), 2u);
 }
 
-TEST_F(Backend, PresentsComposeBarAndClientOnTheWindowSurface) {
+TEST_F(Backend, PresentsComposeBarAndClientOnTheScreen) {
   const int before = PresentCount();
   PaintClient(gfx::Rgb(1, 2, 3));
   EXPECT_EQ(PresentCount(), before + 1);
+  FlushScreen();
   EXPECT_EQ(ScreenPixel(0, MenuBarHeight), 0x010203u);
   EXPECT_EQ(ScreenPixel(480, MenuBarHeight + 380), 0x010203u);
   EXPECT_EQ(ScreenPixel(400, 5), 0xD4D0C8u) << "the bar's button face";
@@ -235,14 +305,19 @@ TEST_F(Backend, MenuTakesItsEventsAndSendsTheCommand) {
   const Rect popup = MenuBarOf(window_)->PopupRect();
   EXPECT_EQ(ScreenPixel(popup.left + 10, popup.bottom - 5), 0xD4D0C8u) << "pop-up on screen";
 
-  // Keys go to the open menu, not to the game; Escape closes it.
+  // Keys go to the open menu, not to the game; Escape closes the pop-up,
+  // a second Escape leaves the menu.
   Key(SDLK_x);
   Text("x");
   Key(SDLK_ESCAPE);
   std::vector<Msg> got = Drain();
-  EXPECT_FALSE(MenuBarOf(window_)->Active());
+  EXPECT_TRUE(MenuBarOf(window_)->Active());
+  EXPECT_FALSE(MenuBarOf(window_)->PopupShown());
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].message, WM_PAINT) << "the uncovered client area is painted again";
+  Key(SDLK_ESCAPE);
+  EXPECT_TRUE(Drain().empty());
+  EXPECT_FALSE(MenuBarOf(window_)->Active());
 
   // Open again and choose "Little (13)" with press, drag and release.
   const PopupLine& little = MenuBarOf(window_)->Entries()[0].lines[3];
@@ -333,6 +408,221 @@ TEST_F(Backend, ExposedAndRestoredWindowsArePaintedUntilValidated) {
   std::vector<Msg> got = Drain();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].message, WM_PAINT);
+}
+
+// A press in the client area while a menu is open closes the menu and is the
+// window's press as well; one on the bar or the pop-up stays the menu's.
+TEST_F(Backend, PressInTheClientAreaClosesAnOpenMenuAndReachesTheWindow) {
+  const Rect game = MenuBarOf(window_)->Entries()[0].rect;
+  const Rect popup = MenuBarOf(window_)->Entries()[0].popupRect;
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"pop-up clicked open", [&] { Click(game.left + 5, 8); }},
+      {"bar from the keyboard",
+       [&] {
+         Key(SDLK_F10);
+         Key(SDLK_F10, false);
+       }},
+      {"pop-up from the keyboard",
+       [&] {
+         Key(SDLK_F10);
+         Key(SDLK_DOWN);
+       }},
+  };
+  for (const Case& c : cases) {
+    c.open();
+    EXPECT_TRUE(Input().empty()) << c.name;
+    ASSERT_TRUE(MenuBarOf(window_)->Active()) << c.name;
+    Click(popup.right + 40, MenuBarHeight + 200);
+    std::vector<Msg> got = Input();
+    EXPECT_FALSE(MenuBarOf(window_)->Active()) << c.name;
+    ASSERT_EQ(got.size(), 2u) << c.name;
+    EXPECT_EQ(got[0].message, WM_LBUTTONDOWN) << c.name;
+    EXPECT_EQ(got[0].lParam, (popup.right + 40) | 200 << 16) << c.name;
+    EXPECT_EQ(got[1].message, WM_LBUTTONUP) << c.name;
+  }
+}
+
+// Only an Escape with no menu active reaches the window: two to leave a
+// pop-up opened with the mouse, the third is the game's.
+TEST_F(Backend, EscapeStepsOutOfTheMenuOneLevelAtATime) {
+  const Rect game = MenuBarOf(window_)->Entries()[0].rect;
+  Click(game.left + 5, 8);
+  std::vector<std::pair<unsigned, WParam>> got;
+  for (int i = 0; i < 3; ++i) {
+    Key(SDLK_ESCAPE);
+    Key(SDLK_ESCAPE, false);
+    for (const Msg& m : Input(true)) got.emplace_back(m.message, m.wParam);
+    EXPECT_EQ(MenuBarOf(window_)->Active(), i == 0) << "after Escape " << i + 1;
+    EXPECT_FALSE(MenuBarOf(window_)->PopupShown());
+  }
+  const std::vector<std::pair<unsigned, WParam>> expected = {
+      {WM_KEYUP, VK_ESCAPE},  // the second Escape's release, with the menu left
+      {WM_KEYDOWN, VK_ESCAPE},
+      {WM_CHAR, 27},
+      {WM_KEYUP, VK_ESCAPE},
+  };
+  EXPECT_EQ(got, expected);
+}
+
+// X11 sends the letter of Alt+letter as text too; the window gets no
+// character for it. AltGr (the mode switch) still types.
+TEST_F(Backend, KeysWithAltTypeNoCharacter) {
+  Key(SDLK_t);
+  Text("t");
+  Key(SDLK_a, true, KMOD_LALT);
+  Text("a");
+  Key(SDLK_a, true, KMOD_RALT);
+  Text("a");
+  Key(SDLK_q, true, KMOD_MODE);
+  Text("@");
+  Key(SDLK_o);
+  Text("o");
+  std::string typed;
+  for (const Msg& m : Input(true)) {
+    if (m.message == WM_CHAR) typed.push_back(static_cast<char>(m.wParam));
+  }
+  EXPECT_EQ(typed, "t@o");
+}
+
+TEST_F(Backend, TheClassCursorOverTheClientAreaTheArrowOverTheMenu) {
+  const Rect game = MenuBarOf(window_)->Entries()[0].rect;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool arrow;
+  };
+  const Rect popup = MenuBarOf(window_)->Entries()[0].popupRect;
+  const Step steps[] = {
+      {"over the client area", [&] { Motion(200, MenuBarHeight + 100); }, false},
+      {"over the bar", [&] { Motion(200, 5); }, true},
+      {"back down", [&] { Motion(200, MenuBarHeight); }, false},
+      {"Game clicked open", [&] { Click(game.left + 5, 8); }, true},
+      {"on the pop-up", [&] { Motion(popup.left + 10, popup.top + 30); }, true},
+      {"beside the pop-up", [&] { Motion(popup.right + 10, popup.top + 30); }, false},
+      {"on the pop-up again", [&] { Motion(popup.left + 10, popup.top + 30); }, true},
+      {"the pop-up closes under it",
+       [&] {
+         Key(SDLK_ESCAPE);
+         Key(SDLK_ESCAPE);
+       },
+       false},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    Drain();
+    EXPECT_EQ(ArrowCursorShown(window_), step.arrow) << step.what;
+  }
+}
+
+// Each pixel of the window, menu and pop-up included, is an N x N block of
+// the picture at zoom 1; the window is N times as large, the client area
+// the game sees is not.
+TEST_F(Backend, ZoomedScreenIsTheOneTimesPictureScaled) {
+  int width1 = 0, height1 = 0;
+  std::vector<std::uint32_t> one;
+  for (int zoom : {1, 2, 3, 4, 5}) {
+    OpenWindow(zoom);
+    ASSERT_EQ(ZoomOf(window_), zoom);
+    EXPECT_EQ(ClientWidth(window_), 481);
+    EXPECT_EQ(ClientHeight(window_), 381);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(NativeWindow(window_), &w, &h);
+    EXPECT_EQ(w, 481 * zoom);
+    EXPECT_EQ(h, (MenuBarHeight + 381) * zoom);
+    PaintPattern();
+    // The Game pop-up open, its third line lit; pointer positions are the
+    // screen's, divided back.
+    const Rect game = MenuBarOf(window_)->Entries()[0].rect;
+    const Rect popup = MenuBarOf(window_)->Entries()[0].popupRect;
+    const PopupLine& line = MenuBarOf(window_)->Entries()[0].lines[3];
+    Click((game.left + 5) * zoom, 8 * zoom);
+    Motion((popup.left + 30) * zoom, (popup.top + line.top + 2) * zoom + zoom - 1);
+    Drain();
+    ASSERT_TRUE(MenuBarOf(window_)->PopupShown()) << zoom;
+    ASSERT_EQ(MenuBarOf(window_)->SelectedItem(), 3) << zoom;
+    int sw = 0, sh = 0;
+    const std::vector<std::uint32_t> screen = Screen(&sw, &sh);
+    if (zoom == 1) {
+      one = screen;
+      width1 = sw;
+      height1 = sh;
+      continue;
+    }
+    ASSERT_EQ(sw, width1 * zoom);
+    ASSERT_EQ(sh, height1 * zoom);
+    int differ = 0;
+    for (int y = 0; y < sh; ++y) {
+      for (int x = 0; x < sw; ++x) {
+        differ += screen[static_cast<size_t>(y * sw + x)] !=
+                  one[static_cast<size_t>(y / zoom * width1 + x / zoom)];
+      }
+    }
+    EXPECT_EQ(differ, 0) << "pixels off the scaled picture at zoom " << zoom;
+  }
+}
+
+TEST_F(Backend, ZoomedPointerPositionsAreDividedBack) {
+  for (int zoom : {2, 3}) {
+    OpenWindow(zoom);
+    // Every screen pixel of the block of client pixel (7, 300) gives it.
+    Click(7 * zoom, (MenuBarHeight + 300) * zoom);
+    Click(7 * zoom + zoom - 1, (MenuBarHeight + 300) * zoom + zoom - 1);
+    Click(8 * zoom, (MenuBarHeight + 301) * zoom);
+    std::vector<LParam> presses;
+    for (const Msg& m : Input()) {
+      if (m.message == WM_LBUTTONDOWN) presses.push_back(m.lParam);
+    }
+    EXPECT_EQ(presses, (std::vector<LParam>{7 | 300 << 16, 7 | 300 << 16, 8 | 301 << 16})) << zoom;
+    // The last row of the bar is the bar's.
+    Click(400, MenuBarHeight * zoom - 1);
+    EXPECT_TRUE(Input().empty()) << zoom;
+  }
+}
+
+// Many presents in one message reach the screen as one update, after the
+// handler and before the next message; the screen then shows all of them:
+// it equals the client pixels the presents wrote.
+TEST_F(Backend, PresentsReachTheScreenOnceAMessage) {
+  // The screen as the updates build it.
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> shown = Screen(&width, &height);
+  ObserveScreenUpdates([&](const SDL_Surface& s, const SDL_Rect& r) {
+    for (int y = r.y; y < r.y + r.h; ++y) {
+      for (int x = r.x; x < r.x + r.w; ++x) {
+        shown[static_cast<size_t>(y * width + x)] = PixelOf(s, x, y);
+      }
+    }
+  });
+  // Timer 7 paints 70 rectangles, each presented, as a new board does.
+  constexpr unsigned Board = 7;
+  int round = 0;
+  int checked = 0;
+  SetTimer(window_, Board, 10);
+  Msg m;
+  int before = ScreenUpdateCount();
+  while (round < 5 && GetMessageA(&m)) {
+    EXPECT_EQ(ClientOf(shown, width), ClientPixels()) << "the screen is behind the window";
+    ++checked;
+    const int updates = ScreenUpdateCount() - before;
+    EXPECT_LE(updates, 1) << "updates for one message";
+    before = ScreenUpdateCount();
+    if (m.message != WM_TIMER || m.wParam != Board) continue;
+    ++round;
+    const int presents = PresentCount();
+    for (int i = 0; i < 70; ++i) {
+      PaintClientRect(gfx::Rgb(i * 3, round * 40, 255 - i), (i * 37 + round * 11) % 440,
+                      (i * 53) % 340, 40, 40);
+    }
+    EXPECT_EQ(PresentCount(), presents + 70);
+    EXPECT_EQ(ScreenUpdateCount(), before) << "nothing on the screen while the handler runs";
+  }
+  KillTimer(window_, Board);
+  EXPECT_EQ(round, 5);
+  EXPECT_GT(checked, 5);
 }
 
 // Timers run on real time: only their order and lower bounds are checked.

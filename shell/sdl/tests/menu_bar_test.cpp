@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "shell/app.h"
@@ -101,14 +102,24 @@ TEST_F(MenuBarTest, ReleaseOnASeparatorOrOutsideSendsNothing) {
   EXPECT_TRUE(bar_.PopupShown());
 }
 
-TEST_F(MenuBarTest, PressElsewhereClosesAndIsNotPassedOn) {
+TEST_F(MenuBarTest, PressInTheClientAreaClosesTheMenuAndIsPassedOn) {
   EXPECT_FALSE(bar_.MouseDown(300, 200).consumed) << "with the menu closed the game gets it";
   bar_.MouseDown(GameX, BarY);
   bar_.MouseUp(GameX, BarY);
   const MenuEvent away = bar_.MouseDown(300, 200);
-  EXPECT_TRUE(away.consumed);
+  EXPECT_FALSE(away.consumed) << "the window gets the press as well";
   EXPECT_EQ(away.command, 0u);
   EXPECT_FALSE(bar_.Active());
+  // The same with only the bar selected from the keyboard.
+  bar_.Toggle();
+  EXPECT_FALSE(bar_.MouseDown(300, 200).consumed);
+  EXPECT_FALSE(bar_.Active());
+  // A press on the open pop-up stays the menu's.
+  bar_.MouseDown(GameX, BarY);
+  bar_.MouseUp(GameX, BarY);
+  EXPECT_TRUE(bar_.MouseDown(PopupX, LineY(2)).consumed);
+  EXPECT_TRUE(bar_.Active());
+  bar_.Close();
   EXPECT_TRUE(bar_.MouseDown(300, BarY).consumed) << "the empty end of the bar is the menu's";
   EXPECT_FALSE(bar_.Active());
 }
@@ -190,17 +201,55 @@ TEST_F(MenuBarTest, KeyboardMovesAlongTheBarAndChoosesAbout) {
   EXPECT_FALSE(bar_.Active());
 }
 
-TEST_F(MenuBarTest, EscapeAndToggleLeaveTheMenu) {
-  bar_.Toggle();
-  bar_.Key(MenuKey::Escape);
-  EXPECT_FALSE(bar_.Active());
-  // A pop-up opened by the mouse closes completely on Escape.
-  bar_.MouseDown(GameX, BarY);
-  bar_.MouseUp(GameX, BarY);
-  bar_.Key(MenuKey::Down);
-  EXPECT_EQ(bar_.SelectedItem(), 0) << "keys take over a mouse-opened pop-up";
-  EXPECT_TRUE(bar_.Key(MenuKey::Escape).consumed);
-  EXPECT_FALSE(bar_.Active());
+// Escape steps back one level: from a pop-up to its entry on the bar, from
+// the bar out of the menu, however the menu was entered.
+TEST_F(MenuBarTest, EscapeStepsBackOneLevel) {
+  struct Case {
+    const char* name;
+    std::function<void(MenuBar&)> enter;
+    int escapesToLeave;
+  };
+  const Case cases[] = {
+      {"bar from the keyboard", [](MenuBar& b) { b.Toggle(); }, 1},
+      {"pop-up from the keyboard",
+       [](MenuBar& b) {
+         b.Toggle();
+         b.Key(MenuKey::Down);
+       },
+       2},
+      {"pop-up clicked open",
+       [](MenuBar& b) {
+         b.MouseDown(GameX, BarY);
+         b.MouseUp(GameX, BarY);
+       },
+       2},
+      {"pop-up clicked open, then walked by keys",
+       [](MenuBar& b) {
+         b.MouseDown(GameX, BarY);
+         b.MouseUp(GameX, BarY);
+         b.Key(MenuKey::Down);
+       },
+       2},
+      {"pop-up held open", [](MenuBar& b) { b.MouseDown(GameX, BarY); }, 2},
+      {"About held down", [](MenuBar& b) { b.MouseDown(AboutX, BarY); }, 1},
+  };
+  for (const Case& c : cases) {
+    bar_.Close();
+    c.enter(bar_);
+    ASSERT_TRUE(bar_.Active()) << c.name;
+    if (c.escapesToLeave == 2) {
+      EXPECT_TRUE(bar_.Key(MenuKey::Escape).consumed) << c.name;
+      EXPECT_TRUE(bar_.Active()) << c.name << ": the first Escape closes only the pop-up";
+      EXPECT_FALSE(bar_.PopupShown()) << c.name;
+      EXPECT_EQ(bar_.LookOf(0), EntryLook::Raised) << c.name << ": its entry stays selected";
+    }
+    EXPECT_TRUE(bar_.Key(MenuKey::Escape).consumed) << c.name;
+    EXPECT_FALSE(bar_.Active()) << c.name;
+    EXPECT_FALSE(bar_.Key(MenuKey::Escape).consumed) << c.name << ": the next is the window's";
+  }
+}
+
+TEST_F(MenuBarTest, ToggleLeavesTheMenu) {
   bar_.MouseDown(GameX, BarY);
   bar_.Toggle();
   EXPECT_FALSE(bar_.Active());

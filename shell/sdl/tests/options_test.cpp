@@ -24,6 +24,7 @@ struct Case {
   std::optional<int> code;
   const char* out;  // the whole of standard output, or a line it starts with
   bool errHasUsage;
+  int zoom = 0;  // what the options set
 };
 
 class OptionsTest : public testing::TestWithParam<Case> {};
@@ -38,6 +39,7 @@ TEST_P(OptionsTest, PrintsAndEnds) {
   ASSERT_NE(err, nullptr);
   Options options;
   EXPECT_EQ(ReadOptions(static_cast<int>(argv.size()), argv.data(), &options, out, err), c.code);
+  EXPECT_EQ(options.zoom, c.zoom);
   const std::string printed = Contents(out), complaint = Contents(err);
   EXPECT_EQ(printed.substr(0, std::string(c.out).size()), c.out);
   if (std::string(c.out).empty()) {
@@ -45,7 +47,8 @@ TEST_P(OptionsTest, PrintsAndEnds) {
   }
   if (c.errHasUsage) {
     EXPECT_EQ(complaint.rfind("qo: ", 0), 0u) << complaint;
-    EXPECT_NE(complaint.find("\nusage: qo [--version] [--help]\n"), std::string::npos) << complaint;
+    EXPECT_NE(complaint.find("\nusage: qo [--version] [--help] [--zoom N]\n"), std::string::npos)
+        << complaint;
   } else {
     EXPECT_EQ(complaint, "");
   }
@@ -57,18 +60,26 @@ const std::string version = std::string("Qo ") + QO_VERSION + "\n";
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, OptionsTest,
-    testing::Values(Case{"NoArguments", {}, std::nullopt, "", false},
-                    Case{"Version", {"--version"}, 0, version.c_str(), false},
-                    Case{"Help", {"--help"}, 0, "usage: qo [--version] [--help]\n", false},
-                    // The first option that answers ends the reading.
-                    Case{"VersionThenHelp", {"--version", "--help"}, 0, version.c_str(), false},
-                    Case{"Unknown", {"--zap"}, 2, "", true},
-                    Case{"Positional", {"Qo.ini"}, 2, "", true}, Case{"Empty", {""}, 2, "", true},
-                    Case{"ShortForm", {"-v"}, 2, "", true},
-                    Case{"LongerName", {"--versions"}, 2, "", true},
-                    // A flag takes no value.
-                    Case{"FlagWithValue", {"--version=2"}, 2, "", true},
-                    Case{"UnknownBeforeVersion", {"--zap", "--version"}, 2, "", true}),
+    testing::Values(
+        Case{"NoArguments", {}, std::nullopt, "", false},
+        Case{"Version", {"--version"}, 0, version.c_str(), false},
+        Case{"Help", {"--help"}, 0, "usage: qo [--version] [--help] [--zoom N]\n", false},
+        // The first option that answers ends the reading.
+        Case{"VersionThenHelp", {"--version", "--help"}, 0, version.c_str(), false},
+        Case{"Unknown", {"--zap"}, 2, "", true}, Case{"Positional", {"Qo.ini"}, 2, "", true},
+        Case{"Empty", {""}, 2, "", true}, Case{"ShortForm", {"-v"}, 2, "", true},
+        Case{"LongerName", {"--versions"}, 2, "", true},
+        // A flag takes no value.
+        Case{"FlagWithValue", {"--version=2"}, 2, "", true},
+        Case{"UnknownBeforeVersion", {"--zap", "--version"}, 2, "", true},
+        // An option with a value takes it as the next argument or after '='.
+        Case{"Zoom", {"--zoom", "3"}, std::nullopt, "", false, 3},
+        Case{"ZoomEquals", {"--zoom=8"}, std::nullopt, "", false, 8},
+        Case{"ZoomLastWins", {"--zoom", "2", "--zoom=5"}, std::nullopt, "", false, 5},
+        Case{"ZoomMissing", {"--zoom"}, 2, "", true}, Case{"ZoomEmpty", {"--zoom="}, 2, "", true},
+        Case{"ZoomTooLarge", {"--zoom", "9"}, 2, "", true},
+        Case{"ZoomZero", {"--zoom", "0"}, 2, "", true},
+        Case{"ZoomThenVersion", {"--zoom", "2", "--version"}, 0, version.c_str(), false, 2}),
     [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 }  // namespace
