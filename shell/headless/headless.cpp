@@ -8,12 +8,15 @@
 #include <memory>
 #include <utility>
 
+#include "shell/portable/class_table.h"
+#include "shell/portable/frame.h"
+#include "shell/portable/message_queue.h"
+
 namespace gfx {
 // The one window: its record, client pixels and pending paint.
 struct WindowObject {
   win::headless::WindowRecord record;
   std::vector<std::uint32_t> pixels;
-  bool paintPending = false;
   win::Menu menu = nullptr;
 };
 }  // namespace gfx
@@ -42,16 +45,8 @@ constexpr MenuLookup BuiltInMenuLookup = nullptr;
 // A character attached to a key press travels in the key's lParam.
 constexpr LParam CharacterAttached = LParam{1} << 28;
 
-struct Timer {
-  Window window = nullptr;
-  unsigned id = 0;
-  unsigned period = 0;
-  std::int64_t deadline = 0;
-  std::uint64_t order = 0;
-};
-
 struct Backend {
-  std::map<std::string, ClassRecord> classes;
+  portable::ClassTable<ClassRecord> classes;
   bool registerFails = false;
   MenuLookup menuLookup = BuiltInMenuLookup;
   IdleHandler idle;
@@ -64,18 +59,12 @@ struct Backend {
   std::unique_ptr<gfx::WindowObject> window;
   std::unique_ptr<MenuObject> menu;
 
-  std::deque<Msg> posted;
-  std::deque<Msg> input;
-  bool quitPending = false;
-  int quitCode = 0;
+  portable::MessageQueue queue;
   std::optional<int> lastQuitCode;
   int quitRequests = 0;
   bool starved = false;
   bool pumpLimitReached = false;
-
   std::int64_t now = 0;
-  std::vector<Timer> timers;
-  std::uint64_t nextTimerOrder = 0;
 
   std::map<unsigned, int> dispatched;
   std::map<unsigned, int> defaulted;
@@ -86,6 +75,8 @@ Backend& State() {
   static Backend backend;
   return backend;
 }
+
+portable::MessageQueue& Queue() { return State().queue; }
 
 gfx::WindowObject* LiveWindow() {
   Backend& b = State();
@@ -103,9 +94,8 @@ WindowProcedureFn ProcedureOf(Window window) {
   if (!IsLive(window)) {
     return nullptr;
   }
-  Backend& b = State();
-  const auto found = b.classes.find(window->record.className);
-  return found != b.classes.end() ? found->second.procedure : nullptr;
+  const ClassRecord* windowClass = State().classes.Find(window->record.className.c_str());
+  return windowClass != nullptr ? windowClass->procedure : nullptr;
 }
 
 std::int32_t CallProcedure(Window window, unsigned message, WParam wParam, LParam lParam) {
@@ -117,64 +107,26 @@ std::int32_t CallProcedure(Window window, unsigned message, WParam wParam, LPara
   return procedure(window, message, wParam, lParam);
 }
 
-int FrameOf(WindowStyle style) { return style == WindowStyle::Sizing ? SizingFrame : FixedFrame; }
-
 void DestroyTheWindow(Window window) {
   // The procedure sees WM_DESTROY while the window still exists, as on the
   // platform; its timers, queued messages and pending paint go afterwards.
   CallProcedure(window, WM_DESTROY, 0, 0);
-  Backend& b = State();
-  std::erase_if(b.timers, [window](const Timer& t) { return t.window == window; });
-  const auto forWindow = [window](const Msg& m) { return m.window == window; };
-  std::erase_if(b.posted, forWindow);
-  std::erase_if(b.input, forWindow);
-  window->paintPending = false;
+  Queue().DropWindow(window);
   window->record.destroyed = true;
 }
 
-bool Enqueue(std::deque<Msg>& queue, unsigned message, WParam wParam, LParam lParam) {
+bool Enqueue(bool posted, unsigned message, WParam wParam, LParam lParam) {
   gfx::WindowObject* window = LiveWindow();
   if (window == nullptr) {
     return false;
   }
-  queue.push_back(Msg{window, message, wParam, lParam});
+  const Msg msg{window, message, wParam, lParam};
+  posted ? Queue().Post(msg) : Queue().Input(msg);
   return true;
 }
 
-std::vector<Timer>::iterator EarliestTimer() {
-  Backend& b = State();
-  return std::min_element(b.timers.begin(), b.timers.end(), [](const Timer& a, const Timer& c) {
-    return a.deadline != c.deadline ? a.deadline < c.deadline : a.order < c.order;
-  });
-}
-
-// The next message in queue order, if any; the quit message included.
-std::optional<Msg> NextMessage() {
-  Backend& b = State();
-  if (!b.posted.empty()) {
-    const Msg m = b.posted.front();
-    b.posted.pop_front();
-    return m;
-  }
-  if (b.quitPending) {
-    b.quitPending = false;
-    b.lastQuitCode = b.quitCode;
-    return Msg{nullptr, WM_QUIT, static_cast<WParam>(static_cast<LParam>(b.quitCode)), 0};
-  }
-  if (!b.input.empty()) {
-    const Msg m = b.input.front();
-    b.input.pop_front();
-    return m;
-  }
-  if (gfx::WindowObject* window = LiveWindow(); window != nullptr && window->paintPending) {
-    return Msg{window, WM_PAINT, 0, 0};
-  }
-  const auto timer = EarliestTimer();
-  if (timer != b.timers.end() && timer->deadline <= b.now) {
-    timer->deadline = b.now + timer->period;
-    return Msg{timer->window, WM_TIMER, timer->id, 0};
-  }
-  return std::nullopt;
+TimerRecord RecordOf(const portable::Timer& t) {
+  return TimerRecord{t.window, t.id, t.period, t.deadline};
 }
 
 }  // namespace
@@ -196,14 +148,7 @@ MenuLookup DefaultMenuLookup() { return BuiltInMenuLookup; }
 
 void SetIdleHandler(IdleHandler handler) { State().idle = std::move(handler); }
 
-const ClassRecord* FindClass(const char* className) {
-  if (className == nullptr) {
-    return nullptr;
-  }
-  const auto& classes = State().classes;
-  const auto found = classes.find(className);
-  return found != classes.end() ? &found->second : nullptr;
-}
+const ClassRecord* FindClass(const char* className) { return State().classes.Find(className); }
 
 const WindowRecord* WindowState() {
   const auto& window = State().window;
@@ -289,11 +234,11 @@ bool Command(unsigned commandId) { return Input(WM_COMMAND, commandId, 0); }
 bool Close() { return Input(WM_CLOSE, 0, 0); }
 
 bool Input(unsigned message, WParam wParam, LParam lParam) {
-  return Enqueue(State().input, message, wParam, lParam);
+  return Enqueue(false, message, wParam, lParam);
 }
 
 bool Post(unsigned message, WParam wParam, LParam lParam) {
-  return Enqueue(State().posted, message, wParam, lParam);
+  return Enqueue(true, message, wParam, lParam);
 }
 
 bool Invalidate() {
@@ -301,16 +246,16 @@ bool Invalidate() {
   if (window == nullptr) {
     return false;
   }
-  window->paintPending = true;
+  Queue().Invalidate(window);
   return true;
 }
 
 bool PaintPending() {
   gfx::WindowObject* window = LiveWindow();
-  return window != nullptr && window->paintPending;
+  return window != nullptr && Queue().PaintPending(window);
 }
 
-int QueuedMessages() { return static_cast<int>(State().posted.size() + State().input.size()); }
+int QueuedMessages() { return Queue().Queued(); }
 
 bool PumpMessages(int limit) {
   State().pumpLimitReached = false;
@@ -330,7 +275,7 @@ bool PumpLimitReached() { return State().pumpLimitReached; }
 
 bool Starved() { return State().starved; }
 
-bool QuitPending() { return State().quitPending; }
+bool QuitPending() { return Queue().QuitPending(); }
 
 std::optional<int> LastQuitCode() { return State().lastQuitCode; }
 
@@ -371,11 +316,11 @@ bool RunFor(std::int64_t ms) {
     return true;
   }
   for (;;) {
-    const auto timer = EarliestTimer();
-    if (timer == b.timers.end() || timer->deadline > end) {
+    const std::optional<std::int64_t> deadline = b.queue.NextDeadline();
+    if (!deadline || *deadline > end) {
       break;
     }
-    b.now = std::max(b.now, timer->deadline);
+    b.now = std::max(b.now, *deadline);
     if (PumpMessages()) {
       return true;
     }
@@ -385,23 +330,16 @@ bool RunFor(std::int64_t ms) {
 }
 
 std::vector<TimerRecord> Timers() {
-  std::vector<Timer> sorted = State().timers;
-  std::sort(sorted.begin(), sorted.end(),
-            [](const Timer& a, const Timer& c) { return a.order < c.order; });
   std::vector<TimerRecord> result;
-  for (const Timer& t : sorted) {
-    result.push_back(TimerRecord{t.window, t.id, t.period, t.deadline});
+  for (const portable::Timer& t : Queue().Timers()) {
+    result.push_back(RecordOf(t));
   }
   return result;
 }
 
 std::optional<TimerRecord> FindTimer(Window window, unsigned id) {
-  for (const Timer& t : State().timers) {
-    if (t.window == window && t.id == id) {
-      return TimerRecord{t.window, t.id, t.period, t.deadline};
-    }
-  }
-  return std::nullopt;
+  const portable::Timer* t = Queue().FindTimer(window, id);
+  return t != nullptr ? std::optional(RecordOf(*t)) : std::nullopt;
 }
 
 }  // namespace headless
@@ -426,12 +364,11 @@ Cursor LoadCursorA(const char* name) {
 
 bool RegisterClassExA(const WindowClass& windowClass) {
   auto& b = State();
-  const char* name = windowClass.className;
-  if (b.registerFails || name == nullptr || *name == '\0' || b.classes.contains(name)) {
+  if (b.registerFails) {
     return false;
   }
   headless::ClassRecord record;
-  record.className = name;
+  record.className = headless::NameOr(windowClass.className);
   record.procedure = windowClass.procedure;
   record.icon = headless::IconName(windowClass.icon);
   record.smallIcon = headless::IconName(windowClass.smallIcon);
@@ -439,8 +376,7 @@ bool RegisterClassExA(const WindowClass& windowClass) {
   record.background = windowClass.background;
   record.hasMenu = windowClass.menuName != nullptr;
   record.menuName = headless::NameOr(windowClass.menuName);
-  b.classes.emplace(record.className, std::move(record));
-  return true;
+  return b.classes.Add(windowClass.className, std::move(record)) != nullptr;
 }
 
 int GetSystemMetrics(int index) {
@@ -452,14 +388,6 @@ int GetSystemMetrics(int index) {
     default:
       return 0;
   }
-}
-
-void AdjustWindowRect(Rect* rect, WindowStyle style, bool withMenu) {
-  const int frame = headless::FrameOf(style);
-  rect->left -= frame;
-  rect->right += frame;
-  rect->top -= frame + headless::CaptionHeight + (withMenu ? headless::MenuBarHeight : 0);
-  rect->bottom += frame;
 }
 
 Window CreateWindowExA(const char* className, const char* caption, WindowStyle style, int x, int y,
@@ -494,14 +422,14 @@ Window CreateWindowExA(const char* className, const char* caption, WindowStyle s
     window->menu = b.menu.get();
   }
 
-  const int frame = headless::FrameOf(style);
-  const int menuBar = window->menu != nullptr ? headless::MenuBarHeight : 0;
-  r.clientWidth = std::max(0, width - 2 * frame);
-  r.clientHeight = std::max(0, height - 2 * frame - headless::CaptionHeight - menuBar);
+  const frame::Size client = frame::ClientSize(style, window->menu != nullptr, width, height);
+  r.clientWidth = client.width;
+  r.clientHeight = client.height;
   window->pixels.assign(
       static_cast<std::size_t>(r.clientWidth) * static_cast<std::size_t>(r.clientHeight), 0);
 
   b.window = std::move(window);
+  b.queue.AddWindow(b.window.get());
   // Presents copy only what changed, as in the real game; writes of the
   // backend's own are announced (FillClient).
   gfx::sw::EnableDamageTracking(b.window.get(), true);
@@ -515,10 +443,7 @@ void ShowWindow(Window window, int showState) {
     return;
   }
   headless::WindowRecord& r = window->record;
-  // Showing a hidden window exposes its whole client area.
-  if (showState != 0 && !r.shown) {
-    window->paintPending = true;
-  }
+  headless::Queue().Show(window, showState);
   r.shown = showState != 0;
   r.showState = showState;
   ++r.showCalls;
@@ -540,9 +465,13 @@ bool GetMessageA(Msg* msg) {
   auto& b = State();
   b.starved = false;
   for (;;) {
-    if (const std::optional<Msg> next = headless::NextMessage()) {
+    if (const std::optional<Msg> next = b.queue.Next(b.now)) {
       *msg = *next;
-      return msg->message != WM_QUIT;
+      if (msg->message == WM_QUIT) {
+        b.lastQuitCode = static_cast<int>(static_cast<LParam>(msg->wParam));
+        return false;
+      }
+      return true;
     }
     // A copy: the handler may replace itself.
     const headless::IdleHandler idle = b.idle;
@@ -557,18 +486,14 @@ bool GetMessageA(Msg* msg) {
 }
 
 void TranslateMessage(const Msg* msg) {
-  if (msg->message != WM_KEYDOWN) {
+  // The character a test attached to the key press, else what any keyboard
+  // gives.
+  if (msg->message == WM_KEYDOWN && (msg->lParam & headless::CharacterAttached) != 0) {
+    const auto character = static_cast<WParam>((msg->lParam >> 16) & 0xFF);
+    headless::Queue().Post(Msg{msg->window, WM_CHAR, character, msg->lParam});
     return;
   }
-  WParam character = 0;
-  if ((msg->lParam & headless::CharacterAttached) != 0) {
-    character = static_cast<WParam>((msg->lParam >> 16) & 0xFF);
-  } else if (msg->wParam == VK_RETURN || msg->wParam == VK_BACK || msg->wParam == VK_ESCAPE) {
-    character = msg->wParam;
-  } else {
-    return;
-  }
-  State().posted.push_back(Msg{msg->window, WM_CHAR, character, msg->lParam});
+  headless::Queue().Translate(*msg);
 }
 
 std::int32_t DispatchMessageA(const Msg* msg) {
@@ -577,46 +502,35 @@ std::int32_t DispatchMessageA(const Msg* msg) {
 
 std::int32_t DefWindowProcA(Window window, unsigned message, WParam, LParam) {
   ++State().defaulted[message];
-  if (message == WM_CLOSE && headless::IsLive(window)) {
+  if (!headless::IsLive(window)) {
+    return 0;
+  }
+  if (message == WM_CLOSE) {
     headless::DestroyTheWindow(window);
+  } else if (message == WM_PAINT) {
+    headless::Queue().Validate(window);
   }
   return 0;
 }
 
 void PostQuitMessage(int exitCode) {
-  auto& b = State();
-  b.quitPending = true;
-  b.quitCode = exitCode;
-  ++b.quitRequests;
+  headless::Queue().RequestQuit(exitCode);
+  ++State().quitRequests;
 }
 
 void ValidateRect(Window window) {
   if (headless::IsLive(window)) {
-    window->paintPending = false;
+    headless::Queue().Validate(window);
   }
 }
 
 void SetTimer(Window window, unsigned id, unsigned periodMs) {
-  auto& b = State();
-  if (!headless::IsLive(window)) {
-    return;
+  if (headless::IsLive(window)) {
+    headless::Queue().SetTimer(window, id, periodMs, State().now);
   }
-  const unsigned period = std::max(periodMs, headless::MinimumTimerPeriod);
-  for (headless::Timer& t : b.timers) {
-    if (t.window == window && t.id == id) {
-      t.period = period;
-      t.deadline = b.now + period;
-      return;
-    }
-  }
-  b.timers.push_back(headless::Timer{window, id, period, b.now + period, b.nextTimerOrder++});
 }
 
-void KillTimer(Window window, unsigned id) {
-  std::erase_if(State().timers, [window, id](const headless::Timer& t) {
-    return t.window == window && t.id == id;
-  });
-}
+void KillTimer(Window window, unsigned id) { headless::Queue().KillTimer(window, id); }
 
 }  // namespace win
 

@@ -30,22 +30,22 @@
 #include <vector>
 
 #include "drawing/software/surface.h"
+#include "shell/portable/frame.h"
+#include "shell/portable/message_queue.h"
 #include "shell/win.h"
 
 namespace win::headless {
 
-// Frame metrics of the headless window manager, in pixels. The sizing frame
-// is one pixel per side thicker than the fixed one, as on the platform.
-inline constexpr int FixedFrame = 3;
-inline constexpr int SizingFrame = 4;
-inline constexpr int CaptionHeight = 18;
-inline constexpr int MenuBarHeight = 19;
+// The frame AdjustWindowRect and CreateWindowExA agree on, and the shortest
+// timer period.
+using frame::CaptionHeight;
+using frame::FixedFrame;
+using frame::MenuBarHeight;
+using frame::SizingFrame;
+using portable::MinimumTimerPeriod;
 
 inline constexpr int DefaultScreenWidth = 1024;
 inline constexpr int DefaultScreenHeight = 768;
-
-// SetTimer raises shorter periods to this, as the platform does.
-inline constexpr unsigned MinimumTimerPeriod = 10;
 
 // The wParam of the WM_QUIT that GetMessageA returns when starved.
 inline constexpr int StarvedExitCode = -7777;

@@ -1,5 +1,6 @@
-// A registered class and window on the headless backend whose procedure
-// records every message it receives, with an optional reaction per test.
+// A registered class and window on the headless backend (the window layer's
+// message queue with a test clock and injected input) whose procedure records
+// every message it receives, with an optional reaction per test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -68,6 +69,15 @@ class HeadlessTest : public ::testing::Test {
     win::Window window =
         win::CreateWindowExA(TestClass, "Test", win::WindowStyle::Fixed, 0, 0, 300, 200);
     EXPECT_NE(window, nullptr);
+    return window;
+  }
+
+  // The same window shown, its first exposure painted: paints come only for
+  // a window on the screen.
+  static win::Window MakeShownWindow() {
+    win::Window window = MakeWindow();
+    win::ShowWindow(window, 1);
+    win::ValidateRect(window);
     return window;
   }
 

@@ -1,7 +1,8 @@
-// The headless message queue: order, quit, paint, timers, characters, pumping.
+// The message queue as the headless backend serves it: order, quit, paint,
+// timers, characters, pumping.
 #include <string>
 
-#include "headless_fixture.h"
+#include "shell/portable/tests/window_fixture.h"
 
 namespace qo::test {
 namespace {
@@ -20,7 +21,7 @@ void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 class QuitPriority : public HeadlessTest, public ::testing::WithParamInterface<QuitCase> {};
 
 TEST_P(QuitPriority, QuitIsTakenAheadOfIt) {
-  win::Window window = MakeWindow();
+  win::Window window = MakeShownWindow();
   GetParam().queue(window);
   win::PostQuitMessage(4);
   win::Msg msg;
@@ -120,7 +121,7 @@ TEST_F(HeadlessTest, StarvedQueueEndsWithTheMarkerUnlessTheIdleHandlerFeedsIt) {
 }
 
 TEST_F(HeadlessTest, PaintComesUntilValidatedAndAfterInput) {
-  win::Window window = MakeWindow();
+  win::Window window = MakeShownWindow();
   win::headless::Invalidate();
   win::headless::Click(1, 1);
   win::Msg msg;
@@ -148,7 +149,7 @@ TEST_F(HeadlessTest, FirstShowingAsksForAPaint) {
 }
 
 TEST_F(HeadlessTest, PumpStopsAtItsLimitWhenPaintIsNeverValidated) {
-  MakeWindow();
+  MakeShownWindow();
   win::headless::Invalidate();
   EXPECT_FALSE(win::headless::PumpMessages(50));
   EXPECT_TRUE(win::headless::PumpLimitReached());
@@ -255,7 +256,7 @@ TEST_F(HeadlessTest, KilledTimerDropsATickAlreadyDue) {
 }
 
 TEST_F(HeadlessTest, TicksOnlyOnAnOtherwiseEmptyQueue) {
-  win::Window window = MakeWindow();
+  win::Window window = MakeShownWindow();
   win::SetTimer(window, 1, 100);
   win::headless::AdvanceClock(100);
   win::headless::Click(1, 1);
@@ -271,12 +272,14 @@ TEST_F(HeadlessTest, TicksOnlyOnAnOtherwiseEmptyQueue) {
             (std::vector<unsigned>{0x8000, win::WM_LBUTTONDOWN, win::WM_PAINT, win::WM_TIMER}));
 }
 
-TEST_F(HeadlessTest, TimerFallenBehindTicksOnceAndIsRescheduledFromNow) {
+// Due at 100, taken at 350: the ticks of 200 and 300 merge into it and the
+// next is due at 400, whole periods after 100.
+TEST_F(HeadlessTest, TimerFallenBehindTicksOnceAndKeepsItsRhythm) {
   win::Window window = MakeWindow();
   win::SetTimer(window, 1, 100);
   win::headless::AdvanceClock(350);
   EXPECT_EQ(Drain(), std::vector<unsigned>{win::WM_TIMER});
-  EXPECT_EQ(win::headless::FindTimer(window, 1)->deadline, 450);
+  EXPECT_EQ(win::headless::FindTimer(window, 1)->deadline, 400);
 }
 
 TEST_F(HeadlessTest, ShortPeriodsAreRaisedToTheMinimum) {

@@ -1,0 +1,206 @@
+// The rules every backend's queue keeps, on the queue itself: a late timer's
+// rhythm, paints only for a window on the screen, showing and hiding, what a
+// window's destruction takes with it; class names without regard to case;
+// the smallest client area.
+#include "shell/portable/message_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/portable/class_table.h"
+#include "shell/portable/frame.h"
+
+namespace win::portable {
+namespace {
+
+// Handles the queue only compares; never dereferenced.
+char storage[2];
+Window First() { return reinterpret_cast<Window>(&storage[0]); }
+Window Second() { return reinterpret_cast<Window>(&storage[1]); }
+
+// The messages taken at `now` until nothing is due.
+std::vector<unsigned> Take(MessageQueue& queue, std::int64_t now) {
+  std::vector<unsigned> taken;
+  while (const std::optional<Msg> m = queue.Next(now)) {
+    taken.push_back(m->message);
+    if (m->message == WM_PAINT) {
+      queue.Validate(m->window);
+    }
+  }
+  return taken;
+}
+
+// A timer of period 100 set at 0 (first due at 100) taken at `takenAt`: one
+// tick, the next due whole periods after 100.
+struct LateCase {
+  const char* name;
+  std::int64_t takenAt;
+  std::int64_t nextDue;
+};
+class LateTimer : public ::testing::TestWithParam<LateCase> {};
+
+TEST_P(LateTimer, TicksOnceAndKeepsItsRhythm) {
+  MessageQueue queue;
+  queue.AddWindow(First());
+  queue.SetTimer(First(), 1, 100, 0);
+  EXPECT_EQ(Take(queue, GetParam().takenAt), std::vector<unsigned>{WM_TIMER});
+  EXPECT_EQ(queue.FindTimer(First(), 1)->deadline, GetParam().nextDue);
+  EXPECT_EQ(queue.NextDeadline(), GetParam().nextDue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queue, LateTimer,
+                         ::testing::Values(LateCase{"OnTime", 100, 200},
+                                           LateCase{"WithinAPeriod", 199, 200},
+                                           LateCase{"OnTheNextDueTime", 200, 300},
+                                           LateCase{"ThreePeriodsLate", 350, 400},
+                                           LateCase{"AnHourLate", 3600100, 3600200}),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST(Queue, RestartingATimerStartsAFullPeriodFromNow) {
+  MessageQueue queue;
+  queue.AddWindow(First());
+  queue.SetTimer(First(), 1, 1000, 0);
+  queue.SetTimer(First(), 1, 1000, 600);
+  EXPECT_TRUE(Take(queue, 1599).empty());
+  EXPECT_EQ(Take(queue, 1600), std::vector<unsigned>{WM_TIMER});
+  queue.SetTimer(First(), 2, 3, 0);
+  EXPECT_EQ(queue.FindTimer(First(), 2)->period, MinimumTimerPeriod);
+  queue.SetTimer(Second(), 1, 100, 0);  // a window the queue does not know
+  EXPECT_EQ(queue.FindTimer(Second(), 1), nullptr);
+}
+
+// Showing, minimizing and restoring as ShowWindow's states and the window
+// system's own changes do them; a paint comes only while the window is shown
+// and not minimized, and a window that comes on the screen is painted.
+TEST(Queue, PaintsOnlyForAWindowOnTheScreen) {
+  MessageQueue queue;
+  queue.AddWindow(First());
+  EXPECT_FALSE(queue.PaintPending(First())) << "a new window is valid";
+  queue.Invalidate(First());
+  EXPECT_TRUE(Take(queue, 0).empty()) << "hidden";
+
+  struct Step {
+    const char* what;
+    void (*act)(MessageQueue&);
+    std::vector<unsigned> taken;
+  };
+  const Step steps[] = {
+      {"shown", [](MessageQueue& q) { q.Show(First(), 5); }, {WM_PAINT}},
+      {"shown again", [](MessageQueue& q) { q.Show(First(), 5); }, {}},
+      {"minimized", [](MessageQueue& q) { q.Show(First(), 6); }, {}},
+      {"exposed while minimized", [](MessageQueue& q) { q.Invalidate(First()); }, {}},
+      {"restored", [](MessageQueue& q) { q.Show(First(), 9); }, {WM_PAINT}},
+      {"minimized by the user", [](MessageQueue& q) { q.SetMinimized(First(), true); }, {}},
+      {"restored by the user", [](MessageQueue& q) { q.SetMinimized(First(), false); },
+       {WM_PAINT}},
+      {"shown minimized", [](MessageQueue& q) { q.Show(First(), 2); }, {}},
+      {"shown normal", [](MessageQueue& q) { q.Show(First(), 1); }, {WM_PAINT}},
+      {"hidden", [](MessageQueue& q) { q.Show(First(), 0); }, {}},
+      {"uncovered while hidden", [](MessageQueue& q) { q.Invalidate(First()); }, {}},
+      {"shown by the window system", [](MessageQueue& q) { q.SetShown(First(), true); },
+       {WM_PAINT}},
+  };
+  for (const Step& step : steps) {
+    step.act(queue);
+    EXPECT_EQ(Take(queue, 0), step.taken) << step.what;
+  }
+}
+
+TEST(Queue, PaintsComeInTheOrderWindowsWereAdded) {
+  MessageQueue queue;
+  queue.AddWindow(First());
+  queue.AddWindow(Second());
+  queue.Show(Second(), 1);
+  queue.Show(First(), 1);
+  ASSERT_EQ(queue.Next(0)->window, First());
+  queue.Validate(First());
+  ASSERT_EQ(queue.Next(0)->window, Second());
+}
+
+TEST(Queue, DroppingAWindowTakesItsMessagesTimersAndPaint) {
+  MessageQueue queue;
+  queue.AddWindow(First());
+  queue.AddWindow(Second());
+  queue.Show(First(), 1);
+  queue.SetTimer(First(), 1, 100, 0);
+  queue.SetTimer(Second(), 1, 100, 0);
+  queue.Post(Msg{First(), 0x8000, 0, 0});
+  queue.Input(Msg{First(), WM_LBUTTONDOWN, 0, 0});
+  queue.Input(Msg{Second(), WM_KEYDOWN, 0, 0});
+  queue.DropWindow(First());
+  EXPECT_FALSE(queue.Knows(First()));
+  EXPECT_EQ(queue.Queued(), 1);
+  EXPECT_EQ(queue.FindTimer(First(), 1), nullptr);
+  const std::optional<Msg> left = queue.Next(100);
+  ASSERT_TRUE(left.has_value());
+  EXPECT_EQ(left->window, Second());
+  EXPECT_EQ(left->message, WM_KEYDOWN);
+  const std::optional<Msg> tick = queue.Next(100);
+  ASSERT_TRUE(tick.has_value());
+  EXPECT_EQ(tick->window, Second());
+  EXPECT_FALSE(queue.Next(100).has_value());
+}
+
+TEST(Queue, QuitCarriesItsCodeAndComesOnce) {
+  MessageQueue queue;
+  queue.RequestQuit(-3);
+  EXPECT_TRUE(queue.QuitPending());
+  const std::optional<Msg> quit = queue.Next(0);
+  ASSERT_TRUE(quit.has_value());
+  EXPECT_EQ(quit->message, WM_QUIT);
+  EXPECT_EQ(static_cast<int>(static_cast<LParam>(quit->wParam)), -3);
+  EXPECT_FALSE(queue.Next(0).has_value());
+}
+
+TEST(Queue, LastInputIsTheNewestToMergeInto) {
+  MessageQueue queue;
+  EXPECT_EQ(queue.LastInput(), nullptr);
+  queue.Input(Msg{First(), WM_MOUSEMOVE, 0, 1});
+  queue.LastInput()->lParam = 2;
+  EXPECT_EQ(queue.Next(0)->lParam, 2);
+}
+
+TEST(ClassNames, CompareWithoutRegardToCase) {
+  ClassTable<int> table;
+  ASSERT_NE(table.Add("Vu2004", 1), nullptr);
+  EXPECT_EQ(table.Add("VU2004", 2), nullptr) << "taken in another case";
+  EXPECT_EQ(table.Add("", 3), nullptr);
+  EXPECT_EQ(table.Add(nullptr, 4), nullptr);
+  ASSERT_NE(table.Find("vu2004"), nullptr);
+  EXPECT_EQ(*table.Find("vu2004"), 1);
+  EXPECT_EQ(table.Find("Vu2005"), nullptr);
+  EXPECT_EQ(table.Find("Vu200"), nullptr);
+  EXPECT_EQ(table.Find(nullptr), nullptr);
+  EXPECT_FALSE(SameClassName("\xE9", "\xC9")) << "only ASCII letters fold";
+}
+
+// The client area left inside a window's outer size, never negative.
+TEST(Frame, ClientSizeIsZeroWhenTheFrameTakesEverything) {
+  struct Case {
+    WindowStyle style;
+    bool menu;
+    int width;
+    int height;
+    frame::Size client;
+  };
+  const int f = frame::FixedFrame;
+  const int c = frame::CaptionHeight;
+  const int m = frame::MenuBarHeight;
+  const Case cases[] = {
+      {WindowStyle::Fixed, true, 487, 424, {481, 381}},
+      {WindowStyle::Fixed, false, 2 * f + 1, 2 * f + c + 1, {1, 1}},
+      {WindowStyle::Fixed, true, 2 * f, 2 * f + c + m, {0, 0}},
+      {WindowStyle::Sizing, false, 2 * f, 2 * f + c, {0, 0}},
+      {WindowStyle::Fixed, true, 0, 0, {0, 0}},
+  };
+  for (const Case& k : cases) {
+    const frame::Size got = frame::ClientSize(k.style, k.menu, k.width, k.height);
+    EXPECT_EQ(got.width, k.client.width) << k.width << " x " << k.height;
+    EXPECT_EQ(got.height, k.client.height) << k.width << " x " << k.height;
+  }
+}
+
+}  // namespace
+}  // namespace win::portable
