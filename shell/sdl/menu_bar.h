@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "drawing/gdi.h"
+#include "shell/portable/frame.h"
 #include "shell/win.h"
 
 namespace win::sdl {
 
-inline constexpr int MenuBarHeight = 19;
+using frame::MenuBarHeight;
 // The menu's font.
 inline constexpr int MenuFontHeight = 14;
 inline constexpr int MenuFontWeight = 400;

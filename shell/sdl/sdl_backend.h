@@ -36,16 +36,6 @@
 
 namespace win::sdl {
 
-// Frame metrics that AdjustWindowRect and CreateWindowExA agree on; the
-// window manager draws the real frame. The sizing frame is one pixel per
-// side thicker than the fixed one, as on the platform.
-inline constexpr int FixedFrame = 3;
-inline constexpr int SizingFrame = 4;
-inline constexpr int CaptionHeight = 18;
-
-// SetTimer raises shorter periods to this.
-inline constexpr unsigned MinimumTimerPeriod = 10;
-
 // The SDL window behind a window handle, null when there is none.
 SDL_Window* NativeWindow(Window window);
 // The window's menu bar, null when it has none.

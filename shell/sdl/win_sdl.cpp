@@ -19,6 +19,9 @@
 
 #include "drawing/software/surface.h"
 #include "resources/resources.h"
+#include "shell/portable/class_table.h"
+#include "shell/portable/frame.h"
+#include "shell/portable/message_queue.h"
 #include "shell/sdl/input_map.h"
 #include "shell/sdl/sdl_backend.h"
 #include "shell/sdl/zoom.h"
@@ -66,12 +69,6 @@ struct win::CursorObject {
 
 namespace win::sdl {
 
-struct Timer {
-  unsigned id = 0;
-  unsigned period = 0;
-  Uint64 deadline = 0;
-};
-
 struct MainWindow {
   gfx::WindowObject client;
   gfx::WindowObject bar;
@@ -81,13 +78,9 @@ struct MainWindow {
   std::unique_ptr<MenuObject> menu;
   int barHeight = 0;
   bool alive = false;
-  bool shown = false;
-  bool minimized = false;
-  bool paintPending = false;
   // The screen's client part may differ from the client pixels beyond what
   // the drawing layer reports as damage: show all of it at the next present.
   bool screenStale = true;
-  std::vector<Timer> timers;
   MenuLook lastLook;  // what the bar and pop-up on the screen show
   Rect shownPopup;
   int zoom = 1;  // each pixel is a zoom x zoom block on the screen
@@ -106,7 +99,6 @@ struct MainWindow {
 namespace {
 
 struct ClassInfo {
-  std::string name;
   WindowClass windowClass;
   std::string menuName;
 };
@@ -114,12 +106,9 @@ struct ClassInfo {
 struct Backend {
   bool videoUp = false;
   bool videoFailed = false;
-  std::vector<ClassInfo> classes;
+  portable::ClassTable<ClassInfo> classes;
   std::vector<std::unique_ptr<MainWindow>> windows;  // kept: stale handles stay harmless
-  std::deque<Msg> posted;
-  std::deque<Msg> input;
-  bool quitPending = false;
-  int quitCode = 0;
+  portable::MessageQueue queue;
   std::unique_ptr<MenuPainter> painter;
   std::map<const res::Resource*, std::unique_ptr<IconObject>> icons;
   std::map<const res::Resource*, std::unique_ptr<CursorObject>> cursors;
@@ -138,18 +127,6 @@ struct Backend {
 Backend& B() {
   static Backend* backend = new Backend;
   return *backend;
-}
-
-bool SameName(const std::string& a, const char* b) {
-  if (b == nullptr) return false;
-  size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return i == a.size() && b[i] == '\0';
 }
 
 bool EnsureVideo() {
@@ -201,7 +178,14 @@ bool EnsureVideo() {
   return true;
 }
 
-Uint64 Now() { return SDL_GetTicks64(); }
+std::int64_t Now() { return static_cast<std::int64_t>(SDL_GetTicks64()); }
+
+portable::MessageQueue& Queue() { return B().queue; }
+
+// Shown, not minimized: what is drawn can reach the screen.
+bool OnScreen(MainWindow& w) {
+  return w.alive && Queue().Shown(w.Handle()) && !Queue().Minimized(w.Handle());
+}
 
 MainWindow* FindWindow(Window handle) {
   if (handle == nullptr) return nullptr;
@@ -322,7 +306,7 @@ void ComposeLayer(SDL_Surface* screen, gfx::WindowObject& layer, const SDL_Rect&
 // The part `area` (window coordinates at zoom 1) of bar, client and pop-up
 // is to be shown: Flush composes it and puts it on the screen.
 void Show(MainWindow& w, const Rect& area) {
-  if (!w.alive || !w.shown || w.minimized) return;
+  if (!OnScreen(w)) return;
   w.unflushed = Union(w.unflushed, area);
 }
 
@@ -356,7 +340,7 @@ void Flush(MainWindow& w) {
   const Rect area = w.unflushed;
   w.unflushed = Rect{};
   if (area.right <= area.left || area.bottom <= area.top) return;
-  if (!w.alive || !w.shown || w.minimized) return;
+  if (!OnScreen(w)) return;
   SDL_Surface* screen = SDL_GetWindowSurface(w.sdl);
   Rect todo;
   if (screen == nullptr || !Compose(w, screen, area, &todo)) return;
@@ -435,18 +419,22 @@ void MenuChanged(MainWindow& w) {
   PaintBar(w);
   if (bar.PopupShown()) PaintPopup(w);
   if (hadPopup && !samePlace) {
-    w.paintPending = true;
+    Queue().Invalidate(w.Handle());
     w.screenStale = true;
   }
 }
 
-void Post(std::deque<Msg>* queue, MainWindow& w, unsigned message, WParam wParam, LParam lParam) {
-  queue->push_back(Msg{w.Handle(), message, wParam, lParam});
+void Post(MainWindow& w, unsigned message, WParam wParam, LParam lParam) {
+  Queue().Post(Msg{w.Handle(), message, wParam, lParam});
+}
+
+void Input(MainWindow& w, unsigned message, WParam wParam, LParam lParam) {
+  Queue().Input(Msg{w.Handle(), message, wParam, lParam});
 }
 
 void AfterMenuEvent(MainWindow& w, const MenuEvent& event) {
   MenuChanged(w);
-  if (event.command != 0) Post(&B().posted, w, WM_COMMAND, event.command, 0);
+  if (event.command != 0) Post(w, WM_COMMAND, event.command, 0);
 }
 
 LParam PointLParam(int x, int y) {
@@ -498,12 +486,11 @@ void OnMouseButton(MainWindow& w, const SDL_MouseButtonEvent& e) {
   if (e.button == SDL_BUTTON_LEFT) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
   if (e.button == SDL_BUTTON_RIGHT && down) message = WM_RBUTTONDOWN;
   if (message == 0) return;
-  Post(&b.input, w, message, MouseKeys(SDL_GetMouseState(nullptr, nullptr)),
-       PointLParam(x, y - w.barHeight));
+  Input(w, message, MouseKeys(SDL_GetMouseState(nullptr, nullptr)),
+        PointLParam(x, y - w.barHeight));
 }
 
 void OnMouseMotion(MainWindow& w, const SDL_MouseMotionEvent& e) {
-  Backend& b = B();
   const int x = FloorDiv(e.x, w.zoom);
   const int y = FloorDiv(e.y, w.zoom);
   PointerAt(w, x, y);
@@ -514,11 +501,11 @@ void OnMouseMotion(MainWindow& w, const SDL_MouseMotionEvent& e) {
   if (y < w.barHeight) return;
   const LParam where = PointLParam(x, y - w.barHeight);
   // Moves coalesce: only where the pointer is now matters.
-  if (!b.input.empty() && b.input.back().message == WM_MOUSEMOVE) {
-    b.input.back().lParam = where;
+  if (Msg* last = Queue().LastInput(); last != nullptr && last->message == WM_MOUSEMOVE) {
+    last->lParam = where;
     return;
   }
-  Post(&b.input, w, WM_MOUSEMOVE, MouseKeys(e.state), where);
+  Input(w, WM_MOUSEMOVE, MouseKeys(e.state), where);
 }
 
 MenuKey MenuKeyOf(SDL_Keycode key) {
@@ -564,7 +551,7 @@ void OnKeyDown(MainWindow& w, const SDL_KeyboardEvent& e) {
   // X11 gives Alt+letter its letter as text too; the platform types nothing.
   b.altKey = alt;
   if (alt && key == SDLK_F4) {  // the system menu's close shortcut
-    if (e.repeat == 0) Post(&b.input, w, WM_CLOSE, 0, 0);
+    if (e.repeat == 0) Input(w, WM_CLOSE, 0, 0);
     return;
   }
   if (w.menu != nullptr) {
@@ -582,7 +569,7 @@ void OnKeyDown(MainWindow& w, const SDL_KeyboardEvent& e) {
   if (alt) return;  // Alt combinations belong to the system, not the window
   const unsigned vk = VirtualKeyOf(key);
   if (vk == 0) return;
-  Post(&b.input, w, WM_KEYDOWN, vk, KeyData(e, false));
+  Input(w, WM_KEYDOWN, vk, KeyData(e, false));
 }
 
 void OnKeyUp(MainWindow& w, const SDL_KeyboardEvent& e) {
@@ -600,36 +587,36 @@ void OnKeyUp(MainWindow& w, const SDL_KeyboardEvent& e) {
   if (w.menu != nullptr && w.menu->bar.Active()) return;
   if ((e.keysym.mod & KMOD_ALT) != 0) return;
   const unsigned vk = VirtualKeyOf(key);
-  if (vk != 0) Post(&b.input, w, WM_KEYUP, vk, KeyData(e, true));
+  if (vk != 0) Input(w, WM_KEYUP, vk, KeyData(e, true));
 }
 
 void OnText(MainWindow& w, const char* text) {
   if (w.menu != nullptr && w.menu->bar.Active()) return;
   if (B().altKey) return;
   for (const char c : WesternBytesOf(text)) {
-    Post(&B().input, w, WM_CHAR, static_cast<unsigned char>(c), 1);
+    Input(w, WM_CHAR, static_cast<unsigned char>(c), 1);
   }
 }
 
 void OnWindowEvent(MainWindow& w, const SDL_WindowEvent& e) {
   switch (e.event) {
     case SDL_WINDOWEVENT_SHOWN:
-      w.shown = true;
-      w.paintPending = true;
+      Queue().SetShown(w.Handle(), true);
+      Queue().Invalidate(w.Handle());
       w.screenStale = true;
       ShowAll(w);
       break;
     case SDL_WINDOWEVENT_HIDDEN:
-      w.shown = false;
+      Queue().SetShown(w.Handle(), false);
       break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      w.paintPending = true;
+      Queue().Invalidate(w.Handle());
       w.screenStale = true;
       ShowAll(w);
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
-      w.minimized = true;
+      Queue().SetMinimized(w.Handle(), true);
       if (w.menu != nullptr) {
         w.menu->bar.Close();
         MenuChanged(w);
@@ -639,8 +626,8 @@ void OnWindowEvent(MainWindow& w, const SDL_WindowEvent& e) {
       SDL_RestoreWindow(w.sdl);
       break;
     case SDL_WINDOWEVENT_RESTORED:
-      w.minimized = false;
-      w.paintPending = true;
+      Queue().SetMinimized(w.Handle(), false);
+      Queue().Invalidate(w.Handle());
       w.screenStale = true;
       ShowAll(w);
       break;
@@ -653,7 +640,7 @@ void OnWindowEvent(MainWindow& w, const SDL_WindowEvent& e) {
       }
       break;
     case SDL_WINDOWEVENT_CLOSE:
-      Post(&B().input, w, WM_CLOSE, 0, 0);
+      Input(w, WM_CLOSE, 0, 0);
       break;
     default:
       break;
@@ -665,7 +652,7 @@ void Handle(const SDL_Event& e) {
   if (w == nullptr) return;
   switch (e.type) {
     case SDL_QUIT:  // an interrupt or termination signal: close as the box does
-      Post(&B().input, *w, WM_CLOSE, 0, 0);
+      Input(*w, WM_CLOSE, 0, 0);
       break;
     case SDL_WINDOWEVENT:
       OnWindowEvent(*w, e.window);
@@ -755,26 +742,9 @@ void Destroy(MainWindow& w) {
   // WM_DESTROY while the window still exists, as the platform sends it.
   if (w.procedure != nullptr) w.procedure(w.Handle(), WM_DESTROY, 0, 0);
   w.alive = false;
-  w.timers.clear();
-  w.paintPending = false;
-  Backend& b = B();
-  for (std::deque<Msg>* queue : {&b.posted, &b.input}) {
-    queue->erase(std::remove_if(queue->begin(), queue->end(),
-                                [&](const Msg& m) { return m.window == w.Handle(); }),
-                 queue->end());
-  }
+  Queue().DropWindow(w.Handle());
   if (w.sdl != nullptr) SDL_DestroyWindow(w.sdl);
   w.sdl = nullptr;
-}
-
-Timer* DueTimer(Uint64 now) {
-  MainWindow* w = TheWindow();
-  if (w == nullptr) return nullptr;
-  Timer* due = nullptr;
-  for (Timer& t : w->timers) {
-    if (t.deadline <= now && (due == nullptr || t.deadline < due->deadline)) due = &t;
-  }
-  return due;
 }
 
 // The zoom of the new window `native`, whose content is `width` x `height`
@@ -799,12 +769,10 @@ int ChooseZoom(SDL_Window* native, int width, int height, int frameWidth, int fr
 }
 
 // Milliseconds until the next timer deadline, -1 with no timer.
-int WaitLimit(Uint64 now) {
-  MainWindow* w = TheWindow();
-  if (w == nullptr || w->timers.empty()) return -1;
-  Uint64 next = w->timers.front().deadline;
-  for (const Timer& t : w->timers) next = std::min(next, t.deadline);
-  return next <= now ? 0 : static_cast<int>(std::min<Uint64>(next - now, 1u << 30));
+int WaitLimit(std::int64_t now) {
+  const std::optional<std::int64_t> next = Queue().NextDeadline();
+  if (!next) return -1;
+  return *next <= now ? 0 : static_cast<int>(std::min<std::int64_t>(*next - now, 1 << 30));
 }
 
 }  // namespace
@@ -849,7 +817,7 @@ void FlushScreen() { FlushAll(); }
 
 void ComposeWholeWindow(Window window) {
   MainWindow* w = LiveWindow(window);
-  if (w == nullptr || !w->shown || w->minimized) return;
+  if (w == nullptr || !sdl::OnScreen(*w)) return;
   SDL_Surface* screen = SDL_GetWindowSurface(w->sdl);
   Rect composed;
   if (screen != nullptr) {
@@ -888,17 +856,11 @@ Cursor LoadCursorA(const char* name) {
 }
 
 bool RegisterClassExA(const WindowClass& windowClass) {
-  if (windowClass.procedure == nullptr || windowClass.className == nullptr) return false;
-  for (const sdl::ClassInfo& c : B().classes) {
-    if (sdl::SameName(c.name, windowClass.className)) return false;
-  }
-  if (!sdl::EnsureVideo()) return false;
-  sdl::ClassInfo info{windowClass.className, windowClass,
-                      windowClass.menuName != nullptr ? windowClass.menuName : ""};
-  info.windowClass.className = nullptr;  // the copies above are what count
+  if (B().classes.Find(windowClass.className) != nullptr || !sdl::EnsureVideo()) return false;
+  sdl::ClassInfo info{windowClass, windowClass.menuName != nullptr ? windowClass.menuName : ""};
+  info.windowClass.className = nullptr;  // the table's and the copy above are what count
   info.windowClass.menuName = nullptr;
-  B().classes.push_back(std::move(info));
-  return true;
+  return B().classes.Add(windowClass.className, std::move(info)) != nullptr;
 }
 
 int GetSystemMetrics(int index) {
@@ -910,46 +872,37 @@ int GetSystemMetrics(int index) {
   return 0;
 }
 
-void AdjustWindowRect(Rect* rect, WindowStyle style, bool withMenu) {
-  const int frame = style == WindowStyle::Sizing ? sdl::SizingFrame : sdl::FixedFrame;
-  rect->left -= frame;
-  rect->right += frame;
-  rect->top -= frame + sdl::CaptionHeight + (withMenu ? sdl::MenuBarHeight : 0);
-  rect->bottom += frame;
-}
-
 Window CreateWindowExA(const char* className, const char* caption, WindowStyle style, int x, int y,
                        int width, int height) {
   sdl::Backend& b = B();
-  const sdl::ClassInfo* info = nullptr;
-  for (const sdl::ClassInfo& c : b.classes) {
-    if (sdl::SameName(c.name, className)) info = &c;
-  }
+  const sdl::ClassInfo* info = b.classes.Find(className);
   if (info == nullptr || sdl::TheWindow() != nullptr || !sdl::EnsureVideo()) return nullptr;
 
   const MenuTemplate* menu =
       info->menuName.empty() ? nullptr : FindMenuResource(info->menuName.c_str());
-  const int frame = style == WindowStyle::Sizing ? sdl::SizingFrame : sdl::FixedFrame;
-  const int barHeight = menu != nullptr ? sdl::MenuBarHeight : 0;
-  const int clientWidth = std::max(1, width - 2 * frame);
-  const int clientHeight = std::max(1, height - 2 * frame - sdl::CaptionHeight - barHeight);
-  // The window manager frames the window; SDL's window is bar and client.
-  SDL_Window* native =
-      SDL_CreateWindow(caption != nullptr ? caption : "", x + frame, y + frame + sdl::CaptionHeight,
-                       clientWidth, barHeight + clientHeight, SDL_WINDOW_HIDDEN);
+  const int frame = frame::FrameOf(style);
+  const int barHeight = menu != nullptr ? frame::MenuBarHeight : 0;
+  const frame::Size client = frame::ClientSize(style, menu != nullptr, width, height);
+  const int clientWidth = client.width;
+  const int clientHeight = client.height;
+  // The window manager frames the window; SDL's window is bar and client,
+  // at least a pixel each way, as SDL wants it.
+  SDL_Window* native = SDL_CreateWindow(caption != nullptr ? caption : "", x + frame,
+                                        y + frame + frame::CaptionHeight, std::max(1, clientWidth),
+                                        std::max(1, barHeight + clientHeight), SDL_WINDOW_HIDDEN);
   if (native == nullptr) {
     std::fprintf(stderr, "qo: cannot create the window: %s\n", SDL_GetError());
     return nullptr;
   }
   // Zoomed before it is shown; it keeps the centre the caller gave it.
   const int zoom = sdl::ChooseZoom(native, clientWidth, barHeight + clientHeight, 2 * frame,
-                                   2 * frame + sdl::CaptionHeight);
+                                   2 * frame + frame::CaptionHeight);
   if (zoom > 1) {
     const int zoomedWidth = clientWidth * zoom + 2 * frame;
-    const int zoomedHeight = (barHeight + clientHeight) * zoom + 2 * frame + sdl::CaptionHeight;
+    const int zoomedHeight = (barHeight + clientHeight) * zoom + 2 * frame + frame::CaptionHeight;
     SDL_SetWindowSize(native, clientWidth * zoom, (barHeight + clientHeight) * zoom);
     SDL_SetWindowPosition(native, x - (zoomedWidth - width) / 2 + frame,
-                          y - (zoomedHeight - height) / 2 + frame + sdl::CaptionHeight);
+                          y - (zoomedHeight - height) / 2 + frame + frame::CaptionHeight);
   }
 
   auto window = std::make_unique<MainWindow>();
@@ -959,7 +912,7 @@ Window CreateWindowExA(const char* className, const char* caption, WindowStyle s
   w.barHeight = barHeight;
   w.zoom = zoom;
   w.alive = true;
-  w.paintPending = true;  // a new window is painted once shown
+  b.queue.AddWindow(w.Handle());  // hidden: painted once shown
   for (gfx::WindowObject* layer : {&w.client, &w.bar, &w.popup}) layer->owner = &w;
   w.client.role = gfx::WindowObject::Role::Client;
   w.bar.role = gfx::WindowObject::Role::Bar;
@@ -996,25 +949,24 @@ void ShowWindow(Window window, int showState) {
   switch (showState) {
     case 0:  // hide
       SDL_HideWindow(w->sdl);
-      w->shown = false;
-      return;
+      break;
     case 2:  // minimized, in any of its forms
     case 6:
     case 7:
       SDL_ShowWindow(w->sdl);
       SDL_MinimizeWindow(w->sdl);
-      w->minimized = true;
       break;
-    case 9:  // restore
-      SDL_RestoreWindow(w->sdl);
+    case 1:  // shown restored
+    case 9:
+      if (sdl::Queue().Minimized(window)) SDL_RestoreWindow(w->sdl);
       SDL_ShowWindow(w->sdl);
       break;
     default:
       SDL_ShowWindow(w->sdl);
       break;
   }
-  w->shown = true;
-  w->paintPending = true;
+  sdl::Queue().Show(window, showState);
+  if (showState == 0) return;
   w->screenStale = true;
   sdl::ShowAll(*w);
 }
@@ -1040,33 +992,10 @@ bool GetMessageA(Msg* msg) {
     // changed in the menu, reach the screen now in one update, before the
     // next message is handled or the wait begins.
     sdl::FlushAll();
-    if (!b.posted.empty()) {
-      *msg = b.posted.front();
-      b.posted.pop_front();
-      return true;
-    }
-    if (b.quitPending) {
-      b.quitPending = false;
-      *msg = Msg{nullptr, WM_QUIT, static_cast<WParam>(b.quitCode), 0};
-      return false;
-    }
-    if (!b.input.empty()) {
-      *msg = b.input.front();
-      b.input.pop_front();
-      return true;
-    }
-    MainWindow* w = sdl::TheWindow();
-    if (w != nullptr && w->paintPending && w->shown && !w->minimized) {
-      *msg = Msg{w->Handle(), WM_PAINT, 0, 0};
-      return true;
-    }
-    const Uint64 now = sdl::Now();
-    if (sdl::Timer* t = sdl::DueTimer(now)) {
-      *msg = Msg{w->Handle(), WM_TIMER, t->id, 0};
-      // Keep the cadence; a timer that fell a period behind starts afresh.
-      t->deadline += t->period;
-      if (t->deadline <= now) t->deadline = now + t->period;
-      return true;
+    const std::int64_t now = sdl::Now();
+    if (const std::optional<Msg> next = b.queue.Next(now)) {
+      *msg = *next;
+      return msg->message != WM_QUIT;
     }
     if (!b.videoUp) {  // nothing can ever arrive
       *msg = Msg{nullptr, WM_QUIT, 0, 0};
@@ -1078,13 +1007,10 @@ bool GetMessageA(Msg* msg) {
   }
 }
 
+// SDL types the characters itself (SDL_TEXTINPUT, as WM_CHAR input); the
+// keys it gives no text for get their control codes here.
 void TranslateMessage(const Msg* msg) {
-  if (msg == nullptr || msg->message != WM_KEYDOWN) return;
-  // SDL gives no text for these keys; the platform gives their control codes.
-  const WParam key = msg->wParam;
-  if (key == VK_RETURN || key == VK_BACK || key == VK_ESCAPE) {
-    B().posted.push_back(Msg{msg->window, WM_CHAR, key, msg->lParam});
-  }
+  if (msg != nullptr) sdl::Queue().Translate(*msg);
 }
 
 std::int32_t DispatchMessageA(const Msg* msg) {
@@ -1102,44 +1028,26 @@ std::int32_t DefWindowProcA(Window window, unsigned message, WParam, LParam) {
       sdl::Destroy(*w);
       return 0;
     case WM_PAINT:  // show the client area as it stands
-      w->paintPending = false;
+      sdl::Queue().Validate(window);
       sdl::Show(*w, sdl::ClientRect(*w));
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
     default:
       return 0;
   }
 }
 
-void PostQuitMessage(int exitCode) {
-  B().quitPending = true;
-  B().quitCode = exitCode;
-}
+void PostQuitMessage(int exitCode) { sdl::Queue().RequestQuit(exitCode); }
 
 void ValidateRect(Window window) {
-  if (MainWindow* w = sdl::LiveWindow(window)) w->paintPending = false;
+  if (sdl::LiveWindow(window) != nullptr) sdl::Queue().Validate(window);
 }
 
 void SetTimer(Window window, unsigned id, unsigned periodMs) {
-  MainWindow* w = sdl::LiveWindow(window);
-  if (w == nullptr) return;
-  const unsigned period = std::max(periodMs, sdl::MinimumTimerPeriod);
-  const Uint64 deadline = sdl::Now() + period;
-  for (sdl::Timer& t : w->timers) {
-    if (t.id == id) {
-      t.period = period;
-      t.deadline = deadline;
-      return;
-    }
-  }
-  w->timers.push_back(sdl::Timer{id, period, deadline});
+  if (sdl::LiveWindow(window) != nullptr) sdl::Queue().SetTimer(window, id, periodMs, sdl::Now());
 }
 
 void KillTimer(Window window, unsigned id) {
-  MainWindow* w = sdl::LiveWindow(window);
-  if (w == nullptr) return;
-  std::erase_if(w->timers, [id](const sdl::Timer& t) { return t.id == id; });
+  if (sdl::LiveWindow(window) != nullptr) sdl::Queue().KillTimer(window, id);
 }
 
 }  // namespace win
@@ -1161,7 +1069,7 @@ void WindowSurfaceReleased(Window window) {
       const Rect damage = TakeWindowDamage(window);
       if (!w.alive) return;
       ++win::sdl::B().presents;
-      if (w.screenStale && w.shown && !w.minimized) {
+      if (w.screenStale && win::sdl::OnScreen(w)) {
         w.screenStale = false;
         win::sdl::Show(w, win::sdl::ClientRect(w));
       } else if (!damage.Empty()) {

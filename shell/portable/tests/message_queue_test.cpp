@@ -93,13 +93,13 @@ TEST(Queue, PaintsOnlyForAWindowOnTheScreen) {
       {"exposed while minimized", [](MessageQueue& q) { q.Invalidate(First()); }, {}},
       {"restored", [](MessageQueue& q) { q.Show(First(), 9); }, {WM_PAINT}},
       {"minimized by the user", [](MessageQueue& q) { q.SetMinimized(First(), true); }, {}},
-      {"restored by the user", [](MessageQueue& q) { q.SetMinimized(First(), false); },
-       {WM_PAINT}},
+      {"restored by the user", [](MessageQueue& q) { q.SetMinimized(First(), false); }, {WM_PAINT}},
       {"shown minimized", [](MessageQueue& q) { q.Show(First(), 2); }, {}},
       {"shown normal", [](MessageQueue& q) { q.Show(First(), 1); }, {WM_PAINT}},
       {"hidden", [](MessageQueue& q) { q.Show(First(), 0); }, {}},
       {"uncovered while hidden", [](MessageQueue& q) { q.Invalidate(First()); }, {}},
-      {"shown by the window system", [](MessageQueue& q) { q.SetShown(First(), true); },
+      {"shown by the window system",
+       [](MessageQueue& q) { q.SetShown(First(), true); },
        {WM_PAINT}},
   };
   for (const Step& step : steps) {
