@@ -3,17 +3,31 @@
 // Windows build maps each call onto the system's own; the Linux game (SDL2)
 // and the tests (headless) provide the same effects themselves.
 //
-// What every backend keeps:
+// What every backend keeps (the headless and SDL2 ones through the one queue
+// in shell/portable/message_queue.h):
 //   - GetMessageA blocks until a message is there and returns false for the
 //     quit message. A quit request is taken after messages already posted and
 //     ahead of any input, paint or timer message.
-//   - Timer ticks are produced only when the queue is otherwise empty.
-//     Setting a running timer again restarts its period; a stopped timer
-//     sends no more ticks, not even one already due.
+//   - WM_PAINT comes while the client area is invalid and the window is shown
+//     and not minimized; a window that comes on the screen (first showing,
+//     restoring) is invalid as a whole. ValidateRect, and DefWindowProcA's
+//     handling of WM_PAINT, make it valid.
+//   - Timer ticks are produced only when the queue is otherwise empty. A
+//     timer's next tick is due whole periods after the previous due time:
+//     ticks missed while the queue was busy merge into one and the rhythm is
+//     kept. Setting a running timer again restarts its period from now;
+//     periods below 10 ms are raised to 10; a stopped timer sends no more
+//     ticks, not even one already due.
 //   - TranslateMessage adds the character message for a key press that
 //     produces one: a single byte of the Western code page, 0 to 255.
+//     Return, Backspace and Escape give 13, 8 and 27.
+//   - Class names compare without regard to case; a null or empty name, or
+//     one already registered, fails to register.
+//   - A window's client area is its outer size less frame, caption and menu
+//     bar, never negative (0 when the frame takes everything).
 //   - DefWindowProcA turns a close request into the window's destruction and
-//     a WM_DESTROY to the window procedure before it returns.
+//     a WM_DESTROY to the window procedure before it returns; the window's
+//     timers, queued messages and pending paint go with it.
 #pragma once
 
 #include <cstdint>

@@ -98,5 +98,17 @@ TEST_F(HeadlessTest, DefWindowProcLeavesOtherMessagesAlone) {
   EXPECT_FALSE(win::headless::WindowState()->destroyed);
 }
 
+TEST_F(HeadlessTest, DefaultPaintHandlingValidates) {
+  win::Window window = MakeShownWindow();
+  win::headless::Invalidate();
+  win::Msg msg;
+  ASSERT_TRUE(win::GetMessageA(&msg));
+  ASSERT_EQ(msg.message, win::WM_PAINT);
+  EXPECT_EQ(win::DefWindowProcA(window, msg.message, msg.wParam, msg.lParam), 0);
+  EXPECT_FALSE(win::headless::PaintPending());
+  EXPECT_FALSE(win::GetMessageA(&msg));
+  EXPECT_TRUE(win::headless::Starved());
+}
+
 }  // namespace
 }  // namespace qo::test
