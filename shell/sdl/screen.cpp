@@ -1,0 +1,256 @@
+// The SDL backend's screen: the layers (client area, menu bar, pop-up)
+// composed, zoomed, on SDL's window surface and pushed to the screen once per
+// message; the software canvas's window surfaces.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "drawing/software/surface.h"
+#include "shell/sdl/sdl_window.h"
+
+namespace win::sdl {
+namespace {
+
+Rect Union(const Rect& a, const Rect& b) {
+  if (a.right <= a.left || a.bottom <= a.top) return b;
+  if (b.right <= b.left || b.bottom <= b.top) return a;
+  return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
+}
+
+// Each of `count` pixels `Zoom` times in a row. Zooms 2 to 4 take four
+// pixels at a time with SSE2 shuffles, where there is SSE2.
+template <int Zoom>
+void Widen(const std::uint32_t* source, std::uint32_t* out, int count) {
+  int x = 0;
+#if defined(__SSE2__)
+  for (; x + 4 <= count; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+    auto* to = reinterpret_cast<__m128i*>(out + x * Zoom);
+    if constexpr (Zoom == 2) {
+      _mm_storeu_si128(to, _mm_unpacklo_epi32(v, v));
+      _mm_storeu_si128(to + 1, _mm_unpackhi_epi32(v, v));
+    } else if constexpr (Zoom == 3) {
+      _mm_storeu_si128(to, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0)));
+      _mm_storeu_si128(to + 1, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)));
+      _mm_storeu_si128(to + 2, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2)));
+    } else {
+      static_assert(Zoom == 4);
+      _mm_storeu_si128(to, _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 0, 0)));
+      _mm_storeu_si128(to + 1, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 1, 1)));
+      _mm_storeu_si128(to + 2, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 2, 2)));
+      _mm_storeu_si128(to + 3, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3)));
+    }
+  }
+#endif
+  for (; x < count; ++x) {
+    for (int k = 0; k < Zoom; ++k) out[x * Zoom + k] = source[x];
+  }
+}
+
+// Copies `from` (layer coordinates) of `layer` onto the screen surface with
+// its top-left at window position (left, top), each pixel a zoom x zoom block.
+void ComposeLayer(SDL_Surface* screen, gfx::WindowObject& layer, const SDL_Rect& from, int left,
+                  int top, int zoom) {
+  if (screen->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(screen)) {
+    SDL_Rect to{left * zoom, top * zoom, from.w * zoom, from.h * zoom};
+    SDL_Rect part = from;
+    if (zoom == 1) {
+      SDL_BlitSurface(layer.view, &part, screen, &to);
+    } else {
+      SDL_BlitScaled(layer.view, &part, screen, &to);
+    }
+    return;
+  }
+  auto* base = static_cast<Uint8*>(screen->pixels);
+  const auto pitch = static_cast<std::ptrdiff_t>(screen->pitch);
+  const std::size_t rowBytes =
+      static_cast<std::size_t>(from.w) * 4 * static_cast<std::size_t>(zoom);
+  static std::vector<std::uint32_t> row;
+  row.resize(std::max(row.size(), rowBytes / 4));
+  for (int y = 0; y < from.h; ++y) {
+    const std::uint32_t* source =
+        layer.pixels.data() + static_cast<std::ptrdiff_t>(from.y + y) * layer.width + from.x;
+    Uint8* first = base + static_cast<std::ptrdiff_t>((top + y) * zoom) * pitch +
+                   static_cast<std::ptrdiff_t>(left) * zoom * 4;
+    if (zoom == 1) {
+      std::memcpy(first, source, rowBytes);
+      continue;
+    }
+    // Widened in a buffer that stays in the cache, then copied to each of the
+    // zoom rows: the screen's memory sees only block copies.
+    std::uint32_t* out = row.data();
+    switch (zoom) {
+      case 2:
+        Widen<2>(source, out, from.w);
+        break;
+      case 3:
+        Widen<3>(source, out, from.w);
+        break;
+      case 4:
+        Widen<4>(source, out, from.w);
+        break;
+      default:
+        for (int x = 0; x < from.w; ++x) {
+          for (int k = 0; k < zoom; ++k) *out++ = source[x];
+        }
+        break;
+    }
+    for (int k = 0; k < zoom; ++k) std::memcpy(first + k * pitch, row.data(), rowBytes);
+  }
+}
+
+// Composes `area` of the layers, zoomed, on the screen surface; false when
+// nothing of it lies on the screen.
+bool Compose(MainWindow& w, SDL_Surface* screen, const Rect& area, Rect* composed) {
+  const Rect whole{0, 0, screen->w / w.zoom, screen->h / w.zoom};
+  Rect todo;
+  if (!IntersectRect(&todo, &area, &whole)) return false;
+  auto blit = [&](gfx::WindowObject& layer, int left, int top) {
+    const Rect placed{left, top, left + layer.width, top + layer.height};
+    Rect part;
+    if (layer.view == nullptr || !IntersectRect(&part, &todo, &placed)) return;
+    const SDL_Rect from{part.left - left, part.top - top, part.right - part.left,
+                        part.bottom - part.top};
+    ComposeLayer(screen, layer, from, part.left, part.top, w.zoom);
+  };
+  if (w.barHeight > 0) blit(w.bar, 0, 0);
+  blit(w.client, 0, w.barHeight);
+  if (w.menu != nullptr && w.menu->bar.PopupShown()) {
+    const Rect r = w.menu->bar.PopupRect();
+    blit(w.popup, r.left, r.top);
+  }
+  *composed = todo;
+  return true;
+}
+
+// Composes what changed since the last time and pushes it to the screen, in
+// one update, as a compositing desktop shows a window.
+void Flush(MainWindow& w) {
+  const Rect area = w.unflushed;
+  w.unflushed = Rect{};
+  if (area.right <= area.left || area.bottom <= area.top) return;
+  if (!OnScreen(w)) return;
+  SDL_Surface* screen = SDL_GetWindowSurface(w.sdl);
+  Rect todo;
+  if (screen == nullptr || !Compose(w, screen, area, &todo)) return;
+  const SDL_Rect rect{todo.left * w.zoom, todo.top * w.zoom, (todo.right - todo.left) * w.zoom,
+                      (todo.bottom - todo.top) * w.zoom};
+  SDL_UpdateWindowSurfaceRects(w.sdl, &rect, 1);
+  Backend& b = B();
+  ++b.screenUpdates;
+  if (b.observer) b.observer(*screen, rect);
+}
+
+void PaintPopup(MainWindow& w) {
+  const Rect r = w.menu->bar.PopupRect();
+  w.popup.Resize(r.right - r.left, r.bottom - r.top, 0);
+  gfx::Dc dc = gfx::GetDC(&w.popup);
+  B().painter->PaintPopup(dc, w.menu->bar);
+  gfx::ReleaseDC(&w.popup, dc);
+}
+
+}  // namespace
+
+// The part `area` (window coordinates at zoom 1) of bar, client and pop-up
+// is to be shown: Flush composes it and puts it on the screen.
+void Show(MainWindow& w, const Rect& area) {
+  if (!OnScreen(w)) return;
+  w.unflushed = Union(w.unflushed, area);
+}
+
+void FlushAll() {
+  for (const auto& w : B().windows) {
+    if (w->alive) Flush(*w);
+  }
+}
+
+void ShowAll(MainWindow& w) { Show(w, Rect{0, 0, w.client.width, w.barHeight + w.client.height}); }
+
+void PaintBar(MainWindow& w) {
+  if (w.menu == nullptr || B().painter == nullptr) return;
+  gfx::Dc dc = gfx::GetDC(&w.bar);
+  B().painter->PaintBar(dc, w.menu->bar, w.bar.width);
+  gfx::ReleaseDC(&w.bar, dc);
+}
+
+// Draws what changed in the menu. A pop-up that goes away leaves the client
+// area under it to be painted again by the window.
+void MenuChanged(MainWindow& w) {
+  if (w.menu == nullptr) return;
+  UpdateCursor(w);
+  const MenuBar& bar = w.menu->bar;
+  const MenuLook look = bar.Look();
+  const Rect popup = bar.PopupRect();
+  if (look == w.lastLook) return;
+  const bool hadPopup = w.shownPopup.right > w.shownPopup.left;
+  const bool samePlace = popup.left == w.shownPopup.left && popup.top == w.shownPopup.top &&
+                         popup.right == w.shownPopup.right && popup.bottom == w.shownPopup.bottom;
+  w.lastLook = look;
+  w.shownPopup = popup;
+  PaintBar(w);
+  if (bar.PopupShown()) PaintPopup(w);
+  if (hadPopup && !samePlace) {
+    Queue().Invalidate(w.Handle());
+    w.screenStale = true;
+  }
+}
+
+void FlushScreen() { FlushAll(); }
+
+void ComposeWholeWindow(Window window) {
+  MainWindow* w = LiveWindow(window);
+  if (w == nullptr || !sdl::OnScreen(*w)) return;
+  SDL_Surface* screen = SDL_GetWindowSurface(w->sdl);
+  Rect composed;
+  if (screen != nullptr) {
+    Compose(*w, screen, Rect{0, 0, w->client.width, w->barHeight + w->client.height}, &composed);
+  }
+}
+
+int ScreenUpdateCount() { return B().screenUpdates; }
+
+void ObserveScreenUpdates(ScreenObserver observer) { B().observer = std::move(observer); }
+
+}  // namespace win::sdl
+
+// ---- The software canvas's window surfaces ----------------------------------
+
+namespace gfx::sw {
+
+Surface WindowSurface(Window window) {
+  if (window == nullptr || window->pixels.empty()) return Surface{};
+  return Surface{window->width, window->height, window->pixels.data()};
+}
+
+void WindowSurfaceReleased(Window window) {
+  if (window == nullptr || window->owner == nullptr) return;
+  win::sdl::MainWindow& w = *window->owner;
+  switch (window->role) {
+    case WindowObject::Role::Client: {
+      const Rect damage = TakeWindowDamage(window);
+      if (!w.alive) return;
+      ++win::sdl::B().presents;
+      if (w.screenStale && win::sdl::OnScreen(w)) {
+        w.screenStale = false;
+        win::sdl::Show(w, win::sdl::ClientRect(w));
+      } else if (!damage.Empty()) {
+        win::sdl::Show(w, win::Rect{damage.left, w.barHeight + damage.top, damage.right,
+                                    w.barHeight + damage.bottom});
+      }
+      break;
+    }
+    case WindowObject::Role::Bar:
+      win::sdl::Show(w, win::Rect{0, 0, w.bar.width, w.barHeight});
+      break;
+    case WindowObject::Role::Popup:
+      if (w.menu != nullptr) win::sdl::Show(w, w.menu->bar.PopupRect());
+      break;
+  }
+}
+
+}  // namespace gfx::sw

@@ -1,0 +1,166 @@
+// The SDL backend's own state, shared by its files: the window with its
+// layers (client area, menu bar, pop-up), the backend's tables and queue,
+// and what each file offers the others. Not for use outside shell/sdl/.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "resources/resources.h"
+#include "shell/portable/class_table.h"
+#include "shell/portable/message_queue.h"
+#include "shell/sdl/menu_bar.h"
+#include "shell/sdl/sdl_backend.h"
+
+namespace win::sdl {
+struct MainWindow;
+}
+
+// One pixel buffer the software canvas draws on: a window's client area, its
+// menu bar, or the pop-up shown over the client area.
+struct gfx::WindowObject {
+  enum class Role { Client, Bar, Popup };
+  Role role = Role::Client;
+  win::sdl::MainWindow* owner = nullptr;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  SDL_Surface* view = nullptr;  // SDL's view of `pixels`, for blitting
+
+  void Resize(int w, int h, std::uint32_t fill) {
+    if (view != nullptr && w == width && h == height) return;
+    if (view != nullptr) SDL_FreeSurface(view);
+    width = w;
+    height = h;
+    pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), fill);
+    view =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGB888);
+  }
+};
+
+struct win::MenuObject {
+  explicit MenuObject(const MenuTemplate& menu) : bar(menu) {}
+  sdl::MenuBar bar;
+};
+
+struct win::IconObject {
+  const res::Resource* resource = nullptr;
+};
+
+struct win::CursorObject {
+  const res::Resource* resource = nullptr;
+  SDL_Cursor* cursor = nullptr;
+  bool tried = false;
+};
+
+namespace win::sdl {
+
+struct MainWindow {
+  gfx::WindowObject client;
+  gfx::WindowObject bar;
+  gfx::WindowObject popup;
+  SDL_Window* sdl = nullptr;
+  WindowProcedureFn procedure = nullptr;
+  std::unique_ptr<MenuObject> menu;
+  int barHeight = 0;
+  bool alive = false;
+  // The screen's client part may differ from the client pixels beyond what
+  // the drawing layer reports as damage: show all of it at the next present.
+  bool screenStale = true;
+  MenuLook lastLook;  // what the bar and pop-up on the screen show
+  Rect shownPopup;
+  int zoom = 1;  // each pixel is a zoom x zoom block on the screen
+  // Composed on the window surface but not yet pushed to the screen (window
+  // coordinates at zoom 1); pushed once per message.
+  Rect unflushed;
+  SDL_Cursor* classCursor = nullptr;
+  bool pointerKnown = false;
+  int pointerX = 0;  // last pointer position, window coordinates at zoom 1
+  int pointerY = 0;
+  bool arrowShown = false;  // the system arrow (over the menu) instead of the class cursor
+
+  Window Handle() { return &client; }
+};
+
+struct ClassInfo {
+  WindowClass windowClass;
+  std::string menuName;
+};
+
+struct Backend {
+  bool videoUp = false;
+  bool videoFailed = false;
+  portable::ClassTable<ClassInfo> classes;
+  std::vector<std::unique_ptr<MainWindow>> windows;  // kept: stale handles stay harmless
+  portable::MessageQueue queue;
+  std::unique_ptr<MenuPainter> painter;
+  std::map<const res::Resource*, std::unique_ptr<IconObject>> icons;
+  std::map<const res::Resource*, std::unique_ptr<CursorObject>> cursors;
+  bool altArmed = false;       // Alt is down with no other key since
+  bool altKey = false;         // the last key went down with Alt held
+  bool menuOwnsMouse = false;  // the held left button was pressed on the menu
+  int presents = 0;
+  int screenUpdates = 0;
+  int forcedZoom = 0;
+  SDL_Cursor* arrow = nullptr;
+  bool arrowTried = false;
+  ScreenObserver observer;
+};
+
+// Never destroyed: handles may be used until the process ends.
+Backend& B();
+inline portable::MessageQueue& Queue() { return B().queue; }
+inline std::int64_t Now() { return static_cast<std::int64_t>(SDL_GetTicks64()); }
+
+// ---- The window-layer calls (win_sdl.cpp) -----------------------------------
+
+// Starts SDL's video once; false, said on standard error, without a display.
+bool EnsureVideo();
+MainWindow* FindWindow(Window handle);
+MainWindow* LiveWindow(Window handle);
+// The one window that is alive, if any: SDL's events go to it.
+MainWindow* TheWindow();
+
+// Shown, not minimized: what is drawn can reach the screen.
+inline bool OnScreen(MainWindow& w) {
+  return w.alive && Queue().Shown(w.Handle()) && !Queue().Minimized(w.Handle());
+}
+
+inline Rect ClientRect(const MainWindow& w) {
+  return Rect{0, w.barHeight, w.client.width, w.barHeight + w.client.height};
+}
+
+// ---- Screen and composition (screen.cpp) ------------------------------------
+
+// The part `area` (window coordinates at zoom 1) of bar, client and pop-up
+// is to be shown: FlushAll composes it and puts it on the screen.
+void Show(MainWindow& w, const Rect& area);
+void ShowAll(MainWindow& w);
+// Composes what changed since the last time and pushes it to the screen, in
+// one update per window, as a compositing desktop shows a window.
+void FlushAll();
+void PaintBar(MainWindow& w);
+// Draws what changed in the menu. A pop-up that goes away leaves the client
+// area under it to be painted again by the window.
+void MenuChanged(MainWindow& w);
+
+// ---- Icons and cursor (icons_cursor.cpp) ------------------------------------
+
+// The system arrow over the menu bar and a shown pop-up, the class cursor
+// over the client area.
+void UpdateCursor(MainWindow& w);
+void PointerAt(MainWindow& w, int x, int y);
+void SetWindowIcon(SDL_Window* window, Icon icon);
+void SetWindowCursor(Cursor cursor);
+
+// ---- Events (events.cpp) ----------------------------------------------------
+
+// One SDL event into the queue: input, or what the menu makes of it.
+void Handle(const SDL_Event& e);
+
+}  // namespace win::sdl
