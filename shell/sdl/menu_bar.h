@@ -20,6 +20,14 @@
 namespace win::sdl {
 
 using frame::MenuBarHeight;
+// The classic metrics, in pixels, that layout and painting share.
+inline constexpr int BarLeft = 1;       // first entry's left edge
+inline constexpr int BarPadding = 7;    // text to entry edge, each side
+inline constexpr int PopupBorder = 3;   // two bevel lines and a face-coloured one
+inline constexpr int CheckColumn = 17;  // left of the text: the check mark's place
+inline constexpr int RightMargin = 20;  // right of the longest text
+inline constexpr int SeparatorHeight = 9;
+
 // The menu's font.
 inline constexpr int MenuFontHeight = 14;
 inline constexpr int MenuFontWeight = 400;
