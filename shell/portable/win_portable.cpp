@@ -1,11 +1,9 @@
 // The parts of the window layer that need no window system: rectangle
-// arithmetic, the frame a window is sized by, class names and the wall clock.
-// Used by every backend but the Windows one, which takes them from the system.
+// arithmetic and the wall clock. Used by every backend but the Windows one,
+// which takes them from the system.
 #include <algorithm>
 #include <chrono>
 
-#include "shell/portable/class_table.h"
-#include "shell/portable/frame.h"
 #include "shell/win.h"
 
 namespace win {
@@ -21,14 +19,6 @@ bool IntersectRect(Rect* out, const Rect* a, const Rect* b) {
   return false;
 }
 
-void AdjustWindowRect(Rect* rect, WindowStyle style, bool withMenu) {
-  const int frame = frame::FrameOf(style);
-  rect->left -= frame;
-  rect->right += frame;
-  rect->top -= frame + frame::CaptionHeight + (withMenu ? frame::MenuBarHeight : 0);
-  rect->bottom += frame;
-}
-
 int LocalMillisecond() {
   // Time zones differ from universal time by whole minutes, so the
   // millisecond of the local time is that of the system clock.
@@ -36,17 +26,5 @@ int LocalMillisecond() {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() %
                           1000);
 }
-
-namespace portable {
-
-bool SameClassName(std::string_view a, std::string_view b) {
-  const auto upper = [](char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return upper(x) == upper(y); });
-}
-
-}  // namespace portable
 
 }  // namespace win
