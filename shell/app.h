@@ -8,10 +8,17 @@
 
 namespace qo {
 
+// The window class's name is part of the program's outside: other programs
+// (and the Windows end-to-end test) find the game's window by it, so it stays
+// this name whatever the caption says.
 inline constexpr const char* WindowClassName = "Vu2004";
 inline constexpr const char* WindowCaption = "Qo";
 
-// Menu command identifiers.
+// Menu command identifiers, as the menu resource carries them (the Windows
+// build's resource script and resources/ use the same numbers). The
+// ten-thousands digit is the item's group: 1 the game, 2 the levels, 3
+// leaving, 4 the command on the bar; the last digit counts the pop-up's
+// commands in order. The separator's identifier sends no command.
 inline constexpr unsigned CommandNew = 10001;
 inline constexpr unsigned CommandChampions = 10002;
 inline constexpr unsigned CommandSeparator = 11001;
@@ -21,6 +28,7 @@ inline constexpr unsigned CommandGreatest = 20005;
 inline constexpr unsigned CommandExit = 30006;
 inline constexpr unsigned CommandAbout = 40001;
 
+// The window's two timers: the game clock and the name box's caret blink.
 inline constexpr unsigned SecondsTimer = 1;
 inline constexpr unsigned CaretTimer = 2;
 

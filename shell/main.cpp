@@ -80,6 +80,9 @@ void StartGame() {
   win::SetTimer(game.mainWindow, CaretTimer, CaretPeriodMs);
 }
 
+// The caret timer is left running: the quit request that follows is taken
+// ahead of any tick, so no blink reaches the deleted objects, and when the
+// window is destroyed its timers go with it.
 void ReleaseResources() {
   ReleaseDrawingResources();
   win::KillTimer(game.mainWindow, SecondsTimer);

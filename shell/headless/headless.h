@@ -1,26 +1,29 @@
-// Test control of the headless window backend: one in-memory window whose
-// client area, menu, message queue, timers and clock the tests set up, drive
-// and read back. Nothing here is shown on a screen and nothing blocks.
+// The headless backend of the window layer (shell/win.h): one in-memory
+// window for tests and tools, set up, driven and read back through this
+// header. Nothing is shown on a screen and nothing blocks.
 //
-// The queue model. GetMessageA takes, in this order:
-//   1. posted messages (Post, and the characters TranslateMessage adds), FIFO;
-//   2. the quit message, when PostQuitMessage was called (a flag, not a queue
-//      entry: posted messages go first, everything below comes after);
-//   3. input (Click, KeyDown, KeyUp, Char, Command, Close, Input), FIFO;
-//   4. WM_PAINT, while a paint is pending (Invalidate, or the first showing of
-//      the window) and until ValidateRect;
-//   5. WM_TIMER, one per call, for the timer with the earliest due deadline
-//      (ties: the timer set first); the tick reschedules it to now + period,
-//      so a timer that fell several periods behind sends one tick.
-// When none of these yields a message the queue is starved: the idle handler,
-// if any, is called and the lookup repeats while it returns true; otherwise
-// GetMessageA returns false with a WM_QUIT whose wParam is StarvedExitCode and
-// Starved() reports it. The clock moves only through AdvanceClock and RunFor.
-//
-// Destroying the window (DefWindowProcA on WM_CLOSE) sends WM_DESTROY while
-// the window still exists, then removes its timers, its queued messages and
-// its pending paint. Calls on a window that is not alive do nothing, SetTimer
-// included.
+// Implements:
+//   - classes, with a record of what each was registered with; one window at
+//     a time, its menu from the menu table (or a test's lookup), its client
+//     area as pixels the drawing layer paints and tests read;
+//   - the shared message queue (shell/portable/message_queue.h) and its
+//     rules, with input injected by the calls below, on a test clock that
+//     moves only through AdvanceClock and RunFor;
+//   - destruction through DefWindowProcA on WM_CLOSE: WM_DESTROY while the
+//     window still exists, then its timers, queued messages and paint go.
+// Leaves out, or does otherwise than the platform:
+//   - a starved GetMessageA does not wait: it calls the idle handler, and
+//     without one returns false with a WM_QUIT of StarvedExitCode;
+//   - no keyboard: a key press carries the character it types in its
+//     lParam (KeyDown), and TranslateMessage types that, else Return,
+//     Backspace and Escape as every backend does;
+//   - no menu tracking (a choice is injected as WM_COMMAND), no frame, no
+//     moving, no screen; the screen size is the test's (1024 x 768 first);
+//   - icons and cursors are their names only; the client area starts black
+//     (0), not erased with the class brush;
+//   - DefWindowProcA acts on WM_CLOSE and WM_PAINT (valid) only and answers
+//     0 to the rest, WM_ERASEBKGND included; calls on a window that is not
+//     alive do nothing.
 #pragma once
 
 #include <cstdint>

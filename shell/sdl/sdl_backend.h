@@ -1,19 +1,37 @@
-// The SDL2 backend of the window layer (shell/win.h), for Linux: one real
-// window whose menu bar the backend draws itself (menu_bar.h), a message
-// queue fed from SDL's events, and timers kept as deadlines. GetMessageA
-// blocks in SDL_WaitEventTimeout until the next event or timer deadline.
+// The SDL2 backend of the window layer (shell/win.h), for Linux.
 //
-// The queue model. GetMessageA takes, in this order:
-//   1. posted messages (menu commands, the characters TranslateMessage adds);
-//   2. the quit message, once PostQuitMessage was called;
-//   3. input: mouse, keys, typed text, the close box;
-//   4. WM_PAINT while the client area is invalid (shown, exposed, restored,
-//      or uncovered by a closing pop-up) and until ValidateRect;
-//   5. WM_TIMER, one per call, for the timer whose deadline passed first.
+// Implements:
+//   - one real window: the menu bar, drawn and tracked by the backend
+//     (menu_bar.h), above the client area; icons and the class cursor from
+//     the program's resources; a zoom for large desktops;
+//   - the shared message queue (shell/portable/message_queue.h) fed from
+//     SDL's events (events.cpp), timers on SDL_GetTicks64; GetMessageA
+//     blocks in SDL_WaitEventTimeout until the next event or deadline;
+//   - the software canvas's window surfaces, composed on the screen once per
+//     message (screen.cpp).
+// Leaves out, or does otherwise than the platform:
+//   - the frame and caption are the desktop window manager's;
+//     AdjustWindowRect and CreateWindowExA count the fixed metrics of
+//     shell/portable/frame.h, whatever the real frame measures;
+//   - typed characters come from SDL's text input, turned into Western code
+//     page bytes; TranslateMessage adds only Return, Backspace and Escape,
+//     and Alt with a letter types nothing;
+//   - the menu has no access keys and there is no system menu: F10 or a lone
+//     Alt enter the menu, Alt+F4 closes the window;
+//   - DefWindowProcA acts on WM_CLOSE (destruction) and WM_PAINT (valid, and
+//     shown as it stands) only and answers 0 to the rest: nothing is erased
+//     on WM_ERASEBKGND, the class brush fills the client area once, at
+//     creation;
+//   - no resizing and no maximizing (a window manager's maximize is undone);
+//     ShowWindow knows hide (0), minimize (2, 6, 7) and restore (1, 9);
+//   - without a display nothing can arrive: GetMessageA then returns false
+//     with exit code 0.
+//
 // The menu takes the events that fall on it, and all mouse and key events
 // while it is active, so the game never sees them; timers and paints go on.
 // A left press in the client area closes an active menu and reaches the
-// game as well; Escape leaves the menu one level at a time.
+// game as well; Escape leaves the menu one level at a time. A closing pop-up
+// leaves the client area under it to be painted.
 //
 // The screen. Presents write the window's client pixels at once; what
 // changed is composed on the screen (each pixel a zoom x zoom block) and

@@ -1,6 +1,19 @@
 // The window layer on Windows: each operation is the USER call of the same
 // name in its single-byte form. Our handles are the system's HWND, HMENU,
-// HICON and HCURSOR.
+// HICON and HCURSOR. The backend has no header of its own: shell/win.h is
+// all it offers.
+//
+// Implements: every call of shell/win.h; window, menu, queue, timers, frame
+// and the class's resources are the system's, so the rules of win.h hold as
+// the system keeps them.
+// Does otherwise than a bare system call:
+//   - the game's procedures return 32 bits, the system's LRESULT 64: for a
+//     message passed on to DefWindowProcA the system's full result goes
+//     back, not the narrowed one;
+//   - GetMessageA's failure (-1, only for an invalid filter) ends the loop
+//     as a quit message would;
+//   - IntersectRect and the wall clock are the system's too
+//     (win32_system.cpp), in place of the portable ones.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
