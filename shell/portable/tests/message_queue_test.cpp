@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ struct LateCase {
   std::int64_t takenAt;
   std::int64_t nextDue;
 };
+// Test listings show a case's name, not its bytes.
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
 class LateTimer : public ::testing::TestWithParam<LateCase> {};
 
 TEST_P(LateTimer, TicksOnceAndKeepsItsRhythm) {

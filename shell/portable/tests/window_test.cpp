@@ -1,6 +1,8 @@
 // The window layer every backend without a system window keeps: the frame a
 // window is sized by, and a window's destruction, as the headless backend
 // serves them.
+#include <ostream>
+
 #include "shell/portable/tests/window_fixture.h"
 
 namespace qo::test {
@@ -13,6 +15,7 @@ struct GeometryCase {
   const char* name;
   const char* menuName;
 };
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.name; }
 class GameGeometry : public HeadlessTest, public ::testing::WithParamInterface<GeometryCase> {};
 
 TEST_P(GameGeometry, SizingRectOnFixedWindowGives481By381) {
