@@ -26,6 +26,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@
 #include "shell/app.h"
 #include "shell/headless/headless.h"
 #include "shell/win.h"
+#include "tests/support/headless_game.h"
+#include "tests/support/no_file_ops.h"
+#include "tests/support/pixels.h"
 
 namespace {
 
@@ -519,65 +523,6 @@ Result DrawGlyphs(gfx::Dc dc, Objects& o, const GlyphFont& f, win::Window window
 
 // ---- The game's board -----------------------------------------------------------
 
-int seedMillisecond = 0;
-int FixedMillisecond() { return seedMillisecond; }
-
-// The champions file is neither read nor written: the table is the default
-// one, and no Qo.ini appears where the tool runs.
-int NoFile(const char*, qo::FileHandle*) { return ENOENT; }
-int NoRead(qo::FileHandle, char*, std::size_t, std::size_t*) { return EBADF; }
-int NoWrite(qo::FileHandle, const char*, std::size_t, std::size_t*) { return EBADF; }
-int NoHandle(qo::FileHandle) { return EBADF; }
-int NoPath(const char*) { return EACCES; }
-int NoRename(const char*, const char*) { return EACCES; }
-int NoStat(const char*, qo::FileInfo*) { return ENOENT; }
-int NoPermissions(qo::FileHandle, unsigned) { return EBADF; }
-int NoLink(const char*, std::string*) { return ENOENT; }
-int NoSize(qo::FileHandle, std::uint64_t) { return EBADF; }
-int NoList(const char*, std::vector<std::string>*) { return ENOENT; }
-int NoOwner(qo::FileHandle, long long, long long) { return EBADF; }
-constexpr qo::FileOps noFileOps = {
-    .openRead = &NoFile,
-    .read = &NoRead,
-    .createExclusive = &NoFile,
-    .openWrite = &NoFile,
-    .write = &NoWrite,
-    .syncFile = &NoHandle,
-    .truncateFile = &NoSize,
-    .close = &NoHandle,
-    .rename = &NoRename,
-    .syncDirectory = &NoPath,
-    .removeFile = &NoPath,
-    .removeAbandoned = &NoPath,
-    .listDirectory = &NoList,
-    .statPath = &NoStat,
-    .setPermissions = &NoPermissions,
-    .setOwner = &NoOwner,
-    .readLink = &NoLink,
-    .lockDirectory = &NoFile,
-    .unlockDirectory = &NoHandle,
-};
-
-// The game started on the headless window, on the little level's board of
-// seed 0; false if it did not start.
-bool StartGameOnWorkedBoard() {
-  hl::Reset();
-  qo::ResetGameState();
-  seedMillisecond = 0;
-  qo::readClockMillisecond = &FixedMillisecond;
-  if (!qo::StartUp(1)) return false;
-  hl::PumpMessages();
-  hl::Command(qo::CommandLittle);
-  hl::PumpMessages();
-  return qo::game.currentLevel == qo::LevelLittle;
-}
-
-void StopGame() {
-  qo::ReleaseResources();
-  hl::Reset();
-  qo::readClockMillisecond = &win::LocalMillisecond;
-}
-
 // Tile rectangles and colours for the comparison: per tile left, top,
 // width, height, ink and fill colour.
 std::vector<std::int32_t> TileMeta() {
@@ -638,7 +583,9 @@ std::vector<TextCells> ChampionsTexts() {
 
 std::vector<Result> BoardResults() {
   std::vector<Result> results;
-  if (!StartGameOnWorkedBoard()) {
+  // The worked board: the little level's board of seed 0.
+  std::optional<qo::test::HeadlessGame> worked(std::in_place, qo::LevelLittle, 0);
+  if (!worked->Started()) {
     std::fprintf(stderr, "qo-drawcheck: the game did not start\n");
     return results;
   }
@@ -726,25 +673,21 @@ std::vector<Result> BoardResults() {
   hl::PumpMessages();
   results.push_back({"panel.champions-record", Kind::Panel, ReadBack(qo::game.mainWindow, board),
                      PanelMeta({100, 28, 383, 330}, ChampionsTexts())});
-  StopGame();
+  worked.reset();
 
   // New boards of other seeds at every level, as StartGame paints them.
   constexpr int seeds[] = {0, 77, 327, 500, 999};
   constexpr struct {
-    unsigned command;
+    qo::Level level;
     const char* name;
-  } levels[] = {{qo::CommandLittle, "little"},
-                {qo::CommandMedium, "medium"},
-                {qo::CommandGreatest, "greatest"}};
+  } levels[] = {
+      {qo::LevelLittle, "little"}, {qo::LevelMedium, "medium"}, {qo::LevelGreatest, "greatest"}};
   for (int seed : seeds) {
     for (const auto& level : levels) {
-      if (!StartGameOnWorkedBoard()) break;
-      seedMillisecond = seed;
-      hl::Command(level.command);
-      hl::PumpMessages();
+      const qo::test::HeadlessGame game(level.level, static_cast<std::uint32_t>(seed));
+      if (!game.Started()) break;
       results.push_back({"board.seed-" + std::to_string(seed) + "-" + level.name, Kind::Board,
                          ReadBack(qo::game.mainWindow, qo::game.boardDc), TileMeta()});
-      StopGame();
     }
   }
   return results;
@@ -817,7 +760,7 @@ std::vector<Result> RunAll() {
   }
   hl::Reset();
   {
-    qo::ScopedFileOps noFile(noFileOps);
+    qo::ScopedFileOps noFile(qo::test::noFileOps);
     for (Result& r : BoardResults()) results.push_back(std::move(r));
   }
   return results;
@@ -913,14 +856,6 @@ bool Load(const char* path, std::vector<Result>* results) {
 
 std::uint32_t At(const Result& r, int x, int y) {
   return r.pixels[static_cast<std::size_t>(y) * Width + x];
-}
-
-// gdi.h colours (0x00BBGGRR) as the surface holds them (0x00RRGGBB).
-std::uint32_t SurfaceColour(std::int32_t colour) {
-  const auto c = static_cast<gfx::Colour>(colour);
-  return static_cast<std::uint32_t>(gfx::RedOf(c)) << 16 |
-         static_cast<std::uint32_t>(gfx::GreenOf(c)) << 8 |
-         static_cast<std::uint32_t>(gfx::BlueOf(c));
 }
 
 // Collects what differs, printing the first few of each check.
@@ -1072,8 +1007,8 @@ int ShowGlyph(const char* pathA, const char* pathB, const std::string& name, int
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
     if (a[i].name != name || a[i].kind != Kind::Glyphs || a[i].meta != b[i].meta) continue;
     const Result& ra = a[i];
-    const std::uint32_t ground = SurfaceColour(ra.meta[0]);
-    const std::uint32_t ink = SurfaceColour(ra.meta[2]);
+    const std::uint32_t ground = qo::test::PixelOf(static_cast<gfx::Colour>(ra.meta[0]));
+    const std::uint32_t ink = qo::test::PixelOf(static_cast<gfx::Colour>(ra.meta[2]));
     for (std::size_t g = 7; g + 2 < ra.meta.size(); g += 3) {
       if (ra.meta[g + 2] != code) continue;
       const int x = std::max(ra.meta[g] - SlotMargin, 0);

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     std::vector<std::string>(8, "oooooooo")},
                       RectangleCase{"EdgesOnTheCanvasBorder", -1, -1, 9, 9,
                                     std::vector<std::string>(8, "oooooooo")}),
-    SoftwareCaseName());
+    test::CaseName());
 
 // ---- MoveToEx and LineTo ------------------------------------------------------
 
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"#.......", ".#......", "..#.....", "...#....", "....#...",
                                 ".....#..", "......#.", ".......#"}},
                       LineCase{"WhollyOutside", 0, -3, 8, -3, untouched}),
-    SoftwareCaseName());
+    test::CaseName());
 
 TEST_F(SoftwareCanvasTest, LineToMovesTheCurrentPoint) {
   Painted p(8, 8);
@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Software, OutsidePointTest,
                                            OutsidePoint{"FarCorner", 8, 8},
                                            OutsidePoint{"MinimumInts", INT_MIN, INT_MIN},
                                            OutsidePoint{"MaximumInts", INT_MAX, INT_MAX}),
-                         SoftwareCaseName());
+                         test::CaseName());
 
 TEST_F(SoftwareCanvasTest, InvalidColourIsNeverBlack) {
   EXPECT_NE(gfx::InvalidColour, Rgb(0, 0, 0));
@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(Software, ColourTest,
                                            ColourCase{"GridDot", Rgb(150, 150, 180)},
                                            ColourCase{"RedOnly", Rgb(255, 0, 0)},
                                            ColourCase{"BlueOnly", Rgb(0, 0, 255)}),
-                         SoftwareCaseName());
+                         test::CaseName());
 
 TEST_F(SoftwareCanvasTest, PaletteZeroIsNeverPureBlack) {
   Canvas canvas(4, 4, Rgb(0, 0, 0));
@@ -519,7 +519,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlitCase{"NegativeHeight", 0, 0, 3, -3, 0, 0},
         BlitCase{"ExtremeOffsets", INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0},
         BlitCase{"ExtremeSource", 0, 0, INT_MAX, INT_MAX, INT_MIN, INT_MIN}),
-    SoftwareCaseName());
+    test::CaseName());
 
 TEST_F(SoftwareCanvasTest, BitBltWithinOneCanvasCopiesTheOriginalPixels) {
   for (const int shift : {1, -1}) {
