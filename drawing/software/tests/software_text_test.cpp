@@ -21,7 +21,7 @@
 #include "drawing/gdi.h"
 #include "drawing/software/fonts.h"
 #include "drawing/software/surface.h"
-#include "tests/drawing/software_canvas_support.h"
+#include "drawing/software/tests/software_canvas_support.h"
 
 namespace qo::software_test {
 namespace {
