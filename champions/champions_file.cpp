@@ -66,7 +66,7 @@ int PlaceInto(ChampionTable& table, const ChampionRecord& record) {
   auto& level = table[static_cast<std::size_t>(record.level)];
   const std::int32_t seconds = EntryTime(record.entry);
   for (int i = 0; i < RanksPerLevel; ++i) {
-    if (seconds < 999 && seconds < EntryTime(level[static_cast<std::size_t>(i)])) {
+    if (seconds < EmptyEntryTime && seconds < EntryTime(level[static_cast<std::size_t>(i)])) {
       for (int j = RanksPerLevel - 1; j > i; --j) {
         level[static_cast<std::size_t>(j)] = level[static_cast<std::size_t>(j - 1)];
       }
@@ -100,8 +100,8 @@ ChampionTable DefaultChampionTable() {
 }
 
 std::int32_t EntryTime(const ChampionEntry& entry) {
-  return (entry.timeDigit(0) - 48) * 100 + (entry.timeDigit(1) - 48) * 10 +
-         (entry.timeDigit(2) - 48);
+  return (entry.timeDigit(0) - '0') * 100 + (entry.timeDigit(1) - '0') * 10 +
+         (entry.timeDigit(2) - '0');
 }
 
 bool ReadChampionsFile(const char* path, const FileKeyTable& keys, ChampionTable* table) {

@@ -92,7 +92,7 @@ class GameTest : public ::testing::Test {
   void ReachGameOver() {
     StartOnWorkedBoard();
     for (int n = 1; n < TileCount(); ++n) ClickNumber(n);
-    game.elapsedSeconds = 999;  // never ranks
+    game.elapsedSeconds = EmptyEntryTime;  // never ranks
     ClickNumber(TileCount());
     ASSERT_EQ(game.phase, PhaseGameOver);
   }
