@@ -5,14 +5,12 @@
 #include "game/deal.h"
 #include "game/layout.h"
 #include "game/state.h"
+#include "tests/support/fixed_seed.h"
 
 namespace {
 
-std::uint32_t seed = 0;
-int Seed() { return static_cast<int>(seed); }
-
 void DealAndLayOut(qo::Level level, std::uint32_t s) {
-  seed = s;
+  const qo::test::FixedSeed seed(s);
   qo::game.currentLevel = level;
   qo::DealGame();
   qo::LayOutBoard();
@@ -33,7 +31,6 @@ std::uint32_t WorstSeed(qo::Level level) {
 }
 
 void BM_DealEverySeed(benchmark::State& state) {
-  qo::readClockMillisecond = &Seed;
   const auto level = static_cast<qo::Level>(state.range(0));
   std::uint32_t s = 0;
   for (auto _ : state) {
@@ -45,7 +42,6 @@ void BM_DealEverySeed(benchmark::State& state) {
 BENCHMARK(BM_DealEverySeed)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_DealWorstSeed(benchmark::State& state) {
-  qo::readClockMillisecond = &Seed;
   const auto level = static_cast<qo::Level>(state.range(0));
   const std::uint32_t worst = WorstSeed(level);
   for (auto _ : state) {

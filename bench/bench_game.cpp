@@ -17,13 +17,15 @@
 #include "game/state.h"
 #include "shell/app.h"
 #include "shell/headless/headless.h"
+#include "tests/support/fixed_seed.h"
+#include "tests/support/headless_game.h"
 
 namespace {
 
 namespace hl = win::headless;
 
-int seed = 0;
-int Seed() { return seed; }
+// Every deal of the benchmarks takes seed 0 unless one says otherwise.
+qo::test::FixedSeed seed(0);
 
 // The whole program started on the headless window in a scratch directory.
 void StartProgram(qo::Level level) {
@@ -33,25 +35,15 @@ void StartProgram(qo::Level level) {
     if (mkdtemp(pattern.data()) != nullptr) std::filesystem::current_path(pattern);
     inScratch = true;
   }
-  hl::Reset();
-  qo::ResetGameState();
-  qo::readClockMillisecond = &Seed;
-  qo::StartUp(1);
+  seed.Set(0);
+  qo::test::StartHeadlessGame(level);
   // The headless backend writes its client area itself only when a test
   // asks (FillClient), which no benchmark does: repeated presents may copy
   // only what changed.
   gfx::sw::EnableDamageTracking(qo::game.mainWindow, true);
-  hl::PumpMessages();
-  if (level != qo::LevelMedium) {
-    hl::Command(level == qo::LevelLittle ? qo::CommandLittle : qo::CommandGreatest);
-    hl::PumpMessages();
-  }
 }
 
-void StopProgram() {
-  qo::ReleaseResources();
-  hl::Reset();
-}
+void StopProgram() { qo::test::StopHeadlessGame(); }
 
 void BM_FrameMemcpy(benchmark::State& state) {
   std::vector<std::uint32_t> from(qo::BoardWidth * qo::BoardHeight, 0x123456);
@@ -115,7 +107,7 @@ void BM_StartGame69(benchmark::State& state) {
   StartProgram(qo::LevelGreatest);
   int s = 0;
   for (auto _ : state) {
-    seed = s;
+    seed.Set(static_cast<std::uint32_t>(s));
     s = (s + 1) % 1000;
     qo::StartGame();
   }

@@ -22,16 +22,18 @@ inline constexpr FileKeyTable fileKeyTable = {
 inline constexpr char ChampionsFileName[] = "Qo.ini";
 inline constexpr int ChampionsFileNumberCount = LevelCount * RanksPerLevel * EntryFieldCount;
 
-// No name and the time 999 (digit codes 57, 57, 57): an empty place.
+// No name and the time EmptyEntryTime, the digits '9', '9', '9': an empty
+// place.
 constexpr ChampionEntry DefaultChampionEntry() {
   ChampionEntry entry;
-  for (int i = 0; i < 3; ++i) entry.fields[static_cast<std::size_t>(NameLength + i)] = 57;
+  for (int i = 0; i < 3; ++i) entry.fields[static_cast<std::size_t>(NameLength + i)] = '9';
   return entry;
 }
 // Ten default entries in each of the three levels.
 ChampionTable DefaultChampionTable();
 
-// The entry's time in seconds: (d0 - 48) * 100 + (d1 - 48) * 10 + (d2 - 48).
+// The entry's time in seconds, from its three digit codes d0 d1 d2:
+// (d0 - '0') * 100 + (d1 - '0') * 10 + (d2 - '0').
 std::int32_t EntryTime(const ChampionEntry& entry);
 
 // Sets championTable to the table of "Qo.ini" in the working directory, or

@@ -41,8 +41,11 @@ void ShowTypedName() {
   PresentFrame();
 }
 
+// Digits, the letters and the signs between them ('A' to 'z'), and the
+// upper half of the character set (192 to 255, accented letters).
 bool IsNameCode(std::uintptr_t code) {
-  return (code >= 48 && code <= 57) || (code >= 65 && code <= 122) || (code >= 192 && code <= 255);
+  return (code >= '0' && code <= '9') || (code >= 'A' && code <= 'z') ||
+         (code >= 192 && code <= 255);
 }
 
 }  // namespace

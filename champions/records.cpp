@@ -9,7 +9,7 @@ void PlaceRecord() {
   game.recordRank = RanksPerLevel;
   const auto& level = game.championTable[static_cast<std::size_t>(game.currentLevel)];
   for (int i = 0; i < RanksPerLevel; ++i) {
-    if (game.elapsedSeconds < 999 &&
+    if (game.elapsedSeconds < EmptyEntryTime &&
         game.elapsedSeconds < EntryTime(level[static_cast<std::size_t>(i)])) {
       game.recordRank = i;
       game.phase = PhaseNameEntry;
@@ -30,9 +30,9 @@ void StoreRecord() {
   for (int i = 0; i < NameLength; ++i)
     entry.name(i) = game.pendingName[static_cast<std::size_t>(i)];
   const std::int32_t seconds = game.elapsedSeconds;
-  entry.timeDigit(0) = 48 + seconds / 100;
-  entry.timeDigit(1) = 48 + (seconds / 10) % 10;
-  entry.timeDigit(2) = 48 + seconds % 10;
+  entry.timeDigit(0) = '0' + seconds / 100;
+  entry.timeDigit(1) = '0' + (seconds / 10) % 10;
+  entry.timeDigit(2) = '0' + seconds % 10;
   game.unsavedRecords.push_back(ChampionRecord{game.currentLevel, entry});
   SaveChampions();
 }

@@ -5,7 +5,7 @@
 namespace qo {
 
 // Sets recordRank to the first rank i whose time elapsedSeconds beats
-// (elapsedSeconds < 999 and < EntryTime), or to 10 for none. On a rank the
+// (elapsedSeconds < EmptyEntryTime and < EntryTime), or to 10 for none. On a rank the
 // phase becomes PhaseNameEntry, and on rank 0 bestTime[currentLevel] becomes
 // elapsedSeconds.
 void PlaceRecord();

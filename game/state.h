@@ -58,6 +58,10 @@ struct ChampionEntry {
   std::int32_t timeDigit(int i) const { return fields[static_cast<std::size_t>(NameLength + i)]; }
   bool operator==(const ChampionEntry&) const = default;
 };
+// The time of an empty place in the champions table, "999": no game's time
+// ranks unless it is below it.
+inline constexpr std::int32_t EmptyEntryTime = 999;
+
 using ChampionTable = std::array<std::array<ChampionEntry, RanksPerLevel>, LevelCount>;
 
 // A record stored in the table in memory, with its level.
@@ -75,7 +79,7 @@ struct GameState {
   Board board{};
   std::int32_t nextNumber = 1;
   std::int32_t elapsedSeconds = 0;
-  std::array<std::int32_t, LevelCount> bestTime = {999, 999, 999};
+  std::array<std::int32_t, LevelCount> bestTime = {EmptyEntryTime, EmptyEntryTime, EmptyEntryTime};
   std::uint32_t randomState = 0;
 
   // Champions.

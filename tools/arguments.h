@@ -18,9 +18,4 @@ inline bool ParseNumber(const char* text, unsigned long long max, unsigned long 
   return true;
 }
 
-// The seed a tool deals with, handed to the game in place of the clock's
-// millisecond. The generator takes it as the full 32-bit value.
-inline std::uint32_t chosenSeed = 0;
-inline int ChosenSeed() { return static_cast<int>(chosenSeed); }
-
 }  // namespace qo::tools

@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# Builds the champions file reader's fuzz target with clang's libFuzzer,
-# AddressSanitizer and UndefinedBehaviorSanitizer in build/fuzz and runs it
-# for QO_FUZZ_SECONDS (60) seconds from the committed corpus. New inputs go
-# to build/fuzz/corpus; a crash leaves its input in build/fuzz/ and fails.
+# Builds the champions file reader's fuzz target (the fuzz preset: clang's
+# libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) in build/fuzz
+# and runs it for QO_FUZZ_SECONDS (60) seconds from the committed corpus.
+# New inputs go to build/fuzz/corpus; a crash leaves its input in build/fuzz/
+# and fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 out=build/fuzz
 seconds=${QO_FUZZ_SECONDS:-60}
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "${QO_JOBS:-$(nproc)}"
 mkdir -p "$out/corpus"
-clang++ -std=c++20 -O1 -g -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  fuzz/champions_reader_fuzz.cpp champions/champions_file.cpp champions/posix/*.cpp \
-  -o "$out/champions_reader_fuzz"
-"$out/champions_reader_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
+"$out/fuzz/champions_reader_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
   -artifact_prefix="$out/" "$out/corpus" fuzz/corpus >"$out/fuzz.log" 2>&1 || {
   tail -n 40 "$out/fuzz.log"
   exit 1

@@ -9,6 +9,7 @@
 #include "game/deal.h"
 #include "game/layout.h"
 #include "game/state.h"
+#include "tests/support/fixed_seed.h"
 #include "tools/arguments.h"
 
 int main(int argc, char** argv) {
@@ -19,10 +20,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: qo-deal SEED LEVEL  (SEED 0 to 4294967295, LEVEL 0 to 2)\n");
     return 2;
   }
-  // The game seeds from the clock's millisecond; here the seed is given, and
-  // the generator takes it as the full 32-bit value.
-  qo::tools::chosenSeed = static_cast<std::uint32_t>(seed);
-  qo::readClockMillisecond = &qo::tools::ChosenSeed;
+  // The game seeds from the clock's millisecond; here the seed is given.
+  const qo::test::FixedSeed fixed(static_cast<std::uint32_t>(seed));
   qo::game.currentLevel = static_cast<qo::Level>(level);
   qo::DealGame();
   qo::LayOutBoard();

@@ -1,6 +1,6 @@
-// qo-snapshot SEED LEVEL OUT.png: deals the board of that seed and level,
-// paints it as the game does on a fresh start, and writes the window's whole
-// client area (board and status strip) as a PNG.
+// qo-snapshot SEED LEVEL OUT.png: starts the game on the headless window as
+// the program starts, on the board of that seed and level, and writes the
+// window's whole client area (board and status strip) as a PNG.
 #include <png.h>
 
 #include <cerrno>
@@ -8,21 +8,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "drawing/board.h"
-#include "drawing/resources.h"
-#include "game/deal.h"
-#include "game/layout.h"
+#include "champions/file_ops.h"
 #include "game/state.h"
-#include "shell/app.h"
 #include "shell/headless/headless.h"
+#include "tests/support/headless_game.h"
+#include "tests/support/no_file_ops.h"
 #include "tools/arguments.h"
 
 namespace {
-
-std::int32_t IgnoreMessages(win::Window window, unsigned message, win::WParam wParam,
-                            win::LParam lParam) {
-  return win::DefWindowProcA(window, message, wParam, lParam);
-}
 
 bool WritePng(const char* path, const std::vector<std::uint32_t>& pixels, int width, int height) {
   std::FILE* file = std::fopen(path, "wb");
@@ -65,44 +58,20 @@ int main(int argc, char** argv) {
                  "usage: qo-snapshot SEED LEVEL OUT.png  (SEED 0 to 4294967295, LEVEL 0 to 2)\n");
     return 2;
   }
-  qo::tools::chosenSeed = static_cast<std::uint32_t>(seed);
-  qo::readClockMillisecond = &qo::tools::ChosenSeed;
-
-  // The game's window on the headless backend, without its message loop.
-  qo::CreateFixedBrushes();
-  win::WindowClass windowClass;
-  windowClass.procedure = &IgnoreMessages;
-  windowClass.background = qo::game.blackBrush;
-  windowClass.className = qo::WindowClassName;
-  windowClass.menuName = "MENU";
-  win::RegisterClassExA(windowClass);
-  win::Rect rect{0, 0, qo::BoardWidth - 2, qo::BoardHeight + 18};
-  win::AdjustWindowRect(&rect, win::WindowStyle::Sizing, true);
-  qo::game.mainWindow =
-      win::CreateWindowExA(qo::WindowClassName, qo::WindowCaption, win::WindowStyle::Fixed, 0, 0,
-                           rect.right - rect.left, rect.bottom - rect.top);
-  qo::CreateDrawingResources(qo::game.mainWindow);
-
-  // A fresh start: the default champions table, so the best time reads 999.
-  qo::game.currentLevel = static_cast<qo::Level>(level);
-  qo::DealGame();
-  qo::LayOutBoard();
-  qo::game.phase = qo::PhasePlaying;
-  qo::game.bestTime = {999, 999, 999};
-  gfx::Dc dc = gfx::GetDC(qo::game.mainWindow);
-  gfx::SelectObject(dc, qo::game.faceBrush);
-  gfx::SelectObject(dc, qo::game.facePen);
-  gfx::Rectangle(dc, 0, qo::BoardHeight + 1, qo::BoardWidth + 1, qo::BoardHeight + 21);
-  gfx::ReleaseDC(qo::game.mainWindow, dc);
-  qo::PaintNewBoard();
-
+  // A fresh start: no champions file is read or written, so the table is
+  // the default one and the best time reads 999.
+  const qo::ScopedFileOps noFile(qo::test::noFileOps);
+  const qo::test::HeadlessGame game(static_cast<qo::Level>(level),
+                                    static_cast<std::uint32_t>(seed));
+  if (!game.Started()) {
+    std::fprintf(stderr, "qo-snapshot: the game did not start\n");
+    return 1;
+  }
   const std::vector<std::uint32_t> pixels = win::headless::ClientPixels();
   const gfx::sw::Surface surface = win::headless::ClientSurface();
   if (!WritePng(argv[3], pixels, surface.width, surface.height)) {
     std::fprintf(stderr, "qo-snapshot: cannot write %s\n", argv[3]);
     return 1;
   }
-  qo::ReleaseDrawingResources();
-  qo::ReleaseCanvasBitmaps();
   return 0;
 }

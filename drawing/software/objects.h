@@ -33,6 +33,13 @@ constexpr Colour ColourOf(std::uint32_t pixel) {
              static_cast<int>(pixel & 0xFF));
 }
 
+constexpr bool Empty(const Surface& s) {
+  return s.pixels == nullptr || s.width <= 0 || s.height <= 0;
+}
+constexpr bool SameSurface(const Surface& a, const Surface& b) {
+  return a.pixels == b.pixels && a.width == b.width && a.height == b.height;
+}
+
 // Rectangles of damage: a bounding box grows by union; an empty one is
 // absorbed by any other.
 constexpr Rect Union(const Rect& a, const Rect& b) {
@@ -115,13 +122,15 @@ struct DcObject {
 
 namespace gfx::sw {
 
-// For window_dc.cpp: a context on a window's client area, and its end.
+// The registry (registry.cpp). For window_dc.cpp: a context on a window's
+// client area, and its end.
 Dc NewWindowDc(Window window, Surface surface);
 bool IsWindowDc(Dc dc);  // false for anything not a live window context
 void FreeDc(Dc dc);
-// The window's damage record, made on first use; null for the screen.
-WindowTrack* TrackOf(Window window);
-// The record if there is one, else null.
-WindowTrack* FindTrack(Window window);
+// For the drawing: whether `dc` is a live context, the pixels it draws on,
+// and its font resolved (the stock font is resolved on first use).
+bool LiveDc(Dc dc);
+Surface SurfaceOf(Dc dc);
+const FontInstance& InstanceOf(FontObject* font);
 
 }  // namespace gfx::sw

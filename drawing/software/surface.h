@@ -1,5 +1,28 @@
 // Where the software canvas meets the window backend that hosts it (the
 // headless window of the tests, the SDL2 window of the Linux game).
+//
+// The software canvas implements every operation of drawing/gdi.h in plain
+// C++ on 0x00RRGGBB pixel buffers: memory and window contexts, compatible
+// bitmaps, solid brushes, solid one-pixel pens, fonts found by fontconfig and
+// rendered by FreeType in monochrome (registry.cpp, raster.cpp, fonts.cpp,
+// window_dc.cpp).
+//
+// It leaves out what the game never asks for: raster operations other than a
+// plain copy, pen styles and widths, patterned brushes, clip regions,
+// mapping modes, transparent text, palettes, kerning.
+//
+// Where it differs from the platform:
+//   - Every handle is looked up before use: a stale, foreign or doubly
+//     deleted handle is ignored, never followed.
+//   - The button-face colour is a fixed RGB(212, 208, 200).
+//   - The screen's context (GetDC of no window) draws nothing; it serves as
+//     the model of compatible contexts and bitmaps.
+//   - A context's stock font is 16 pixels high bold Arial, resolved when
+//     first drawn with.
+//   - Text is single bytes of the Western code page (Windows-1252).
+//   - A bitmap holds at most 2^28 pixels; a larger one is not made.
+//   - Optionally, repeated copies onto a window copy only what changed
+//     (damage tracking, below; damage.cpp).
 #pragma once
 
 #include <cstdint>

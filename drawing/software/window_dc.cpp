@@ -1,9 +1,8 @@
 // Window contexts of the software canvas: GetDC draws on the client area
 // that the window backend hands out (gfx::sw::WindowSurface), and ReleaseDC
 // tells that backend the frame is finished (gfx::sw::WindowSurfaceReleased).
-// Kept apart from canvas.cpp so that a program that draws only off-screen
-// links without any window backend. Also the backend's side of damage
-// tracking (surface.h).
+// Kept apart from the rest of the canvas so that a program that draws only
+// off-screen links without any window backend.
 #include "drawing/gdi.h"
 #include "drawing/software/objects.h"
 #include "drawing/software/surface.h"
@@ -24,32 +23,3 @@ void ReleaseDC(Window window, Dc dc) {
 }
 
 }  // namespace gfx
-
-namespace gfx::sw {
-
-void EnableDamageTracking(Window window, bool enabled) {
-  WindowTrack* track = TrackOf(window);
-  if (track == nullptr) return;
-  track->enabled = enabled;
-  track->shown = false;
-  track->dirty = Rect{};
-  track->damage = Rect{};
-}
-
-void InvalidateWindowSurface(Window window) {
-  if (WindowTrack* track = FindTrack(window)) track->shown = false;
-}
-
-void InvalidateWindowSurface(Window window, Rect area) {
-  if (WindowTrack* track = FindTrack(window)) track->dirty = Union(track->dirty, area);
-}
-
-Rect TakeWindowDamage(Window window) {
-  WindowTrack* track = FindTrack(window);
-  if (track == nullptr) return Rect{};
-  const Rect damage = track->damage;
-  track->damage = Rect{};
-  return damage;
-}
-
-}  // namespace gfx::sw

@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/case_name.h"
+
 namespace res {
 namespace {
 
@@ -52,12 +54,12 @@ TEST(ParseArt, AcceptsWindowsLineEnds) {
 }
 
 struct BadArt {
-  const char* label;
+  const char* name;
   const char* text;
   const char* message;  // expected part of the error, with its line
 };
-// Test listings show a case's label, not its bytes.
-void PrintTo(const BadArt& c, std::ostream* os) { *os << c.label; }
+// Test listings show a case's name, not its bytes.
+void PrintTo(const BadArt& c, std::ostream* os) { *os << c.name; }
 
 class ParseArtRejects : public testing::TestWithParam<BadArt> {};
 
@@ -93,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                            "pic:4: character 'x' not in the legend"},
                     BadArt{"Trailing", "size 1 1\ncolour . transparent\npixels\n.\n.\n",
                            "pic:5: text after the last row"}),
-    [](const testing::TestParamInfo<BadArt>& param) { return std::string(param.param.label); });
+    qo::test::CaseName());
 
 // Writes small manifests and art files into a fresh folder.
 class ManifestTest : public testing::Test {

@@ -15,167 +15,10 @@
 #include "champions/file_ops.h"
 #include "champions_test_support.h"
 #include "game/state.h"
+#include "tests/support/fault_file_ops.h"
 
 namespace qo::test {
 namespace {
-
-// The fault injector: logs the operations and the open handles, and fails
-// the operation numbered `failAt` (from 1) once, or with `persistent` that
-// one and every later one.
-struct Plan {
-  int failAt = 0;  // 0: no failure
-  bool persistent = false;
-  int error = EIO;
-  bool shortWrite = false;      // the failing write writes half and succeeds
-  std::size_t writeLimit = 0;   // if not 0: no write writes more than this
-  bool readOnlyTarget = false;  // statPath reports the file as not writable
-  bool squatNextName = false;   // another file appears under the next name created
-};
-struct Injector {
-  Plan plan;
-  std::vector<std::string> log;           // operation names, in order
-  std::vector<std::string> createdPaths;  // createExclusive's paths, in order
-  std::set<FileHandle> open;              // handles handed out and not closed
-  int closedTwice = 0;
-
-  // Forgets what happened, keeps the plan.
-  void Clear() {
-    const Plan kept = plan;
-    *this = Injector{};
-    plan = kept;
-  }
-  // Logs the operation; true if it is to fail.
-  bool Fails(const char* name) {
-    log.emplace_back(name);
-    const int n = static_cast<int>(log.size());
-    return plan.failAt > 0 && (n == plan.failAt || (plan.persistent && n > plan.failAt));
-  }
-};
-Injector injector;
-
-int OpenRead(const char* path, FileHandle* file) {
-  if (injector.Fails("openRead")) return injector.plan.error;
-  const int error = systemFileOps.openRead(path, file);
-  if (error == 0) injector.open.insert(*file);
-  return error;
-}
-int Read(FileHandle file, char* buffer, std::size_t capacity, std::size_t* count) {
-  if (injector.Fails("read")) return injector.plan.error;
-  return systemFileOps.read(file, buffer, capacity, count);
-}
-int CreateExclusive(const char* path, FileHandle* file) {
-  if (injector.plan.squatNextName) {
-    WriteBytes(path, "someone else's");
-    injector.plan.squatNextName = false;
-  }
-  injector.createdPaths.emplace_back(path);
-  if (injector.Fails("createExclusive")) return injector.plan.error;
-  const int error = systemFileOps.createExclusive(path, file);
-  if (error == 0) injector.open.insert(*file);
-  return error;
-}
-int OpenWrite(const char* path, FileHandle* file) {
-  if (injector.Fails("openWrite")) return injector.plan.error;
-  const int error = systemFileOps.openWrite(path, file);
-  if (error == 0) injector.open.insert(*file);
-  return error;
-}
-int Write(FileHandle file, const char* data, std::size_t size, std::size_t* count) {
-  const bool fails = injector.Fails("write");
-  if (fails && !injector.plan.shortWrite) return injector.plan.error;
-  if (fails) size = size > 1 ? size / 2 : size;
-  if (injector.plan.writeLimit > 0 && size > injector.plan.writeLimit) {
-    size = injector.plan.writeLimit;
-  }
-  return systemFileOps.write(file, data, size, count);
-}
-int SyncFile(FileHandle file) {
-  if (injector.Fails("syncFile")) return injector.plan.error;
-  return systemFileOps.syncFile(file);
-}
-int TruncateFile(FileHandle file, std::uint64_t size) {
-  if (injector.Fails("truncateFile")) return injector.plan.error;
-  return systemFileOps.truncateFile(file, size);
-}
-int Close(FileHandle file) {
-  // A failing close releases the handle all the same (the layer's contract).
-  const bool fails = injector.Fails("close");
-  if (injector.open.erase(file) == 0) ++injector.closedTwice;
-  const int error = systemFileOps.close(file);
-  return fails ? injector.plan.error : error;
-}
-int Rename(const char* from, const char* to) {
-  if (injector.Fails("rename")) return injector.plan.error;
-  return systemFileOps.rename(from, to);
-}
-int SyncDirectory(const char* path) {
-  if (injector.Fails("syncDirectory")) return injector.plan.error;
-  return systemFileOps.syncDirectory(path);
-}
-int RemoveFile(const char* path) {
-  if (injector.Fails("removeFile")) return injector.plan.error;
-  return systemFileOps.removeFile(path);
-}
-int RemoveAbandoned(const char* path) {
-  if (injector.Fails("removeAbandoned")) return injector.plan.error;
-  return systemFileOps.removeAbandoned(path);
-}
-int ListNames(const char* path, std::vector<std::string>* names) {
-  if (injector.Fails("listDirectory")) return injector.plan.error;
-  return systemFileOps.listDirectory(path, names);
-}
-int StatPath(const char* path, FileInfo* info) {
-  if (injector.Fails("statPath")) return injector.plan.error;
-  const int error = systemFileOps.statPath(path, info);
-  if (error == 0 && injector.plan.readOnlyTarget) info->writable = false;
-  return error;
-}
-int SetPermissions(FileHandle file, unsigned permissions) {
-  if (injector.Fails("setPermissions")) return injector.plan.error;
-  return systemFileOps.setPermissions(file, permissions);
-}
-int SetOwner(FileHandle file, long long owner, long long group) {
-  if (injector.Fails("setOwner")) return injector.plan.error;
-  return systemFileOps.setOwner(file, owner, group);
-}
-int ReadLink(const char* path, std::string* target) {
-  if (injector.Fails("readLink")) return injector.plan.error;
-  return systemFileOps.readLink(path, target);
-}
-int LockDirectory(const char* path, FileHandle* lock) {
-  if (injector.Fails("lockDirectory")) return injector.plan.error;
-  const int error = systemFileOps.lockDirectory(path, lock);
-  if (error == 0) injector.open.insert(*lock);
-  return error;
-}
-int UnlockDirectory(FileHandle lock) {
-  const bool fails = injector.Fails("unlockDirectory");
-  if (injector.open.erase(lock) == 0) ++injector.closedTwice;
-  const int error = systemFileOps.unlockDirectory(lock);
-  return fails ? injector.plan.error : error;
-}
-
-constexpr FileOps injectingFileOps = {
-    .openRead = &OpenRead,
-    .read = &Read,
-    .createExclusive = &CreateExclusive,
-    .openWrite = &OpenWrite,
-    .write = &Write,
-    .syncFile = &SyncFile,
-    .truncateFile = &TruncateFile,
-    .close = &Close,
-    .rename = &Rename,
-    .syncDirectory = &SyncDirectory,
-    .removeFile = &RemoveFile,
-    .removeAbandoned = &RemoveAbandoned,
-    .listDirectory = &ListNames,
-    .statPath = &StatPath,
-    .setPermissions = &SetPermissions,
-    .setOwner = &SetOwner,
-    .readLink = &ReadLink,
-    .lockDirectory = &LockDirectory,
-    .unlockDirectory = &UnlockDirectory,
-};
 
 const std::string oldBytes = ExpectedFileBytes(TableWithRecord("Old", 50));
 const ChampionTable newTable = TableWithRecord("New", 40);
@@ -185,8 +28,8 @@ class SaveTest : public ChampionsDirTest {
  protected:
   void SetUp() override {
     ChampionsDirTest::SetUp();
-    injector = Injector{};
-    fileOps = &injectingFileOps;
+    faults = FaultInjector{};
+    fileOps = &faultFileOps;
     game.championTable = newTable;
     descriptorsBefore_ = CountOpenDescriptors();
   }
@@ -197,10 +40,10 @@ class SaveTest : public ChampionsDirTest {
 
   // One save with a fresh log; its result.
   bool Save(const char* path = ChampionsFileName) {
-    injector.Clear();
+    faults.Clear();
     const bool saved = WriteChampionsFile(path, game.championTable, fileKeyTable);
-    EXPECT_TRUE(injector.open.empty()) << "handles left open";
-    EXPECT_EQ(injector.closedTwice, 0);
+    EXPECT_TRUE(faults.open.empty()) << "handles left open";
+    EXPECT_EQ(faults.closedTwice, 0);
     return saved;
   }
 
@@ -208,9 +51,9 @@ class SaveTest : public ChampionsDirTest {
   std::vector<std::string> CleanSaveLog(bool withOldFile) {
     std::filesystem::remove(ChampionsFileName);
     if (withOldFile) WriteBytes(ChampionsFileName, oldBytes);
-    injector.plan = Plan{};
+    faults.plan = FaultPlan{};
     EXPECT_TRUE(Save());
-    return injector.log;
+    return faults.log;
   }
 
  private:
@@ -252,8 +95,8 @@ TEST_F(SaveTest, ReplacingMakesTheseOperationsInThisOrder) {
   EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes);
   EXPECT_EQ(ListDirectory(), std::vector<std::string>{"Qo.ini"});
   // The temporary file lay beside the file it replaced.
-  ASSERT_EQ(injector.createdPaths.size(), 1u);
-  EXPECT_EQ(injector.createdPaths[0].rfind("Qo.ini.", 0), 0u) << injector.createdPaths[0];
+  ASSERT_EQ(faults.createdPaths.size(), 1u);
+  EXPECT_EQ(faults.createdPaths[0].rfind("Qo.ini.", 0), 0u) << faults.createdPaths[0];
 }
 
 TEST_F(SaveTest, AFirstSaveSetsNoPermissions) {
@@ -279,8 +122,8 @@ TEST_F(SaveTest, AFailureAtAnyStepKeepsTheOldFile) {
                                         << name << " fails with " << errorCode);
         std::filesystem::remove(ChampionsFileName);
         if (withOldFile) WriteBytes(ChampionsFileName, oldBytes);
-        injector.plan.failAt = static_cast<int>(step);
-        injector.plan.error = errorCode;
+        faults.plan.failAt = static_cast<int>(step);
+        faults.plan.error = errorCode;
         const bool refused = errorCode == EACCES || errorCode == EPERM;
         const bool inPlace =
             withOldFile && refused && (name == "createExclusive" || name == "rename");
@@ -308,8 +151,8 @@ TEST_F(SaveTest, PersistentFailureFromAnyStepKeepsTheOldFile) {
   for (std::size_t step = 1; step <= steps.size(); ++step) {
     SCOPED_TRACE(steps[step - 1]);
     WriteBytes(ChampionsFileName, oldBytes);
-    injector.plan.failAt = static_cast<int>(step);
-    injector.plan.persistent = true;
+    faults.plan.failAt = static_cast<int>(step);
+    faults.plan.mode = FaultMode::Everything;
     const bool saved = Save();
     // Only a failing unlock, the very last step, leaves a save done.
     EXPECT_EQ(saved, steps[step - 1] == "unlockDirectory");
@@ -334,8 +177,8 @@ TEST_F(SaveTest, InterruptionsAtAnyStepAreRetried) {
   for (std::size_t step = 1; step <= steps.size(); ++step) {
     SCOPED_TRACE(steps[step - 1]);
     WriteBytes(ChampionsFileName, oldBytes);
-    injector.plan.failAt = static_cast<int>(step);
-    injector.plan.error = EINTR;
+    faults.plan.failAt = static_cast<int>(step);
+    faults.plan.error = EINTR;
     EXPECT_TRUE(Save());
     EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes);
     EXPECT_EQ(ListDirectory(), std::vector<std::string>{"Qo.ini"});
@@ -348,28 +191,29 @@ TEST_F(SaveTest, EndlessInterruptionsGiveUpCleanly) {
   ASSERT_LT(write, steps.size());
   WriteBytes(ChampionsFileName, oldBytes);
   // The write, then everything after it.
-  injector.plan = Plan{.failAt = static_cast<int>(write) + 1, .persistent = true, .error = EINTR};
+  faults.plan = FaultPlan{
+      .failAt = static_cast<int>(write) + 1, .mode = FaultMode::Everything, .error = EINTR};
   EXPECT_FALSE(Save());
-  EXPECT_EQ(injector.log[write], "write");
+  EXPECT_EQ(faults.log[write], "write");
   EXPECT_EQ(ReadBytes(ChampionsFileName), oldBytes);
 }
 
 TEST_F(SaveTest, ShortWritesAreContinued) {
   for (std::size_t limit : {std::size_t{1}, std::size_t{7}, std::size_t{4095}}) {
     std::filesystem::remove(ChampionsFileName);
-    injector.plan.writeLimit = limit;
+    faults.plan.writeLimit = limit;
     EXPECT_TRUE(Save()) << limit;
     EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes) << limit;
   }
   // One short write in the middle of the writes.
-  injector.plan.writeLimit = 100;
+  faults.plan.writeLimit = 100;
   EXPECT_TRUE(Save());
-  const std::size_t write = IndexOf(injector.log, "write");
-  ASSERT_LT(write + 3, injector.log.size());
-  injector.plan.failAt = static_cast<int>(write) + 3;
-  injector.plan.shortWrite = true;
+  const std::size_t write = IndexOf(faults.log, "write");
+  ASSERT_LT(write + 3, faults.log.size());
+  faults.plan.failAt = static_cast<int>(write) + 3;
+  faults.plan.shortWrite = true;
   EXPECT_TRUE(Save());
-  EXPECT_EQ(injector.log[write + 2], "write");
+  EXPECT_EQ(faults.log[write + 2], "write");
   EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes);
 }
 
@@ -377,13 +221,13 @@ TEST_F(SaveTest, TheTemporaryFileNeverClobbersAnExistingOne) {
   // Another file appears under the very name chosen: the exclusive creation
   // fails, a second name is taken, and the other file stays as it was.
   WriteBytes(ChampionsFileName, oldBytes);
-  injector.plan.squatNextName = true;
+  faults.plan.squatNextName = true;
   EXPECT_TRUE(Save());
-  ASSERT_EQ(injector.createdPaths.size(), 2u);
-  EXPECT_NE(injector.createdPaths[0], injector.createdPaths[1]);
-  EXPECT_EQ(ReadBytes(injector.createdPaths[0]), "someone else's");
+  ASSERT_EQ(faults.createdPaths.size(), 2u);
+  EXPECT_NE(faults.createdPaths[0], faults.createdPaths[1]);
+  EXPECT_EQ(ReadBytes(faults.createdPaths[0]), "someone else's");
   EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes);
-  EXPECT_EQ(ListDirectory(), (std::vector<std::string>{"Qo.ini", injector.createdPaths[0]}));
+  EXPECT_EQ(ListDirectory(), (std::vector<std::string>{"Qo.ini", faults.createdPaths[0]}));
 }
 
 TEST_F(SaveTest, NewFileGetsTheUsualPermissionsUnderTheUmask) {
@@ -419,13 +263,13 @@ TEST_F(SaveTest, ReplacedFileKeepsItsMode) {
 TEST_F(SaveTest, AFileThatCannotBeWrittenIsNotReplaced) {
   // As fopen(..., "w") would fail on it, the save leaves it alone.
   WriteBytes(ChampionsFileName, oldBytes);
-  injector.plan.readOnlyTarget = true;
+  faults.plan.readOnlyTarget = true;
   EXPECT_FALSE(Save());
   EXPECT_EQ(ReadBytes(ChampionsFileName), oldBytes);
   EXPECT_EQ(ListDirectory(), std::vector<std::string>{"Qo.ini"});
   if (geteuid() != 0) {  // the same with a real read-only file (root may write anything)
     ASSERT_EQ(chmod(ChampionsFileName, 0444), 0);
-    injector.plan = Plan{};
+    faults.plan = FaultPlan{};
     EXPECT_FALSE(Save());
     EXPECT_EQ(ReadBytes(ChampionsFileName), oldBytes);
   }
@@ -474,8 +318,8 @@ TEST_F(SaveTest, ALinkedFileIsReplacedAndTheLinkStays) {
       EXPECT_EQ(st.st_mode & 07777, 0640u);
     }
     // The temporary file was made beside the target, where it was renamed.
-    ASSERT_EQ(injector.createdPaths.size(), 1u);
-    const std::filesystem::path temp = injector.createdPaths[0];
+    ASSERT_EQ(faults.createdPaths.size(), 1u);
+    const std::filesystem::path temp = faults.createdPaths[0];
     const std::filesystem::path target = c.target;
     EXPECT_EQ(std::filesystem::canonical(temp.parent_path()),
               std::filesystem::canonical(target.parent_path()));
@@ -503,33 +347,33 @@ TEST_F(SaveTest, AFailureWhileReadingGivesTheDefaultTable) {
   WriteBytes(ChampionsFileName, newBytes);
   for (int errorCode : {EIO, EACCES}) {
     for (int step : {1, 2}) {  // openRead, the first read
-      injector.plan = Plan{.failAt = step, .error = errorCode};
-      injector.Clear();
+      faults.plan = FaultPlan{.failAt = step, .error = errorCode};
+      faults.Clear();
       game.championTable = newTable;
       LoadChampions();
       EXPECT_EQ(game.championTable, DefaultChampionTable()) << step << " " << errorCode;
-      EXPECT_TRUE(injector.open.empty());
-      EXPECT_EQ(injector.closedTwice, 0);
+      EXPECT_TRUE(faults.open.empty());
+      EXPECT_EQ(faults.closedTwice, 0);
     }
   }
   // The end of the last number is where the file ends: an error there too.
   WriteBytes(ChampionsFileName, newBytes.substr(0, newBytes.size() - 1));
-  injector.plan = Plan{};
-  injector.Clear();
+  faults.plan = FaultPlan{};
+  faults.Clear();
   LoadChampions();
   EXPECT_EQ(game.championTable, newTable);
-  ASSERT_EQ(injector.log, (std::vector<std::string>{"openRead", "read", "read", "read", "close"}));
-  injector.plan = Plan{.failAt = 4};
-  injector.Clear();
+  ASSERT_EQ(faults.log, (std::vector<std::string>{"openRead", "read", "read", "read", "close"}));
+  faults.plan = FaultPlan{.failAt = 4};
+  faults.Clear();
   LoadChampions();
   EXPECT_EQ(game.championTable, DefaultChampionTable());
   // Interrupted reads are retried.
-  injector.plan = Plan{.failAt = 2, .error = EINTR};
-  injector.Clear();
+  faults.plan = FaultPlan{.failAt = 2, .error = EINTR};
+  faults.Clear();
   game.championTable = DefaultChampionTable();
   LoadChampions();
   EXPECT_EQ(game.championTable, newTable);
-  EXPECT_EQ(injector.log.back(), "close");
+  EXPECT_EQ(faults.log.back(), "close");
 }
 
 }  // namespace

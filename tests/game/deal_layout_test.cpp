@@ -10,24 +10,17 @@
 #include "game/layout.h"
 #include "game/random.h"
 #include "game/state.h"
-#include "shell/win.h"
+#include "tests/support/fixed_seed.h"
 
 namespace qo {
 namespace {
 
-std::uint32_t testSeed = 0;
-int TestSeed() { return static_cast<int>(testSeed); }
-
 class DealTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetGameState();
-    readClockMillisecond = &TestSeed;
-  }
-  void TearDown() override { readClockMillisecond = &win::LocalMillisecond; }
+  void SetUp() override { ResetGameState(); }
 
   static void Deal(std::uint32_t seed, Level level) {
-    testSeed = seed;
+    const test::FixedSeed fixed(seed);
     game.currentLevel = level;
     DealGame();
     LayOutBoard();

@@ -19,8 +19,8 @@
 
 #include "../champions/champions_test_support.h"
 #include "champions/champions_file.h"
-#include "fault_injector.h"
 #include "game/state.h"
+#include "tests/support/fault_file_ops.h"
 
 namespace qo::test {
 namespace {

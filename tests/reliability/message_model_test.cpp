@@ -258,7 +258,7 @@ bool MessageModelTest::RunSequence(std::uint32_t seed, int maxSteps, Figures& fi
                                    std::string* failure) {
   std::mt19937 rng(seed);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  fixedMillisecond = pick(1000);
+  FixSeed(static_cast<std::uint32_t>(pick(1000)));
   ResetGameState();
   hl::Reset();
   std::filesystem::remove(ChampionsFileName);

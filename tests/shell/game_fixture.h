@@ -1,26 +1,26 @@
 // The whole game started on the headless window in a fresh working
-// directory, with the clock's millisecond fixed so boards are known.
+// directory, with the deal's seed fixed so boards are known.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "champions/champions_file.h"
 #include "drawing/software/surface.h"
-#include "game/deal.h"
 #include "game/state.h"
 #include "shell/app.h"
 #include "shell/headless/headless.h"
+#include "tests/support/fixed_seed.h"
+#include "tests/support/headless_game.h"
+#include "tests/support/pixels.h"
 #include "tests/support/scratch_directory.h"
 
 namespace qo::test {
 
 namespace hl = win::headless;
-
-inline int fixedMillisecond = 0;
-inline int FixedMillisecond() { return fixedMillisecond; }
 
 class GameTest : public ::testing::Test {
  protected:
@@ -30,12 +30,11 @@ class GameTest : public ::testing::Test {
     std::filesystem::current_path(directory);
     ResetGameState();
     hl::Reset();
-    fixedMillisecond = 0;
-    readClockMillisecond = &FixedMillisecond;
+    seed_.emplace(0);
   }
 
   void TearDown() override {
-    readClockMillisecond = &win::LocalMillisecond;
+    seed_.reset();
     hl::Reset();
     std::filesystem::current_path(previousDirectory);
     std::filesystem::remove_all(directory);
@@ -44,12 +43,12 @@ class GameTest : public ::testing::Test {
   // Start-up as the program does it, then the little level's worked board
   // (seed 0) through the menu.
   void StartOnWorkedBoard() {
-    ASSERT_TRUE(StartUp(1));
-    Pump();
-    hl::Command(CommandLittle);
-    Pump();
+    ASSERT_TRUE(StartHeadlessGame(LevelLittle));
     ASSERT_EQ(game.currentLevel, LevelLittle);
   }
+
+  // The seed of the deals from now on (0 at the start of each test).
+  void FixSeed(std::uint32_t seed) { seed_->Set(seed); }
 
   static void Pump() { hl::PumpMessages(); }
 
@@ -93,7 +92,7 @@ class GameTest : public ::testing::Test {
   void ReachGameOver() {
     StartOnWorkedBoard();
     for (int n = 1; n < TileCount(); ++n) ClickNumber(n);
-    game.elapsedSeconds = 999;  // never ranks
+    game.elapsedSeconds = EmptyEntryTime;  // never ranks
     ClickNumber(TileCount());
     ASSERT_EQ(game.phase, PhaseGameOver);
   }
@@ -102,11 +101,9 @@ class GameTest : public ::testing::Test {
 
   std::filesystem::path previousDirectory;
   std::filesystem::path directory;
-};
 
-// 0x00RRGGBB as the headless client area holds it.
-constexpr std::uint32_t Xrgb(int r, int g, int b) {
-  return static_cast<std::uint32_t>(r << 16 | g << 8 | b);
-}
+ private:
+  std::optional<FixedSeed> seed_;
+};
 
 }  // namespace qo::test

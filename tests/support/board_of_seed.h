@@ -11,28 +11,23 @@
 #include "game/deal.h"
 #include "game/layout.h"
 #include "game/state.h"
+#include "tests/support/fixed_seed.h"
+#include "tests/support/pixels.h"
 
 namespace qo::test {
 
-inline std::uint32_t boardSeed = 0;
-inline int BoardSeed() { return static_cast<int>(boardSeed); }
-
 // The tiles the game deals for that seed and level.
 inline std::vector<Tile> BoardOfSeed(int seed, Level level) {
-  boardSeed = static_cast<std::uint32_t>(seed);
-  readClockMillisecond = &BoardSeed;
+  const FixedSeed fixed(static_cast<std::uint32_t>(seed));
   game.currentLevel = level;
   DealGame();
   LayOutBoard();
   return std::vector<Tile>(game.board.begin(), game.board.begin() + TileCount());
 }
 
-// 0x00RRGGBB, as screenshots hold pixels.
-inline std::uint32_t ScreenRgb(gfx::Colour c) {
-  return static_cast<std::uint32_t>(gfx::RedOf(c)) << 16 |
-         static_cast<std::uint32_t>(gfx::GreenOf(c)) << 8 |
-         static_cast<std::uint32_t>(gfx::BlueOf(c));
-}
+// Screenshots hold pixels as client areas do; the name the Windows
+// end-to-end test reads them by.
+constexpr std::uint32_t ScreenRgb(gfx::Colour c) { return PixelOf(c); }
 
 // A board matches when every tile's outline corner has its ink and the pixel
 // inside it its fill. `boardPixel(x, y)` reads the picture in board
@@ -41,9 +36,9 @@ template <class BoardPixel>
 bool BoardMatches(const BoardPixel& boardPixel, const std::vector<Tile>& tiles) {
   for (const Tile& t : tiles) {
     if (boardPixel(t.tileLeft, t.tileTop) !=
-            ScreenRgb(PaletteColours[static_cast<std::size_t>(t.tileInk)]) ||
+            PixelOf(PaletteColours[static_cast<std::size_t>(t.tileInk)]) ||
         boardPixel(t.tileLeft + 1, t.tileTop + 1) !=
-            ScreenRgb(PaletteColours[static_cast<std::size_t>(t.tileFill)]))
+            PixelOf(PaletteColours[static_cast<std::size_t>(t.tileFill)]))
       return false;
   }
   return true;
@@ -70,7 +65,7 @@ struct BoardLook {
 };
 template <class BoardPixel>
 BoardLook LookAtBoard(const BoardPixel& boardPixel) {
-  const std::uint32_t dot = ScreenRgb(gfx::Rgb(150, 150, 180));
+  const std::uint32_t dot = PixelOf(gfx::Rgb(150, 150, 180));
   BoardLook look;
   int black = 0;
   for (int y = 1; y < BoardHeight - 1; ++y) {

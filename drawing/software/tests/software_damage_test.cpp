@@ -15,6 +15,7 @@
 #include "drawing/software/surface.h"
 #include "shell/headless/headless.h"
 #include "shell/win.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -278,9 +279,7 @@ TEST_P(ShortcutTest, CopiesAllThatCanDifferAndNoMore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, ShortcutTest, ::testing::ValuesIn(ShortcutCases),
-                         [](const ::testing::TestParamInfo<ShortcutCase>& param) {
-                           return std::string(param.param.name);
-                         });
+                         qo::test::CaseName());
 
 TEST(SoftwareDamageTest, ARepeatAfterOnlyTheTileChangedCopiesTheTile) {
   World w;

@@ -2,12 +2,15 @@
 // tracks the handles it hands out and fails the call numbered `failAt`
 // (from 1) in one of three ways: once, persisting for every later call of
 // the same operation (a disk that stays full, a device that stays broken for
-// writes), or for every later call of any operation.
+// writes), or for every later call of any operation. A few further plans
+// bend what succeeds: short writes, a target that is not writable, another
+// process taking the name of the next file created.
 #pragma once
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,19 +25,26 @@ struct FaultPlan {
   int failAt = 0;  // 0: nothing fails
   FaultMode mode = FaultMode::Once;
   int error = EIO;
-  // The failing write first writes half of what it was given and reports
-  // success; the failure then hits the next write (a disk filling up).
+  // The failing write writes half of what it was given and reports success.
+  bool shortWrite = false;
+  // As shortWrite, and the failure then hits the next call (a disk filling
+  // up).
   bool partialFirst = false;
+  std::size_t writeLimit = 0;   // if not 0: no write writes more than this
+  bool readOnlyTarget = false;  // statPath reports the file as not writable
+  bool squatNextName = false;   // another file appears under the next name created
 };
 
 struct FaultInjector {
   FaultPlan plan;
-  std::vector<std::string> log;  // operation names, in call order
-  std::set<FileHandle> open;     // handed out and not closed yet
+  std::vector<std::string> log;           // operation names, in call order
+  std::vector<std::string> createdPaths;  // createExclusive's paths, in call order
+  std::set<FileHandle> open;              // handed out and not closed yet
   int closedTwice = 0;
   int failures = 0;  // calls that were failed
   std::string firstFailed;
 
+  // Forgets what happened, keeps the plan.
   void Clear() {
     const FaultPlan kept = plan;
     *this = FaultInjector{};
@@ -73,6 +83,11 @@ inline int Read(FileHandle file, char* buffer, std::size_t capacity, std::size_t
   return systemFileOps.read(file, buffer, capacity, count);
 }
 inline int CreateExclusive(const char* path, FileHandle* file) {
+  if (faults.plan.squatNextName) {
+    std::ofstream(path, std::ios::binary) << "someone else's";
+    faults.plan.squatNextName = false;
+  }
+  faults.createdPaths.emplace_back(path);
   if (faults.Fails("createExclusive")) return faults.plan.error;
   const int error = systemFileOps.createExclusive(path, file);
   if (error == 0) faults.open.insert(*file);
@@ -86,14 +101,17 @@ inline int OpenWrite(const char* path, FileHandle* file) {
 }
 inline int Write(FileHandle file, const char* data, std::size_t size, std::size_t* count) {
   if (faults.Fails("write")) {
-    if (!faults.plan.partialFirst) return faults.plan.error;
-    // Half goes through; the failure moves on to the next write.
-    faults.plan.partialFirst = false;
-    faults.plan.failAt = static_cast<int>(faults.log.size()) + 1;
-    faults.firstFailed.clear();
-    --faults.failures;
+    if (!faults.plan.shortWrite && !faults.plan.partialFirst) return faults.plan.error;
+    if (faults.plan.partialFirst) {
+      // Half goes through; the failure moves on to the next call.
+      faults.plan.partialFirst = false;
+      faults.plan.failAt = static_cast<int>(faults.log.size()) + 1;
+      faults.firstFailed.clear();
+      --faults.failures;
+    }
     size = size > 1 ? size / 2 : size;
   }
+  if (faults.plan.writeLimit > 0 && size > faults.plan.writeLimit) size = faults.plan.writeLimit;
   return systemFileOps.write(file, data, size, count);
 }
 inline int SyncFile(FileHandle file) {
@@ -133,7 +151,9 @@ inline int ListDirectory(const char* path, std::vector<std::string>* names) {
 }
 inline int StatPath(const char* path, FileInfo* info) {
   if (faults.Fails("statPath")) return faults.plan.error;
-  return systemFileOps.statPath(path, info);
+  const int error = systemFileOps.statPath(path, info);
+  if (error == 0 && faults.plan.readOnlyTarget) info->writable = false;
+  return error;
 }
 inline int SetPermissions(FileHandle file, unsigned permissions) {
   if (faults.Fails("setPermissions")) return faults.plan.error;

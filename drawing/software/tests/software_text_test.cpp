@@ -21,7 +21,7 @@
 #include "drawing/gdi.h"
 #include "drawing/software/fonts.h"
 #include "drawing/software/surface.h"
-#include "tests/drawing/software_canvas_support.h"
+#include "drawing/software/tests/software_canvas_support.h"
 
 namespace qo::software_test {
 namespace {
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The average width at 21 pixels to the em: 1229 / 2048 x 21 = 12.6.
                       CellCase{"CourierNoWidth", "Courier New", 24, 0, 700, "5", 13, 23},
                       CellCase{"ArialStatusDigit", "Arial", 15, 0, 100, "0", 7, 15}),
-    SoftwareCaseName());
+    test::CaseName());
 
 // Every digit cell a tile can have: insides 14 to 78 pixels, one digit the
 // whole width, two digits half of it each.
@@ -475,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClipCase{"WhollyLeft", -200, 0}, ClipCase{"WhollyBelow", 0, 40},
                       ClipCase{"ExtremeNegative", INT32_MIN, INT32_MIN},
                       ClipCase{"ExtremePositive", INT32_MAX, INT32_MAX}),
-    SoftwareCaseName());
+    test::CaseName());
 
 TEST_F(SoftwareCanvasTest, EmptyTextDrawsNothing) {
   Canvas canvas(20, 30, Marker);

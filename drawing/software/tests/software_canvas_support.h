@@ -11,6 +11,7 @@
 
 #include "drawing/gdi.h"
 #include "drawing/software/surface.h"
+#include "tests/support/case_name.h"
 
 namespace gfx::sw {
 
@@ -99,13 +100,6 @@ class SoftwareCanvasCaseTest : public ::testing::TestWithParam<Param> {
   void SetUp() override { before_ = gfx::sw::CountLiveObjects(); }
   void TearDown() override { EXPECT_EQ(gfx::sw::CountLiveObjects(), before_) << "objects leaked"; }
   gfx::sw::LiveObjects before_;
-};
-
-struct SoftwareCaseName {
-  template <class Param>
-  std::string operator()(const ::testing::TestParamInfo<Param>& caseInfo) const {
-    return caseInfo.param.name;
-  }
 };
 
 }  // namespace qo::software_test

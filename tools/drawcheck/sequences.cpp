@@ -1,31 +1,15 @@
-// qo-drawcheck: the same drawing sequences on whichever drawing backend the
-// program is linked with, to compare two backends (our software canvas and
-// the system's GDI) pixel for pixel.
-//
-//   qo-drawcheck dump OUT          runs every sequence, writes the pixels
-//   qo-drawcheck compare A B       compares two dumps; exit 0 when they agree
-//   qo-drawcheck glyph A B SEQ C   shows glyph C of glyph sequence SEQ from both
-//
-// Each sequence draws on a 481 x 361 canvas made the way the game makes its
-// board canvas, compatible with the context of a headless window, and is
-// read back by copying it to that window. Every sequence must agree exactly,
-// text included: shapes, lines, pixels and block copies; texts in the fonts
-// the game makes; every glyph of those fonts alone; cell heights and
-// baselines at every height; the game's boards (the worked one, and new
-// boards of five seeds at each level) and its panels. For the text, compare
-// also tells the share of text-cell pixels (digit cells, panel texts,
-// glyphs) that the two have equal.
+// qo-drawcheck's sequences: shapes, lines, pixels and block copies; texts in
+// the fonts the game makes; every glyph of those fonts alone; cell heights
+// and baselines at every height; the game's boards and panels. Each draws on
+// a canvas made the way the game makes its board canvas, compatible with the
+// context of a headless window, and is read back by copying it to that
+// window.
 #include <algorithm>
-#include <cerrno>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,28 +17,19 @@
 #include "drawing/board.h"
 #include "drawing/gdi.h"
 #include "drawing/resources.h"
-#include "game/deal.h"
 #include "game/state.h"
 #include "shell/app.h"
 #include "shell/headless/headless.h"
 #include "shell/win.h"
+#include "tests/support/headless_game.h"
+#include "tests/support/no_file_ops.h"
+#include "tests/support/pixels.h"
+#include "tools/drawcheck/drawcheck.h"
 
+namespace qo::drawcheck {
 namespace {
 
 namespace hl = win::headless;
-
-constexpr int Width = qo::BoardWidth;
-constexpr int Height = qo::BoardHeight;
-
-// What a sequence's meta holds, for the text cells it is measured by.
-enum class Kind : std::uint32_t { Exact = 0, Text = 1, Board = 2, Panel = 3, Glyphs = 4 };
-
-struct Result {
-  std::string name;
-  Kind kind = Kind::Exact;
-  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, Width x Height
-  std::vector<std::int32_t> meta;     // what the comparison of its kind needs
-};
 
 // ---- A headless window and canvases like the game's --------------------------
 
@@ -485,9 +460,6 @@ Result DrawHeights(gfx::Dc dc, Objects& o, const Heights& run, win::Window windo
   return {run.name, Kind::Glyphs, ReadBack(window, dc), meta};
 }
 
-// Slots leave room around each cell, so that a cell larger than asked shows.
-constexpr int SlotMargin = 3;
-
 Result DrawGlyphs(gfx::Dc dc, Objects& o, const GlyphFont& f, win::Window window) {
   o.Clear(TextGround);
   gfx::Font font = gfx::CreateFontA(f.height, f.width, f.weight, f.face);
@@ -518,65 +490,6 @@ Result DrawGlyphs(gfx::Dc dc, Objects& o, const GlyphFont& f, win::Window window
 }
 
 // ---- The game's board -----------------------------------------------------------
-
-int seedMillisecond = 0;
-int FixedMillisecond() { return seedMillisecond; }
-
-// The champions file is neither read nor written: the table is the default
-// one, and no Qo.ini appears where the tool runs.
-int NoFile(const char*, qo::FileHandle*) { return ENOENT; }
-int NoRead(qo::FileHandle, char*, std::size_t, std::size_t*) { return EBADF; }
-int NoWrite(qo::FileHandle, const char*, std::size_t, std::size_t*) { return EBADF; }
-int NoHandle(qo::FileHandle) { return EBADF; }
-int NoPath(const char*) { return EACCES; }
-int NoRename(const char*, const char*) { return EACCES; }
-int NoStat(const char*, qo::FileInfo*) { return ENOENT; }
-int NoPermissions(qo::FileHandle, unsigned) { return EBADF; }
-int NoLink(const char*, std::string*) { return ENOENT; }
-int NoSize(qo::FileHandle, std::uint64_t) { return EBADF; }
-int NoList(const char*, std::vector<std::string>*) { return ENOENT; }
-int NoOwner(qo::FileHandle, long long, long long) { return EBADF; }
-constexpr qo::FileOps noFileOps = {
-    .openRead = &NoFile,
-    .read = &NoRead,
-    .createExclusive = &NoFile,
-    .openWrite = &NoFile,
-    .write = &NoWrite,
-    .syncFile = &NoHandle,
-    .truncateFile = &NoSize,
-    .close = &NoHandle,
-    .rename = &NoRename,
-    .syncDirectory = &NoPath,
-    .removeFile = &NoPath,
-    .removeAbandoned = &NoPath,
-    .listDirectory = &NoList,
-    .statPath = &NoStat,
-    .setPermissions = &NoPermissions,
-    .setOwner = &NoOwner,
-    .readLink = &NoLink,
-    .lockDirectory = &NoFile,
-    .unlockDirectory = &NoHandle,
-};
-
-// The game started on the headless window, on the little level's board of
-// seed 0; false if it did not start.
-bool StartGameOnWorkedBoard() {
-  hl::Reset();
-  qo::ResetGameState();
-  seedMillisecond = 0;
-  qo::readClockMillisecond = &FixedMillisecond;
-  if (!qo::StartUp(1)) return false;
-  hl::PumpMessages();
-  hl::Command(qo::CommandLittle);
-  hl::PumpMessages();
-  return qo::game.currentLevel == qo::LevelLittle;
-}
-
-void StopGame() {
-  qo::ReleaseResources();
-  hl::Reset();
-  qo::readClockMillisecond = &win::LocalMillisecond;
-}
 
 // Tile rectangles and colours for the comparison: per tile left, top,
 // width, height, ink and fill colour.
@@ -638,7 +551,9 @@ std::vector<TextCells> ChampionsTexts() {
 
 std::vector<Result> BoardResults() {
   std::vector<Result> results;
-  if (!StartGameOnWorkedBoard()) {
+  // The worked board: the little level's board of seed 0.
+  std::optional<qo::test::HeadlessGame> worked(std::in_place, qo::LevelLittle, 0);
+  if (!worked->Started()) {
     std::fprintf(stderr, "qo-drawcheck: the game did not start\n");
     return results;
   }
@@ -726,31 +641,29 @@ std::vector<Result> BoardResults() {
   hl::PumpMessages();
   results.push_back({"panel.champions-record", Kind::Panel, ReadBack(qo::game.mainWindow, board),
                      PanelMeta({100, 28, 383, 330}, ChampionsTexts())});
-  StopGame();
+  worked.reset();
 
   // New boards of other seeds at every level, as StartGame paints them.
   constexpr int seeds[] = {0, 77, 327, 500, 999};
   constexpr struct {
-    unsigned command;
+    qo::Level level;
     const char* name;
-  } levels[] = {{qo::CommandLittle, "little"},
-                {qo::CommandMedium, "medium"},
-                {qo::CommandGreatest, "greatest"}};
+  } levels[] = {
+      {qo::LevelLittle, "little"}, {qo::LevelMedium, "medium"}, {qo::LevelGreatest, "greatest"}};
   for (int seed : seeds) {
     for (const auto& level : levels) {
-      if (!StartGameOnWorkedBoard()) break;
-      seedMillisecond = seed;
-      hl::Command(level.command);
-      hl::PumpMessages();
+      const qo::test::HeadlessGame game(level.level, static_cast<std::uint32_t>(seed));
+      if (!game.Started()) break;
       results.push_back({"board.seed-" + std::to_string(seed) + "-" + level.name, Kind::Board,
                          ReadBack(qo::game.mainWindow, qo::game.boardDc), TileMeta()});
-      StopGame();
     }
   }
   return results;
 }
 
 // ---- Running and dumping ----------------------------------------------------------
+
+}  // namespace
 
 std::vector<Result> RunAll() {
   std::vector<Result> results;
@@ -817,352 +730,10 @@ std::vector<Result> RunAll() {
   }
   hl::Reset();
   {
-    qo::ScopedFileOps noFile(noFileOps);
+    qo::ScopedFileOps noFile(qo::test::noFileOps);
     for (Result& r : BoardResults()) results.push_back(std::move(r));
   }
   return results;
 }
 
-constexpr char Magic[] = "qo-drawcheck 1\n";
-
-void PutU32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-bool Dump(const char* path) {
-  const std::vector<Result> results = RunAll();
-  std::string out = Magic;
-  PutU32(out, static_cast<std::uint32_t>(results.size()));
-  for (const Result& r : results) {
-    PutU32(out, static_cast<std::uint32_t>(r.name.size()));
-    out += r.name;
-    PutU32(out, static_cast<std::uint32_t>(r.kind));
-    PutU32(out, static_cast<std::uint32_t>(r.meta.size()));
-    for (std::int32_t m : r.meta) PutU32(out, static_cast<std::uint32_t>(m));
-    PutU32(out, static_cast<std::uint32_t>(r.pixels.size()));
-    for (std::uint32_t p : r.pixels) PutU32(out, p);
-  }
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(out.data(), static_cast<std::streamsize>(out.size()));
-  file.close();
-  if (!file) {
-    std::fprintf(stderr, "qo-drawcheck: cannot write %s\n", path);
-    return false;
-  }
-  std::printf("qo-drawcheck: %d sequences written to %s\n", static_cast<int>(results.size()), path);
-  return true;
-}
-
-// ---- Reading and comparing ----------------------------------------------------------
-
-class Reader {
- public:
-  explicit Reader(std::string data) : data_(std::move(data)) {}
-  bool U32(std::uint32_t* v) {
-    if (at_ + 4 > data_.size()) return false;
-    *v = 0;
-    for (int i = 0; i < 4; ++i) {
-      *v |= static_cast<std::uint32_t>(static_cast<unsigned char>(data_[at_ + i])) << (8 * i);
-    }
-    at_ += 4;
-    return true;
-  }
-  bool Bytes(std::size_t n, std::string* out) {
-    if (at_ + n > data_.size()) return false;
-    *out = data_.substr(at_, n);
-    at_ += n;
-    return true;
-  }
-
- private:
-  std::string data_;
-  std::size_t at_ = 0;
-};
-
-bool Load(const char* path, std::vector<Result>* results) {
-  std::ifstream file(path, std::ios::binary);
-  std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (data.compare(0, sizeof Magic - 1, Magic) != 0) {
-    std::fprintf(stderr, "qo-drawcheck: %s is no dump\n", path);
-    return false;
-  }
-  Reader in(data.substr(sizeof Magic - 1));
-  std::uint32_t count = 0;
-  if (!in.U32(&count)) return false;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    Result r;
-    std::uint32_t n = 0;
-    std::uint32_t kind = 0;
-    if (!in.U32(&n) || !in.Bytes(n, &r.name) || !in.U32(&kind) || !in.U32(&n)) return false;
-    r.kind = static_cast<Kind>(kind);
-    r.meta.resize(n);
-    for (std::int32_t& m : r.meta) {
-      std::uint32_t v = 0;
-      if (!in.U32(&v)) return false;
-      m = static_cast<std::int32_t>(v);
-    }
-    if (!in.U32(&n) || n != static_cast<std::uint32_t>(Width) * Height) return false;
-    r.pixels.resize(n);
-    for (std::uint32_t& p : r.pixels) {
-      if (!in.U32(&p)) return false;
-    }
-    results->push_back(std::move(r));
-  }
-  return true;
-}
-
-std::uint32_t At(const Result& r, int x, int y) {
-  return r.pixels[static_cast<std::size_t>(y) * Width + x];
-}
-
-// gdi.h colours (0x00BBGGRR) as the surface holds them (0x00RRGGBB).
-std::uint32_t SurfaceColour(std::int32_t colour) {
-  const auto c = static_cast<gfx::Colour>(colour);
-  return static_cast<std::uint32_t>(gfx::RedOf(c)) << 16 |
-         static_cast<std::uint32_t>(gfx::GreenOf(c)) << 8 |
-         static_cast<std::uint32_t>(gfx::BlueOf(c));
-}
-
-// Collects what differs, printing the first few of each check.
-class Verdict {
- public:
-  explicit Verdict(const std::string& name) : name_(name) {}
-  void Fail(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-    if (++failures_ <= 8) {
-      std::printf("  %s: ", name_.c_str());
-      va_list args;
-      va_start(args, format);
-      std::vprintf(format, args);
-      va_end(args);
-      std::printf("\n");
-    }
-  }
-  bool Ok() const { return failures_ == 0; }
-  int Failures() const { return failures_; }
-
- private:
-  std::string name_;
-  int failures_ = 0;
-};
-
-// Pixels of text cells that the two dumps have equal, per kind of text.
-struct Share {
-  long long equal = 0;
-  long long total = 0;
-  void Add(bool same) {
-    ++total;
-    if (same) ++equal;
-  }
-  double Percent() const {
-    return total == 0 ? 100.0 : 100.0 * static_cast<double>(equal) / static_cast<double>(total);
-  }
-};
-std::map<std::string, Share> shares;
-
-void CompareExact(const Result& a, const Result& b, Verdict& v) {
-  int differing = 0;
-  for (int y = 0; y < Height; ++y) {
-    for (int x = 0; x < Width; ++x) {
-      if (At(a, x, y) != At(b, x, y) && ++differing <= 5) {
-        v.Fail("pixel (%d, %d): %06X and %06X", x, y, At(a, x, y), At(b, x, y));
-      }
-    }
-  }
-  if (differing > 5) v.Fail("%d pixels differ in all", differing);
-}
-
-// The text cells of a sequence, as a mask over the canvas, for the share of
-// their pixels the two dumps have equal: the inside of every tile (its digits'
-// cells) on a board; the cells of a panel's texts; the cells of a glyph
-// sequence's characters; none in the other sequences. False when the two
-// dumps describe different drawings.
-bool MaskTextCells(const Result& a, const Result& b, std::vector<bool>* cells) {
-  cells->assign(static_cast<std::size_t>(Width) * Height, false);
-  if (a.meta != b.meta) return false;
-  const std::vector<std::int32_t>& m = a.meta;
-  const auto mark = [&](int left, int top, int right, int bottom) {
-    for (int y = std::max(top, 0); y < std::min(bottom, Height); ++y) {
-      for (int x = std::max(left, 0); x < std::min(right, Width); ++x) {
-        (*cells)[static_cast<std::size_t>(y) * Width + x] = true;
-      }
-    }
-  };
-  // Tiles as left, top, width, height, ink, fill from `first` on.
-  const auto markTiles = [&](std::size_t first) {
-    if (first > m.size() || (m.size() - first) % 6 != 0) return false;
-    for (std::size_t t = first; t < m.size(); t += 6) {
-      mark(m[t] + 1, m[t + 1] + 1, m[t] + m[t + 2] - 1, m[t + 1] + m[t + 3] - 1);
-    }
-    return true;
-  };
-  switch (a.kind) {
-    case Kind::Board:
-      return markTiles(0);
-    case Kind::Panel: {
-      // The panel's rectangle, a count of text rectangles, those, the tiles.
-      if (m.size() < 5 || m[4] < 0) return false;
-      const std::size_t texts = static_cast<std::size_t>(m[4]);
-      const std::size_t tiles = 5 + 4 * texts;
-      if (tiles > m.size() || (m.size() - tiles) % 6 != 0) return false;
-      for (std::size_t t = 0; t < texts; ++t) {
-        const std::int32_t* r = &m[5 + 4 * t];
-        mark(r[0], r[1], r[2], r[3]);
-      }
-      return true;
-    }
-    case Kind::Glyphs:
-      // Colours, the cell's width (0: the slot's) and height, the slot's
-      // width and height, then per glyph its point and character.
-      if (m.size() < 7 || (m.size() - 7) % 3 != 0) return false;
-      for (std::size_t g = 7; g < m.size(); g += 3) {
-        const int cellWidth = m[3] > 0 ? m[3] : m[5] - 2 * SlotMargin;
-        mark(m[g], m[g + 1], m[g] + cellWidth, m[g + 1] + m[4]);
-      }
-      return true;
-    default:
-      return true;
-  }
-}
-
-// Glyph by glyph, the pixels of each slot that differ, in the cell and
-// around it.
-void ReportGlyphs(const Result& a, const Result& b, Verdict& v) {
-  const int cellWidth = a.meta[3];
-  const int cellHeight = a.meta[4];
-  const int slotWidth = a.meta[5];
-  const int slotHeight = a.meta[6];
-  std::string report;
-  for (std::size_t g = 7; g < a.meta.size(); g += 3) {
-    const int x = a.meta[g];
-    const int y = a.meta[g + 1];
-    const int code = a.meta[g + 2];
-    int inCell = 0;
-    int outside = 0;
-    for (int py = std::max(y - SlotMargin, 0); py < std::min(y - SlotMargin + slotHeight, Height);
-         ++py) {
-      for (int px = std::max(x - SlotMargin, 0); px < std::min(x - SlotMargin + slotWidth, Width);
-           ++px) {
-        if (At(a, px, py) == At(b, px, py)) continue;
-        const bool cell =
-            px >= x && py >= y && py < y + cellHeight && (cellWidth == 0 || px < x + cellWidth);
-        ++(cell ? inCell : outside);
-      }
-    }
-    if (inCell + outside > 0) {
-      char line[64];
-      std::snprintf(line, sizeof line, " '%c' %d+%d", code >= 32 && code < 127 ? code : '?', inCell,
-                    outside);
-      report += line;
-    }
-  }
-  if (!report.empty()) v.Fail("glyphs that differ (in the cell + around it):%s", report.c_str());
-}
-
-// One glyph of a glyph sequence from both dumps, row by row: '.' the canvas
-// around the cell, '-' the cell's background, '#' ink; on the right, where
-// the two differ, 'a' ink only in the first, 'b' ink only in the second, '?'
-// any other difference.
-int ShowGlyph(const char* pathA, const char* pathB, const std::string& name, int code) {
-  std::vector<Result> a;
-  std::vector<Result> b;
-  if (!Load(pathA, &a) || !Load(pathB, &b)) {
-    std::fprintf(stderr, "qo-drawcheck: cannot read the dumps\n");
-    return 2;
-  }
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    if (a[i].name != name || a[i].kind != Kind::Glyphs || a[i].meta != b[i].meta) continue;
-    const Result& ra = a[i];
-    const std::uint32_t ground = SurfaceColour(ra.meta[0]);
-    const std::uint32_t ink = SurfaceColour(ra.meta[2]);
-    for (std::size_t g = 7; g + 2 < ra.meta.size(); g += 3) {
-      if (ra.meta[g + 2] != code) continue;
-      const int x = std::max(ra.meta[g] - SlotMargin, 0);
-      const int y = std::max(ra.meta[g + 1] - SlotMargin, 0);
-      const auto sign = [&](const Result& r, int px, int py) {
-        const std::uint32_t p = At(r, px, py);
-        return p == ground ? '.' : p == ink ? '#' : '-';
-      };
-      for (int py = y; py < std::min(y + ra.meta[6], Height); ++py) {
-        std::string left, right, diff;
-        for (int px = x; px < std::min(x + ra.meta[5], Width); ++px) {
-          const char ca = sign(ra, px, py);
-          const char cb = sign(b[i], px, py);
-          left += ca;
-          right += cb;
-          diff += ca == cb ? ' ' : ca == '#' ? 'a' : cb == '#' ? 'b' : '?';
-        }
-        std::printf("%3d %s  %s  %s\n", py - y - SlotMargin, left.c_str(), right.c_str(),
-                    diff.c_str());
-      }
-      return 0;
-    }
-  }
-  std::fprintf(stderr, "qo-drawcheck: no glyph %d in %s\n", code, name.c_str());
-  return 1;
-}
-
-int Compare(const char* pathA, const char* pathB) {
-  std::vector<Result> a;
-  std::vector<Result> b;
-  if (!Load(pathA, &a) || !Load(pathB, &b)) {
-    std::fprintf(stderr, "qo-drawcheck: cannot read the dumps\n");
-    return 2;
-  }
-  if (a.size() != b.size() || a.empty()) {
-    std::printf("the dumps hold %d and %d sequences\n", static_cast<int>(a.size()),
-                static_cast<int>(b.size()));
-    return 1;
-  }
-  int passed = 0;
-  int failed = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    Verdict v(a[i].name);
-    std::vector<bool> cells;
-    if (a[i].name != b[i].name || a[i].kind != b[i].kind) {
-      v.Fail("paired with %s", b[i].name.c_str());
-    } else if (!MaskTextCells(a[i], b[i], &cells)) {
-      v.Fail("the two dumps describe different drawings");
-    } else {
-      CompareExact(a[i], b[i], v);
-      if (a[i].kind == Kind::Glyphs && !v.Ok()) ReportGlyphs(a[i], b[i], v);
-      Share share;
-      for (std::size_t p = 0; p < cells.size(); ++p) {
-        if (cells[p]) share.Add(a[i].pixels[p] == b[i].pixels[p]);
-      }
-      if (share.total > 0) {
-        // The boards of the seeds together by level.
-        std::string group = a[i].name;
-        if (group.rfind("board.seed-", 0) == 0) {
-          group = "board digit cells, " + group.substr(group.rfind('-') + 1);
-        }
-        shares[group].equal += share.equal;
-        shares[group].total += share.total;
-        std::printf("  text cells: %lld of %lld pixels equal (%.2f %%)\n", share.equal, share.total,
-                    share.Percent());
-      }
-    }
-    std::printf("%-28s %s\n", a[i].name.c_str(), v.Ok() ? "same" : "DIFFERENT");
-    (v.Ok() ? passed : failed)++;
-  }
-  std::printf("Pixels equal in text cells:\n");
-  for (const auto& [name, share] : shares) {
-    std::printf("  %-32s %8lld of %8lld  %6.2f %%\n", name.c_str(), share.equal, share.total,
-                share.Percent());
-  }
-  std::printf("%d passed, %d failed\n", passed, failed);
-  return failed == 0 ? 0 : 1;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return Dump(argv[2]) ? 0 : 1;
-  if (argc == 4 && std::strcmp(argv[1], "compare") == 0) return Compare(argv[2], argv[3]);
-  if (argc == 6 && std::strcmp(argv[1], "glyph") == 0)
-    return ShowGlyph(argv[2], argv[3], argv[4], static_cast<unsigned char>(argv[5][0]));
-  std::fprintf(stderr,
-               "usage: qo-drawcheck dump OUT\n"
-               "       qo-drawcheck compare A B\n"
-               "       qo-drawcheck glyph A B SEQUENCE CHARACTER\n");
-  return 2;
-}
+}  // namespace qo::drawcheck

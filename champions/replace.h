@@ -1,0 +1,63 @@
+// Inside the champions file's code: the durable replacement of the file.
+// The new content goes to a new temporary file beside the target, which is
+// synced, closed and renamed over it, and the folder synced; where that
+// would lose the file's other names or its owner, or the folder refuses new
+// files, the file is written in place. Saves of other games in the same
+// folder take turns through the folder's lock.
+#pragma once
+
+#include <string>
+
+#include "champions/file_ops.h"
+#include "game/state.h"
+
+namespace qo::champions_io {
+
+// The folder part of `path` ("." for a bare name).
+std::string DirectoryOf(const std::string& path);
+
+// The file `path` finally names: symbolic links followed, a relative target
+// taken from its link's directory. The file need not exist.
+bool ResolveLinks(const std::string& path, std::string* resolved);
+
+// Removes the temporary files that saves of `target` left when they died;
+// those a running save still writes stay. Nothing here decides the save.
+void RemoveAbandonedTemporaries(const std::string& target);
+
+// The folder's lock, held for the object's lifetime if it could be taken.
+// It is waited for a moment at most; without it the save goes on as it
+// would alone.
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(const std::string& directory);
+  ~DirectoryLock();
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  FileHandle lock_ = NoFileHandle;
+  bool held_ = false;
+};
+
+// The file as it is when the save begins.
+struct CurrentFile {
+  bool exists = false;
+  bool valid = false;  // it holds a table, `table`
+  ChampionTable table{};
+  std::string bytes;  // its content, if `whole` all of it
+  bool whole = false;
+};
+
+struct Placement {
+  bool placed = false;   // the new content is what the file holds
+  bool durable = false;  // and it is on the disk
+};
+
+// Puts `text` in place of the file `target` (links already followed):
+// a temporary file renamed over it, or, where that would lose the file's
+// other names or its owner or the folder refuses, written in place (with
+// `current`'s bytes put back if that fails midway).
+Placement WriteTable(const std::string& target, const std::string& text,
+                     const CurrentFile& current);
+
+}  // namespace qo::champions_io
