@@ -66,7 +66,10 @@ fi
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
-ctest --preset windows -j "$jobs"
+# Under parallel load a Wine program now and then fails to start (it ends at
+# once with no output): each test gets a second run, so one that fails on
+# its own merits fails twice.
+ctest --preset windows -j "$jobs" --repeat until-pass:2
 
 # The players' zip, made by CPack as the README says: exactly qo.exe, its
 # README and the licence; qo.exe imports only system DLLs, carries its

@@ -25,10 +25,6 @@ inline std::vector<Tile> BoardOfSeed(int seed, Level level) {
   return std::vector<Tile>(game.board.begin(), game.board.begin() + TileCount());
 }
 
-// Screenshots hold pixels as client areas do; the name the Windows
-// end-to-end test reads them by.
-constexpr std::uint32_t ScreenRgb(gfx::Colour c) { return PixelOf(c); }
-
 // A board matches when every tile's outline corner has its ink and the pixel
 // inside it its fill. `boardPixel(x, y)` reads the picture in board
 // coordinates as 0x00RRGGBB.

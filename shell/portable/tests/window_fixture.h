@@ -11,6 +11,7 @@
 
 #include "shell/headless/headless.h"
 #include "shell/win.h"
+#include "tests/support/case_name.h"
 
 namespace qo::test {
 
@@ -32,14 +33,6 @@ inline std::int32_t RecordingProcedure(win::Window window, unsigned message, win
   }
   return 0;
 }
-
-// Names parameterised cases after their `name` field.
-struct CaseName {
-  template <class Param>
-  std::string operator()(const ::testing::TestParamInfo<Param>& caseInfo) const {
-    return caseInfo.param.name;
-  }
-};
 
 inline constexpr const char* TestClass = "TestClass";
 

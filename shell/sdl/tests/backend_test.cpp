@@ -11,6 +11,7 @@
 #include "shell/app.h"
 #include "shell/sdl/input_map.h"
 #include "shell/sdl/sdl_backend.h"
+#include "tests/support/pixels.h"
 
 namespace win::sdl {
 namespace {
@@ -175,9 +176,7 @@ class Backend : public testing::Test {
     std::vector<std::uint32_t> out;
     for (int y = 0; y < 381; ++y) {
       for (int x = 0; x < 481; ++x) {
-        const gfx::Colour c = gfx::GetPixel(dc, x, y);
-        out.push_back(static_cast<std::uint32_t>(gfx::RedOf(c)) << 16 |
-                      static_cast<std::uint32_t>(gfx::GreenOf(c)) << 8 | gfx::BlueOf(c));
+        out.push_back(qo::test::PixelOf(gfx::GetPixel(dc, x, y)));
       }
     }
     gfx::ReleaseDC(window_, dc);

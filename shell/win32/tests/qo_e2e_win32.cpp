@@ -94,7 +94,7 @@ auto BoardPixels(const Shot& s) {
 // button face.
 bool LooksLikeBoard(const Shot& s) {
   const qo::test::BoardLook b = qo::test::LookAtBoard(BoardPixels(s));
-  const std::uint32_t face = qo::test::ScreenRgb(::GetSysColor(COLOR_BTNFACE));
+  const std::uint32_t face = qo::test::PixelOf(::GetSysColor(COLOR_BTNFACE));
   return b.black > 0.2 && b.dotsOnGrid > 200 && b.dotsOffGrid == 0 &&
          Share(s, 0, 362, qo::BoardWidth, 381, face) > 0.5;
 }
