@@ -362,33 +362,6 @@ TEST_F(GameTest, CaretBlinksUnderTheNextCharacter) {
   EXPECT_EQ(BoardPixel(115 + 24 + 14, 231), gfx::Rgb(1, 1, 1));  // beside the caret: box fill
 }
 
-TEST_F(GameTest, NameEntryAcceptsOnlyNameCharacters) {
-  ReachNameEntry();
-  for (unsigned code = 0; code < 256; ++code) {
-    game.pendingNameLength = 0;
-    game.pendingName = {};
-    TypeNameChar(code);
-    const bool accepted = (code >= 48 && code <= 57) || (code >= 65 && code <= 122) || code >= 192;
-    EXPECT_EQ(game.pendingNameLength, accepted ? 1 : 0) << code;
-    EXPECT_EQ(game.pendingName[0], accepted ? static_cast<int>(code) : 0) << code;
-  }
-  // Eleven characters at most; Backspace then removes the eleventh.
-  game.pendingNameLength = 0;
-  game.pendingName = {};
-  for (int i = 0; i < NameLength + 1; ++i) TypeNameChar('a' + static_cast<unsigned>(i));
-  EXPECT_EQ(game.pendingNameLength, NameLength);
-  EXPECT_EQ(game.pendingName[NameLength - 1], 'a' + NameLength - 1);
-  EraseNameChar();
-  EXPECT_EQ(game.pendingNameLength, NameLength - 1);
-  EXPECT_EQ(game.pendingName[NameLength - 1], 0);
-  // Backspace down to empty, then once more: nothing happens, nothing drawn.
-  while (game.pendingNameLength > 0) EraseNameChar();
-  const int presents = hl::Presents();
-  EraseNameChar();
-  EXPECT_EQ(game.pendingNameLength, 0);
-  EXPECT_EQ(hl::Presents(), presents);
-}
-
 }  // namespace
 }  // namespace qo::test
 

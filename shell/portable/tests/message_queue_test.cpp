@@ -65,9 +65,12 @@ TEST(Queue, RestartingATimerStartsAFullPeriodFromNow) {
   MessageQueue queue;
   queue.AddWindow(First());
   queue.SetTimer(First(), 1, 1000, 0);
-  queue.SetTimer(First(), 1, 1000, 600);
-  EXPECT_TRUE(Take(queue, 1599).empty());
-  EXPECT_EQ(Take(queue, 1600), std::vector<unsigned>{WM_TIMER});
+  // Restarted at 600 with a new period of 400: due at 1000, then 1400.
+  queue.SetTimer(First(), 1, 400, 600);
+  EXPECT_EQ(queue.FindTimer(First(), 1)->period, 400u);
+  EXPECT_TRUE(Take(queue, 999).empty());
+  EXPECT_EQ(Take(queue, 1000), std::vector<unsigned>{WM_TIMER});
+  EXPECT_EQ(queue.FindTimer(First(), 1)->deadline, 1400);
   queue.SetTimer(First(), 2, 3, 0);
   EXPECT_EQ(queue.FindTimer(First(), 2)->period, MinimumTimerPeriod);
   queue.SetTimer(Second(), 1, 100, 0);  // a window the queue does not know

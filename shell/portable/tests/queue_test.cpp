@@ -228,14 +228,20 @@ TEST_F(HeadlessTest, EscapeCharacterArrivesBeforeTheQuitItsKeyAskedFor) {
 
 TEST_F(HeadlessTest, SettingARunningTimerRestartsItsPeriod) {
   win::Window window = MakeWindow();
+  const std::int64_t start = Now();
   win::SetTimer(window, 1, 1000);
   win::headless::AdvanceClock(600);
-  win::SetTimer(window, 1, 1000);
-  EXPECT_EQ(win::headless::FindTimer(window, 1)->deadline, 1600);
-  win::headless::AdvanceClock(500);
+  // Restarted with another period: a full new period from the restart.
+  const std::int64_t restarted = Now();
+  EXPECT_EQ(restarted, start + 600);
+  win::SetTimer(window, 1, 700);
+  EXPECT_EQ(win::headless::FindTimer(window, 1)->deadline, restarted + 700);
+  EXPECT_EQ(win::headless::FindTimer(window, 1)->period, 700u);
+  win::headless::AdvanceClock(699);
   EXPECT_TRUE(Drain().empty());
-  win::headless::AdvanceClock(500);
+  win::headless::AdvanceClock(1);
   EXPECT_EQ(Drain(), std::vector<unsigned>{win::WM_TIMER});
+  EXPECT_EQ(win::headless::FindTimer(window, 1)->deadline, restarted + 1400);
   EXPECT_EQ(win::headless::Timers().size(), 1u);
 }
 
@@ -276,10 +282,11 @@ TEST_F(HeadlessTest, TicksOnlyOnAnOtherwiseEmptyQueue) {
 // next is due at 400, whole periods after 100.
 TEST_F(HeadlessTest, TimerFallenBehindTicksOnceAndKeepsItsRhythm) {
   win::Window window = MakeWindow();
+  const std::int64_t start = Now();
   win::SetTimer(window, 1, 100);
   win::headless::AdvanceClock(350);
   EXPECT_EQ(Drain(), std::vector<unsigned>{win::WM_TIMER});
-  EXPECT_EQ(win::headless::FindTimer(window, 1)->deadline, 400);
+  EXPECT_EQ(win::headless::FindTimer(window, 1)->deadline, start + 400);
 }
 
 TEST_F(HeadlessTest, ShortPeriodsAreRaisedToTheMinimum) {
@@ -290,14 +297,15 @@ TEST_F(HeadlessTest, ShortPeriodsAreRaisedToTheMinimum) {
 
 TEST_F(HeadlessTest, RunForDeliversEveryTickAtItsOwnTime) {
   win::Window window = MakeWindow();
+  const std::int64_t start = Now();
   win::SetTimer(window, 1, 1000);
   win::SetTimer(window, 2, 400);
   EXPECT_FALSE(win::headless::RunFor(2100));
-  EXPECT_EQ(Now(), 2100);
+  EXPECT_EQ(Now(), start + 2100);
   std::vector<std::pair<std::int64_t, win::WParam>> ticks;
   for (const Received& r : received) {
     ASSERT_EQ(r.message, win::WM_TIMER);
-    ticks.emplace_back(r.time, r.wParam);
+    ticks.emplace_back(r.time - start, r.wParam);
   }
   // At 2000 both are due: the one set first ticks first.
   const std::vector<std::pair<std::int64_t, win::WParam>> expected = {

@@ -637,15 +637,16 @@ TEST_F(Backend, TimersTickInDeadlineOrderRestartAndStop) {
   EXPECT_EQ(m.message, WM_TIMER);
   EXPECT_EQ(m.wParam, 2u);
   EXPECT_GE(SDL_GetTicks64() - start, 20u);
-  SetTimer(window_, 1, 60);  // restarted: a full period from now
+  // Restarted with a longer period: a full new period from now.
   const Uint64 restarted = SDL_GetTicks64();
+  SetTimer(window_, 1, 90);
   std::vector<WParam> ids;
   while (ids.size() < 20 && GetMessageA(&m)) {
     if (m.message != WM_TIMER) continue;
     ids.push_back(m.wParam);
     if (m.wParam == 1) break;
   }
-  EXPECT_GE(SDL_GetTicks64() - restarted, 60u);
+  EXPECT_GE(SDL_GetTicks64() - restarted, 90u);
   EXPECT_EQ(ids.back(), 1u);
   EXPECT_EQ(std::count(ids.begin(), ids.end(), 3u), 0);
   KillTimer(window_, 1);

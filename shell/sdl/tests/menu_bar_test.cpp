@@ -58,6 +58,30 @@ TEST_F(MenuBarTest, LayoutPlacesEntriesAndSizesThePopup) {
   EXPECT_EQ(popup.bottom - popup.top, 3 + 6 * Line + 2 * 9 + 3);
 }
 
+// A press at each edge of the two entries: "Game" x 1 to 46, "About" 47 to
+// 100, both y 1 to 17; the bar's other pixels open nothing.
+TEST_F(MenuBarTest, PressesAtTheEntriesEdges) {
+  constexpr int None = -1;
+  struct Press {
+    int x, y;
+    int entry;
+  };
+  constexpr Press presses[] = {
+      {0, 9, None},  {1, 9, 0},      {46, 9, 0},  {47, 9, 1},     {100, 9, 1},    {101, 9, None},
+      {20, 0, None}, {20, 1, 0},     {20, 17, 0}, {20, 18, None}, {70, 0, None},  {70, 1, 1},
+      {70, 17, 1},   {70, 18, None}, {1, 17, 0},  {100, 17, 1},   {46, 18, None}, {101, 1, None},
+  };
+  for (const Press& p : presses) {
+    SCOPED_TRACE(testing::Message() << "press at " << p.x << ", " << p.y);
+    EXPECT_TRUE(bar_.MouseDown(p.x, p.y).consumed) << "the bar's row is the menu's";
+    EXPECT_EQ(bar_.Active(), p.entry != None);
+    for (int entry = 0; entry < 2; ++entry) {
+      EXPECT_EQ(bar_.LookOf(entry) == EntryLook::Sunken, entry == p.entry) << "entry " << entry;
+    }
+    bar_.Close();
+  }
+}
+
 TEST_F(MenuBarTest, PopupIsPushedLeftToStayInANarrowWindow) {
   bar_.Layout([](const std::string& s) { return static_cast<int>(s.size()) * CharWidth; }, Line,
               100);
