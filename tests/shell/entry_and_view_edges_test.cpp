@@ -132,11 +132,12 @@ struct TimeCase {
 constexpr TimeCase timeCases[] = {{0, 125},  {5, 125},   {9, 125},   {10, 117},   {42, 117},
                                   {99, 117}, {100, 109}, {999, 109}, {1000, 109}, {12345, 109}};
 
-// The leftmost yellow pixel of the time's row inside the result panel.
-int TimeTextLeft() {
+// The leftmost column inside the result panel with a pixel of `colour` in
+// rows `top` to `top` + 23: where a line of text begins.
+int TextLeft(int top, gfx::Colour colour) {
   for (int x = 81; x < 400; ++x) {
-    for (int y = 120; y < 144; ++y) {
-      if (gfx::GetPixel(game.boardDc, x, y) == gfx::Rgb(255, 255, 0)) return x;
+    for (int y = top; y < top + 24; ++y) {
+      if (gfx::GetPixel(game.boardDc, x, y) == colour) return x;
     }
   }
   return -1;
@@ -144,7 +145,9 @@ int TimeTextLeft() {
 
 TEST_F(GameTest, TimeTextStartsByItsNumberOfDigits) {
   StartOnWorkedBoard();
-  int inset = -1;  // from the text's place to its first lit column, alike for all
+  // How far right of its place a "Y" lights its first column, from a "Y"
+  // typed into the first name box, at x 115.
+  int inset = -1;
   for (const TimeCase& c : timeCases) {
     SCOPED_TRACE(c.seconds);
     hl::Command(CommandNew);
@@ -153,11 +156,15 @@ TEST_F(GameTest, TimeTextStartsByItsNumberOfDigits) {
     game.elapsedSeconds = c.seconds;
     ClickNumber(TileCount());
     ASSERT_TRUE(game.phase == PhaseNameEntry || game.phase == PhaseGameOver);
-    const int left = TimeTextLeft();
-    ASSERT_GE(left, c.x);
-    ASSERT_LT(left, c.x + 16) << "within the first character cell";
-    if (inset < 0) inset = left - c.x;
-    EXPECT_EQ(left - c.x, inset);
+    if (inset < 0) {
+      ASSERT_EQ(game.phase, PhaseNameEntry);
+      hl::Char('Y');
+      Pump();
+      inset = TextLeft(207, gfx::Rgb(0, 255, 0)) - 115;
+      ASSERT_GE(inset, 0);
+      ASSERT_LT(inset, 16) << "within the character's cell";
+    }
+    EXPECT_EQ(TextLeft(120, gfx::Rgb(255, 255, 0)) - inset, c.x);
   }
 }
 
