@@ -217,6 +217,45 @@ TEST_F(SaveTest, ShortWritesAreContinued) {
   EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes);
 }
 
+// A write that writes nothing and reports no error would be tried again for
+// ever: the save ends there as a failure, on its first write or a later one,
+// in a new file or in place (a file with a second name). The next write
+// would succeed, so a save that tried again would be reported done.
+TEST_F(SaveTest, AWriteThatWritesNothingEndsTheSave) {
+  for (const bool inPlace : {false, true}) {
+    for (const int nthWrite : {1, 3}) {
+      SCOPED_TRACE(testing::Message()
+                   << (inPlace ? "in place" : "replacing") << ", write " << nthWrite);
+      std::filesystem::remove("second.ini");
+      WriteBytes(ChampionsFileName, oldBytes);
+      if (inPlace) std::filesystem::create_hard_link(ChampionsFileName, "second.ini");
+      faults.plan = FaultPlan{.writeLimit = 100};
+      ASSERT_TRUE(Save());
+      const std::vector<std::string> steps = faults.log;
+      WriteBytes(ChampionsFileName, oldBytes);
+      const std::size_t write = IndexOf(steps, "write") + static_cast<std::size_t>(nthWrite - 1);
+      ASSERT_LT(write, steps.size());
+      ASSERT_EQ(steps[write], "write");
+      faults.plan = FaultPlan{.failAt = static_cast<int>(write) + 1, .writeLimit = 100};
+      faults.plan.zeroWrite = true;
+      EXPECT_FALSE(Save());
+      EXPECT_EQ(faults.failures, 1);
+      // No write after the one that wrote nothing, but the old bytes put back
+      // in place.
+      const std::size_t writes = static_cast<std::size_t>(
+          std::count(faults.log.begin() + static_cast<std::ptrdiff_t>(write) + 1, faults.log.end(),
+                     std::string("write")));
+      EXPECT_EQ(writes, inPlace ? (oldBytes.size() + 99) / 100 : 0u);
+      EXPECT_EQ(ReadBytes(ChampionsFileName), oldBytes);
+      const std::vector<std::string> left = inPlace
+                                                ? std::vector<std::string>{"Qo.ini", "second.ini"}
+                                                : std::vector<std::string>{"Qo.ini"};
+      EXPECT_EQ(ListDirectory(), left);
+      EXPECT_EQ(game.championTable, newTable);
+    }
+  }
+}
+
 TEST_F(SaveTest, TheTemporaryFileNeverClobbersAnExistingOne) {
   // Another file appears under the very name chosen: the exclusive creation
   // fails, a second name is taken, and the other file stays as it was.
