@@ -15,6 +15,7 @@
 #include "champions/file_ops.h"
 #include "champions_test_support.h"
 #include "game/state.h"
+#include "tests/support/as_player.h"
 #include "tests/support/fault_file_ops.h"
 
 namespace qo::test {
@@ -306,12 +307,20 @@ TEST_F(SaveTest, AFileThatCannotBeWrittenIsNotReplaced) {
   EXPECT_FALSE(Save());
   EXPECT_EQ(ReadBytes(ChampionsFileName), oldBytes);
   EXPECT_EQ(ListDirectory(), std::vector<std::string>{"Qo.ini"});
-  if (geteuid() != 0) {  // the same with a real read-only file (root may write anything)
-    ASSERT_EQ(chmod(ChampionsFileName, 0444), 0);
-    faults.plan = FaultPlan{};
-    EXPECT_FALSE(Save());
-    EXPECT_EQ(ReadBytes(ChampionsFileName), oldBytes);
+  // The same with the player's own read-only file in a folder the player
+  // may write: a new file could be renamed over it, but is not.
+  const Player player = ThePlayer();
+  ASSERT_EQ(chmod(directory().c_str(), 0777), 0);
+  if (IsRoot()) {
+    ASSERT_EQ(chown(ChampionsFileName, player.uid, player.gid), 0);
   }
+  ASSERT_EQ(chmod(ChampionsFileName, 0444), 0);
+  faults.plan = FaultPlan{};
+  const int saved = RunAsPlayer(
+      [] { return WriteChampionsFile(ChampionsFileName, newTable, fileKeyTable) ? 1 : 0; });
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(ReadBytes(ChampionsFileName), oldBytes);
+  EXPECT_EQ(ListDirectory(), std::vector<std::string>{"Qo.ini"});
 }
 
 TEST_F(SaveTest, ALinkedFileIsReplacedAndTheLinkStays) {
