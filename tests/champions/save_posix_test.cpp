@@ -239,7 +239,12 @@ TEST_F(SaveTest, AWriteThatWritesNothingEndsTheSave) {
       ASSERT_EQ(steps[write], "write");
       faults.plan = FaultPlan{.failAt = static_cast<int>(write) + 1, .writeLimit = 100};
       faults.plan.zeroWrite = true;
-      EXPECT_FALSE(Save());
+      // The game's save of the record it has just stored.
+      const ChampionRecord record{LevelMedium, newTable[1][0]};
+      game.unsavedRecords = {record};
+      faults.Clear();
+      EXPECT_FALSE(SaveChampionsFile(ChampionsFileName, fileKeyTable));
+      EXPECT_TRUE(faults.open.empty()) << "handles left open";
       EXPECT_EQ(faults.failures, 1);
       // No write after the one that wrote nothing, but the old bytes put back
       // in place.
@@ -252,7 +257,10 @@ TEST_F(SaveTest, AWriteThatWritesNothingEndsTheSave) {
                                                 ? std::vector<std::string>{"Qo.ini", "second.ini"}
                                                 : std::vector<std::string>{"Qo.ini"};
       EXPECT_EQ(ListDirectory(), left);
-      EXPECT_EQ(game.championTable, newTable);
+      // The record stays in memory, to be saved again later.
+      EXPECT_EQ(game.championTable[1][0], record.entry);
+      ASSERT_EQ(game.unsavedRecords.size(), 1u);
+      EXPECT_EQ(game.unsavedRecords[0].entry, record.entry);
     }
   }
 }
