@@ -15,6 +15,7 @@
 #include "champions/file_ops.h"
 #include "champions_test_support.h"
 #include "game/state.h"
+#include "tests/support/as_player.h"
 #include "tests/support/fault_file_ops.h"
 
 namespace qo::test {
@@ -217,6 +218,53 @@ TEST_F(SaveTest, ShortWritesAreContinued) {
   EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes);
 }
 
+// A write that writes nothing and reports no error would be tried again for
+// ever: the save ends there as a failure, on its first write or a later one,
+// in a new file or in place (a file with a second name). The next write
+// would succeed, so a save that tried again would be reported done.
+TEST_F(SaveTest, AWriteThatWritesNothingEndsTheSave) {
+  for (const bool inPlace : {false, true}) {
+    for (const int nthWrite : {1, 3}) {
+      SCOPED_TRACE(testing::Message()
+                   << (inPlace ? "in place" : "replacing") << ", write " << nthWrite);
+      std::filesystem::remove("second.ini");
+      WriteBytes(ChampionsFileName, oldBytes);
+      if (inPlace) std::filesystem::create_hard_link(ChampionsFileName, "second.ini");
+      faults.plan = FaultPlan{.writeLimit = 100};
+      ASSERT_TRUE(Save());
+      const std::vector<std::string> steps = faults.log;
+      WriteBytes(ChampionsFileName, oldBytes);
+      const std::size_t write = IndexOf(steps, "write") + static_cast<std::size_t>(nthWrite - 1);
+      ASSERT_LT(write, steps.size());
+      ASSERT_EQ(steps[write], "write");
+      faults.plan = FaultPlan{.failAt = static_cast<int>(write) + 1, .writeLimit = 100};
+      faults.plan.zeroWrite = true;
+      // The game's save of the record it has just stored.
+      const ChampionRecord record{LevelMedium, newTable[1][0]};
+      game.unsavedRecords = {record};
+      faults.Clear();
+      EXPECT_FALSE(SaveChampionsFile(ChampionsFileName, fileKeyTable));
+      EXPECT_TRUE(faults.open.empty()) << "handles left open";
+      EXPECT_EQ(faults.failures, 1);
+      // No write after the one that wrote nothing, but the old bytes put back
+      // in place.
+      const std::size_t writes = static_cast<std::size_t>(
+          std::count(faults.log.begin() + static_cast<std::ptrdiff_t>(write) + 1, faults.log.end(),
+                     std::string("write")));
+      EXPECT_EQ(writes, inPlace ? (oldBytes.size() + 99) / 100 : 0u);
+      EXPECT_EQ(ReadBytes(ChampionsFileName), oldBytes);
+      const std::vector<std::string> left = inPlace
+                                                ? std::vector<std::string>{"Qo.ini", "second.ini"}
+                                                : std::vector<std::string>{"Qo.ini"};
+      EXPECT_EQ(ListDirectory(), left);
+      // The record stays in memory, to be saved again later.
+      EXPECT_EQ(game.championTable[1][0], record.entry);
+      ASSERT_EQ(game.unsavedRecords.size(), 1u);
+      EXPECT_EQ(game.unsavedRecords[0].entry, record.entry);
+    }
+  }
+}
+
 TEST_F(SaveTest, TheTemporaryFileNeverClobbersAnExistingOne) {
   // Another file appears under the very name chosen: the exclusive creation
   // fails, a second name is taken, and the other file stays as it was.
@@ -267,12 +315,20 @@ TEST_F(SaveTest, AFileThatCannotBeWrittenIsNotReplaced) {
   EXPECT_FALSE(Save());
   EXPECT_EQ(ReadBytes(ChampionsFileName), oldBytes);
   EXPECT_EQ(ListDirectory(), std::vector<std::string>{"Qo.ini"});
-  if (geteuid() != 0) {  // the same with a real read-only file (root may write anything)
-    ASSERT_EQ(chmod(ChampionsFileName, 0444), 0);
-    faults.plan = FaultPlan{};
-    EXPECT_FALSE(Save());
-    EXPECT_EQ(ReadBytes(ChampionsFileName), oldBytes);
+  // The same with the player's own read-only file in a folder the player
+  // may write: a new file could be renamed over it, but is not.
+  const Player player = ThePlayer();
+  ASSERT_EQ(chmod(directory().c_str(), 0777), 0);
+  if (IsRoot()) {
+    ASSERT_EQ(chown(ChampionsFileName, player.uid, player.gid), 0);
   }
+  ASSERT_EQ(chmod(ChampionsFileName, 0444), 0);
+  faults.plan = FaultPlan{};
+  const int saved = RunAsPlayer(
+      [] { return WriteChampionsFile(ChampionsFileName, newTable, fileKeyTable) ? 1 : 0; });
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(ReadBytes(ChampionsFileName), oldBytes);
+  EXPECT_EQ(ListDirectory(), std::vector<std::string>{"Qo.ini"});
 }
 
 TEST_F(SaveTest, ALinkedFileIsReplacedAndTheLinkStays) {

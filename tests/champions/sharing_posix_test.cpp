@@ -18,6 +18,7 @@
 #include "champions/file_ops.h"
 #include "champions_test_support.h"
 #include "game/state.h"
+#include "tests/support/as_player.h"
 
 namespace qo::test {
 namespace {
@@ -27,36 +28,11 @@ const ChampionTable newTable = TableWithRecord("New", 40);
 const std::string oldBytes = ExpectedFileBytes(oldTable);
 const std::string newBytes = ExpectedFileBytes(newTable);
 
-bool IsRoot() { return geteuid() == 0; }
-
-// The user a root test saves as; this process's own user otherwise.
-struct Player {
-  uid_t uid;
-  gid_t gid;
-};
-Player ThePlayer() {
-  if (!IsRoot()) return {geteuid(), getegid()};
-  const passwd* nobody = getpwnam("nobody");
-  if (nobody == nullptr) return {65534, 65534};
-  return {nobody->pw_uid, nobody->pw_gid};
-}
-
-// WriteChampionsFile(path, newTable) as `player`: in a child process with
-// that user's ids when this process is root, else here. 0: saved, 1: not
-// saved, 2: the child could not become the player.
-int SaveAs(const Player& player, const std::string& path) {
-  if (!IsRoot()) return WriteChampionsFile(path.c_str(), newTable, fileKeyTable) ? 0 : 1;
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(player.gid) != 0 || setuid(player.uid) != 0 ||
-        geteuid() != player.uid) {
-      _exit(2);
-    }
-    _exit(WriteChampionsFile(path.c_str(), newTable, fileKeyTable) ? 0 : 1);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 3;
-  return WEXITSTATUS(status);
+// WriteChampionsFile(path, newTable) as the player. 0: saved, 1: not saved,
+// 2 or more: the child could not become the player.
+int SaveAs(const Player&, const std::string& path) {
+  return RunAsPlayer(
+      [&] { return WriteChampionsFile(path.c_str(), newTable, fileKeyTable) ? 0 : 1; });
 }
 
 struct stat Stat(const std::string& path) {

@@ -1,5 +1,5 @@
 // Killing the saving process: a child process saves in a loop, alternating
-// two tables, and is killed with SIGKILL at a random moment; the file must
+// two tables, and is killed with SIGKILL at a random moment of a save; the file must
 // then load as one of the two tables. The same harness run against a plain
 // truncate-and-write save shows that it sees a save that can be cut short.
 // Then two games in one folder, each storing records of its own, one of
@@ -10,10 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../champions/champions_test_support.h"
@@ -45,35 +48,52 @@ struct KillFigures {
   int trials = 0, lost = 0, sideA = 0, sideB = 0, tempsLeft = 0;
 };
 
-// `trials` children, each saving with `save` until killed after a random
-// delay of up to `maxDelayUs` once it has started.
-KillFigures KillWhileSaving(void (*save)(const ChampionTable&), int trials, int maxDelayUs,
-                            std::uint32_t seed) {
+// Reads one save report (a byte) from `reports`; false if the child ended.
+bool NextReport(int reports) {
+  char byte = 0;
+  return read(reports, &byte, 1) == 1;
+}
+
+// `trials` children, each saving with `save` in a loop and reporting each
+// save done. The kill is timed from those reports: a few saves give the
+// length of one on this machine, and the child is killed a random part of
+// that length after a later report, so kills fall all over a save however
+// fast or slow the machine is.
+KillFigures KillWhileSaving(void (*save)(const ChampionTable&), int trials, std::uint32_t seed) {
+  constexpr int timedSaves = 4;
   KillFigures figures;
   std::mt19937 rng(seed);
   GameSave(tableA);
   for (int t = 0; t < trials; ++t) {
-    int ready[2];
-    if (pipe(ready) != 0) {
+    int reports[2];
+    if (pipe(reports) != 0) {
       ADD_FAILURE() << "pipe";
       break;
     }
     const pid_t child = fork();
     if (child == 0) {
-      close(ready[0]);
+      close(reports[0]);
       const char byte = 1;
-      if (write(ready[1], &byte, 1) != 1) _exit(2);
-      for (unsigned i = 0;; ++i) save(i % 2 == 0 ? tableB : tableA);
+      for (unsigned i = 0;; ++i) {
+        save(i % 2 == 0 ? tableB : tableA);
+        if (write(reports[1], &byte, 1) != 1) _exit(2);
+      }
     }
-    close(ready[1]);
-    char byte = 0;
-    const bool started = read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
-    EXPECT_TRUE(started);
-    usleep(static_cast<useconds_t>(rng() % static_cast<unsigned>(maxDelayUs)));
+    close(reports[1]);
+    bool reported = NextReport(reports[0]);
+    const auto first = std::chrono::steady_clock::now();
+    for (int i = 0; i < timedSaves && reported; ++i) reported = NextReport(reports[0]);
+    const auto oneSave = (std::chrono::steady_clock::now() - first) / timedSaves;
+    EXPECT_TRUE(reported) << "the child stopped saving";
+    const auto count = static_cast<std::uint64_t>(std::max<std::int64_t>(
+        1, std::chrono::duration_cast<std::chrono::nanoseconds>(oneSave).count()));
+    const std::chrono::nanoseconds delay(static_cast<std::int64_t>(rng() % count));
+    reported = reported && NextReport(reports[0]);
+    std::this_thread::sleep_for(delay);
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
+    close(reports[0]);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     ++figures.trials;
 
@@ -114,7 +134,7 @@ KillFigures KillWhileSaving(void (*save)(const ChampionTable&), int trials, int 
 class KillTest : public ChampionsDirTest {};
 
 TEST_F(KillTest, AKilledSaveLeavesTheOldOrTheNewTable) {
-  const KillFigures f = KillWhileSaving(&GameSave, 1000, 3000, 7);
+  const KillFigures f = KillWhileSaving(&GameSave, 1000, 7);
   std::printf(
       "[ figures  ] kill -9 during the game's save: %d trials, %d lost, %d on table A, "
       "%d on table B, %d temporary files left by killed saves\n",
@@ -130,7 +150,7 @@ TEST_F(KillTest, AKilledSaveLeavesTheOldOrTheNewTable) {
 }
 
 TEST_F(KillTest, TheHarnessSeesATruncatingSaveLoseTheFile) {
-  const KillFigures f = KillWhileSaving(&TruncateAndWrite, 1000, 500, 11);
+  const KillFigures f = KillWhileSaving(&TruncateAndWrite, 1000, 11);
   std::printf(
       "[ figures  ] kill -9 during a truncate-and-write save: %d trials, %d lost, "
       "%d on table A, %d on table B\n",
@@ -183,9 +203,9 @@ struct TwoGameFigures {
   int tempsAtEnd = 0;
 };
 
-// Two games per trial on a fresh folder, one of them killed after a random
-// delay of up to `maxDelayUs`; the other plays on to its end.
-TwoGameFigures TwoGamesOneKilled(int trials, int records, int maxDelayUs, std::uint32_t seed) {
+// Two games per trial on a fresh folder, one of them killed in the middle of
+// its records; the other plays on to its end.
+TwoGameFigures TwoGamesOneKilled(int trials, int records, std::uint32_t seed) {
   TwoGameFigures figures;
   std::mt19937 rng(seed);
   for (int t = 0; t < trials; ++t) {
@@ -205,8 +225,22 @@ TwoGameFigures TwoGamesOneKilled(int trials, int records, int maxDelayUs, std::u
       }
       close(reports[p][1]);
     }
+    // The victim is killed once it has reported a random number of records
+    // stored, a random part of the time one record took it after the last.
     const int victim = t % 2;
-    usleep(static_cast<useconds_t>(rng() % static_cast<unsigned>(maxDelayUs)));
+    const auto started = std::chrono::steady_clock::now();
+    const int before = 1 + static_cast<int>(rng() % static_cast<unsigned>(records - 1));
+    std::vector<StoredRecord> early;
+    StoredRecord report{};
+    while (static_cast<int>(early.size()) < before &&
+           read(reports[victim][0], &report, sizeof report) ==
+               static_cast<ssize_t>(sizeof report)) {
+      early.push_back(report);
+    }
+    const auto perRecord = (std::chrono::steady_clock::now() - started) / before;
+    const auto span = static_cast<std::uint64_t>(std::max<std::int64_t>(
+        1, std::chrono::duration_cast<std::chrono::nanoseconds>(perRecord).count()));
+    std::this_thread::sleep_for(std::chrono::nanoseconds(static_cast<std::int64_t>(rng() % span)));
     kill(players[victim], SIGKILL);
     ++figures.trials;
     for (int p = 0; p < 2; ++p) {
@@ -222,8 +256,11 @@ TwoGameFigures TwoGamesOneKilled(int trials, int records, int maxDelayUs, std::u
     const bool valid = ReadChampionsFile(ChampionsFileName, fileKeyTable, &onDisk);
     if (!valid && std::filesystem::exists(ChampionsFileName)) ++figures.invalid;
     for (int p = 0; p < 2; ++p) {
-      StoredRecord record{};
-      while (read(reports[p][0], &record, sizeof record) == static_cast<ssize_t>(sizeof record)) {
+      std::vector<StoredRecord> stored = p == victim ? early : std::vector<StoredRecord>{};
+      while (read(reports[p][0], &report, sizeof report) == static_cast<ssize_t>(sizeof report)) {
+        stored.push_back(report);
+      }
+      for (const StoredRecord& record : stored) {
         ++figures.reported;
         ChampionEntry expected = MakeEntry(record.name, record.seconds);
         bool found = false;
@@ -248,7 +285,7 @@ TwoGameFigures TwoGamesOneKilled(int trials, int records, int maxDelayUs, std::u
 TEST_F(KillTest, TwoGamesInOneFolderLoseNoRecordWhenOneIsKilled) {
   // Five records a game: at most ten a level from both, so none is pushed
   // out of a level by the other game's better times.
-  const TwoGameFigures f = TwoGamesOneKilled(300, 5, 12000, 23);
+  const TwoGameFigures f = TwoGamesOneKilled(300, 5, 23);
   std::printf(
       "[ figures  ] two games in one folder, one killed with kill -9: %d trials, %d kills, "
       "%d records reported stored, %d of them lost, %d files that did not load, %d "

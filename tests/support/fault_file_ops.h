@@ -3,7 +3,7 @@
 // (from 1) in one of three ways: once, persisting for every later call of
 // the same operation (a disk that stays full, a device that stays broken for
 // writes), or for every later call of any operation. A few further plans
-// bend what succeeds: short writes, a target that is not writable, another
+// bend what succeeds: short writes, writes of nothing, a target that is not writable, another
 // process taking the name of the next file created.
 #pragma once
 
@@ -30,6 +30,8 @@ struct FaultPlan {
   // As shortWrite, and the failure then hits the next call (a disk filling
   // up).
   bool partialFirst = false;
+  // The failing write writes nothing and reports success all the same.
+  bool zeroWrite = false;
   std::size_t writeLimit = 0;   // if not 0: no write writes more than this
   bool readOnlyTarget = false;  // statPath reports the file as not writable
   bool squatNextName = false;   // another file appears under the next name created
@@ -101,6 +103,10 @@ inline int OpenWrite(const char* path, FileHandle* file) {
 }
 inline int Write(FileHandle file, const char* data, std::size_t size, std::size_t* count) {
   if (faults.Fails("write")) {
+    if (faults.plan.zeroWrite) {
+      *count = 0;
+      return 0;
+    }
     if (!faults.plan.shortWrite && !faults.plan.partialFirst) return faults.plan.error;
     if (faults.plan.partialFirst) {
       // Half goes through; the failure moves on to the next call.
