@@ -2,6 +2,8 @@
 // the exact bytes written, the scrambling, round trips.
 #include "champions/champions_file.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,12 +34,12 @@ ChampionTable Load() {
   return game.championTable;
 }
 
+// An empty place: eleven zero name codes and the time digits "999".
+static_assert(DefaultChampionEntry().fields ==
+              std::array<std::int32_t, 14>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 57, 57, 57});
+
 TEST_F(ChampionsFileTest, DefaultEntryIsNoNameAndTime999) {
   const ChampionEntry entry = DefaultChampionEntry();
-  for (int i = 0; i < NameLength; ++i) EXPECT_EQ(entry.name(i), 0) << i;
-  EXPECT_EQ(entry.timeDigit(0), 57);
-  EXPECT_EQ(entry.timeDigit(1), 57);
-  EXPECT_EQ(entry.timeDigit(2), 57);
   EXPECT_EQ(EntryTime(entry), 999);
   for (const auto& level : DefaultChampionTable()) {
     for (const ChampionEntry& e : level) EXPECT_EQ(e, entry);

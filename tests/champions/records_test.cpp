@@ -92,30 +92,35 @@ void Store(Level level, int rank, std::int32_t seconds, const std::string& name)
   StoreRecord();
 }
 
-TEST_F(RecordsTest, StoringAtRankZeroMovesTheOthersDown) {
-  game.championTable = FullTable();
-  Store(LevelGreatest, 0, 5, "Zoe");
-  ChampionTable expected = FullTable();
-  for (int rank = 9; rank > 0; --rank) expected[2][rank] = FullTable()[2][rank - 1];
-  expected[2][0] = MakeEntry("Zoe", 5);
-  EXPECT_EQ(game.championTable, expected);  // former rank 9 gone, other levels alike
-}
-
-TEST_F(RecordsTest, StoringAtRankNineChangesOnlyRankNine) {
-  game.championTable = FullTable();
-  Store(LevelLittle, 9, 95, "Last");
-  ChampionTable expected = FullTable();
-  expected[0][9] = MakeEntry("Last", 95);
-  EXPECT_EQ(game.championTable, expected);
-}
-
-TEST_F(RecordsTest, StoringInTheMiddleMovesOnlyTheEntriesBelow) {
-  game.championTable = FullTable();
-  Store(LevelMedium, 4, 45, "Mid");
-  ChampionTable expected = FullTable();
-  for (int rank = 9; rank > 4; --rank) expected[1][rank] = FullTable()[1][rank - 1];
-  expected[1][4] = MakeEntry("Mid", 45);
-  EXPECT_EQ(game.championTable, expected);
+// Storing at rank 0, in the middle and at rank 9 of a full level: the
+// entries above stay, those below move down one, the former rank 9 is gone,
+// the other levels stay alike.
+TEST_F(RecordsTest, StoringMovesOnlyTheEntriesBelowTheRank) {
+  struct Case {
+    Level level;
+    int rank;
+    std::int32_t seconds;
+    const char* name;
+    std::int32_t times[RanksPerLevel];  // of the level afterwards
+  };
+  const Case cases[] = {
+      {LevelGreatest, 0, 5, "Zoe", {5, 10, 20, 30, 40, 50, 60, 70, 80, 90}},
+      {LevelMedium, 4, 45, "Mid", {10, 20, 30, 40, 45, 50, 60, 70, 80, 90}},
+      {LevelLittle, 9, 95, "Last", {10, 20, 30, 40, 50, 60, 70, 80, 90, 95}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rank " << c.rank);
+    game.championTable = FullTable();
+    Store(c.level, c.rank, c.seconds, c.name);
+    const ChampionTable full = FullTable();
+    ChampionTable expected = full;
+    for (int rank = 0; rank < RanksPerLevel; ++rank) {
+      const int from = rank < c.rank ? rank : rank - 1;
+      expected[c.level][rank] = rank == c.rank ? MakeEntry(c.name, c.seconds) : full[c.level][from];
+      EXPECT_EQ(EntryTime(game.championTable[c.level][rank]), c.times[rank]) << rank;
+    }
+    EXPECT_EQ(game.championTable, expected);
+  }
 }
 
 TEST_F(RecordsTest, TheTimeIsStoredAsThreeDigitCodes) {

@@ -1,0 +1,188 @@
+// The first board of seed 0 at the little level, as the program starts, and
+// the last panels of a game played on it, against the same pictures drawn by
+// GDI (under Wine, Liberation faces, no smoothing): the software canvas must
+// give the platform's pictures, the board at every pixel, the panels outside
+// their text cells.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "champions/file_ops.h"
+#include "drawing/gdi.h"
+#include "drawing/resources.h"
+#include "drawing/software/fonts.h"
+#include "game/state.h"
+#include "shell/headless/headless.h"
+#include "tests/support/headless_game.h"
+#include "tests/support/no_file_ops.h"
+#include "tests/support/pixels.h"
+
+namespace qo {
+namespace {
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, row by row
+};
+
+bool ReadPng(const std::string& path, Picture* picture) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> bytes(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr) == 0) return false;
+  picture->width = static_cast<int>(image.width);
+  picture->height = static_cast<int>(image.height);
+  picture->pixels.resize(static_cast<std::size_t>(picture->width) * picture->height);
+  for (std::size_t i = 0; i < picture->pixels.size(); ++i) {
+    picture->pixels[i] = static_cast<std::uint32_t>(bytes[i * 3]) << 16 |
+                         static_cast<std::uint32_t>(bytes[i * 3 + 1]) << 8 | bytes[i * 3 + 2];
+  }
+  return true;
+}
+
+// The family fontconfig gives for a face the board asks for.
+std::string FamilyOf(const char* face, int height, int width, int weight) {
+  gfx::Font font = gfx::CreateFontA(height, width, weight, face);
+  gfx::sw::FontDescription d;
+  const bool described = gfx::sw::DescribeFont(font, &d);
+  gfx::DeleteObject(font);
+  return described ? d.family : std::string();
+}
+
+// The pixels that differ from `reference`: the first few named, then how many.
+int CountDiffering(const std::vector<std::uint32_t>& pixels, const Picture& reference) {
+  int differing = 0;
+  for (int y = 0; y < reference.height; ++y) {
+    for (int x = 0; x < reference.width; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y * reference.width + x);
+      if (pixels[i] == reference.pixels[i]) continue;
+      if (++differing <= 10) {
+        ADD_FAILURE() << "at " << x << "," << y << std::hex << " drawn 0x" << pixels[i]
+                      << ", the platform's 0x" << reference.pixels[i];
+      }
+    }
+  }
+  return differing;
+}
+
+bool DrawnWithLiberationFaces(std::string* faces) {
+  const std::string digits = FamilyOf(DigitFontFace, 58, 58, gfx::WeightBold);
+  const std::string status = FamilyOf(StatusFontFace, StatusFontHeight, 0, StatusFontWeight);
+  *faces = digits + " and " + status;
+  return digits == "Liberation Mono" && status == "Liberation Sans";
+}
+
+TEST(ReferenceBoardTest, SeedZeroLittleEqualsThePlatformsPictureEverywhere) {
+  Picture reference;
+  ASSERT_TRUE(ReadPng(QO_TEST_DATA_DIR "/reference-board.png", &reference));
+
+  const ScopedFileOps noFile(test::noFileOps);
+  const test::HeadlessGame started(LevelLittle, 0);
+  ASSERT_TRUE(started.Started());
+  std::string faces;
+  if (!DrawnWithLiberationFaces(&faces)) {
+    GTEST_SKIP() << "the reference was drawn with the Liberation faces, not " << faces;
+  }
+
+  const gfx::sw::Surface surface = win::headless::ClientSurface();
+  ASSERT_EQ(surface.width, reference.width);
+  ASSERT_EQ(surface.height, reference.height);
+  const std::vector<std::uint32_t> pixels = win::headless::ClientPixels();
+  ASSERT_EQ(pixels.size(), reference.pixels.size());
+
+  // Every pixel, the tiles' digits included.
+  EXPECT_EQ(CountDiffering(pixels, reference), 0);
+}
+
+struct Box {
+  int left, top, right, bottom;  // right and bottom exclusive
+};
+
+bool InAny(const std::vector<Box>& boxes, int x, int y) {
+  for (const Box& b : boxes) {
+    if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) return true;
+  }
+  return false;
+}
+
+// The cells of `length` characters of `width` x `height` from (x, y).
+Box Cells(int x, int y, int length, int width, int height) {
+  return {x, y, x + length * width, y + height};
+}
+
+void ClickNumber(int number) {
+  for (int i = 0; i < TileCount(); ++i) {
+    const Tile& t = game.board[static_cast<std::size_t>(i)];
+    if (t.tileNumber == number) {
+      win::headless::Click(t.tileLeft + t.tileWidth / 2, t.tileTop + t.tileHeight / 2);
+      win::headless::PumpMessages();
+    }
+  }
+}
+
+void PressKey(unsigned key, int character = win::headless::NoCharacter) {
+  win::headless::KeyDown(key, character);
+  win::headless::PumpMessages();
+}
+
+// The board canvas inside `panel` and outside `texts` against the same
+// pixels of the platform's picture `file`.
+void ExpectPanelIs(const char* file, Box panel, const std::vector<Box>& texts) {
+  SCOPED_TRACE(file);
+  Picture reference;
+  ASSERT_TRUE(ReadPng(std::string(QO_TEST_DATA_DIR "/") + file, &reference));
+  ASSERT_EQ(reference.width, BoardWidth);
+  ASSERT_EQ(reference.height, BoardHeight);
+  int differing = 0;
+  for (int y = panel.top; y < panel.bottom; ++y) {
+    for (int x = panel.left; x < panel.right; ++x) {
+      if (InAny(texts, x, y)) continue;
+      const std::uint32_t drawn = test::PixelOf(gfx::GetPixel(game.boardDc, x, y));
+      const std::uint32_t expected = reference.pixels[static_cast<std::size_t>(y * BoardWidth + x)];
+      if (drawn != expected && ++differing <= 10) {
+        ADD_FAILURE() << "at " << x << "," << y << std::hex << " drawn 0x" << drawn
+                      << ", the platform's 0x" << expected;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// Every tile of the worked board found and "Tester" typed: the completion
+// panel and its name box; Enter: the champions with the new record. Their
+// outlines, insides and tabs, outside the text cells, as the platform draws
+// them.
+TEST(ReferencePanelsTest, CompletionAndChampionsPanelsHaveThePlatformsGeometry) {
+  const ScopedFileOps noFile(test::noFileOps);
+  const test::HeadlessGame started(LevelLittle, 0);
+  ASSERT_TRUE(started.Started());
+  std::string faces;
+  if (!DrawnWithLiberationFaces(&faces)) {
+    GTEST_SKIP() << "the references were drawn with the Liberation faces, not " << faces;
+  }
+  for (int number = 1; number <= TileCount(); ++number) ClickNumber(number);
+  for (const char c : std::string("Tester")) {
+    PressKey(static_cast<unsigned>(c), static_cast<unsigned char>(c));
+  }
+  ASSERT_EQ(game.elapsedSeconds, 0);  // the picture's time, "0"
+  std::vector<Box> completionTexts = {Cells(95, 57, 2, 64, 48), Cells(235, 75, 9, 16, 24),
+                                      Cells(125, 120, 15, 16, 24), Cells(115, 180, 16, 16, 24)};
+  for (int i = 0; i < 6; ++i) completionTexts.push_back(Cells(115 + 24 * i, 207, 1, 16, 24));
+  ExpectPanelIs("gdi-panel-completion.png", {80, 50, 401, 240}, completionTexts);
+
+  PressKey(win::VK_RETURN);
+  std::vector<Box> championsTexts = {Cells(263, 33, 2, 16, 24), Cells(305, 33, 2, 16, 24),
+                                     Cells(347, 33, 2, 16, 24), Cells(115, 70, 6, 16, 24)};
+  for (int rank = 1; rank < 10; ++rank)
+    championsTexts.push_back(Cells(317, 70 + 25 * rank, 3, 16, 24));
+  ExpectPanelIs("gdi-panel-champions-record.png", {100, 28, 383, 330}, championsTexts);
+}
+
+}  // namespace
+}  // namespace qo
