@@ -9,8 +9,11 @@
 //      45-tile deal;
 //   3. "Little (13)" chosen from the Game menu, opened with the mouse: a
 //      13-tile board, recognised among the 1000 the clock can deal;
-//   4. its tiles clicked in order, a name typed and confirmed;
-//   5. Qo.ini holds the record; Escape ends the program with exit code 0.
+//   4. its tiles clicked in order, the strip's "Search" number moving on;
+//      the completion panel and the name box on screen, the strip seeking 14;
+//      a name typed and confirmed;
+//   5. the champions view of the level, the new record marked; Qo.ini holds
+//      the record; Escape ends the program with exit code 0.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -30,6 +33,7 @@
 #include "game/state.h"
 #include "shell/app.h"
 #include "tests/support/board_of_seed.h"
+#include "tests/support/panels_on_screen.h"
 
 namespace {
 
@@ -252,7 +256,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 3; ++i) Key(VK_DOWN);
   Key(VK_RETURN);
   std::vector<int> seeds;
-  WaitFor(window, 5000, [&](const Shot& s) {
+  const Shot little = WaitFor(window, 5000, [&](const Shot& s) {
     if (!LooksLikeBoard(s)) return false;
     seeds = MatchingSeeds(s, qo::LevelLittle);
     return seeds.size() == 1;
@@ -266,20 +270,48 @@ int main(int argc, char** argv) {
     std::vector<qo::Tile> tiles = BoardOfSeed(seeds[0], qo::LevelLittle);
     std::sort(tiles.begin(), tiles.end(),
               [](const qo::Tile& a, const qo::Tile& b) { return a.tileNumber < b.tileNumber; });
-    for (const qo::Tile& t : tiles) {
+    // Tile 1: the strip then seeks 2, the "Search" field changes, still one
+    // digit.
+    const int searchOne = qo::test::SearchRightEdge(little);
+    const auto seeksTwo = [&](const Shot& s) {
+      const int edge = qo::test::SearchRightEdge(s);
+      return qo::test::SearchFieldsDiffer(s, little) && edge > searchOne - 4 &&
+             edge < searchOne + 4;
+    };
+    ClickClient(window, tiles[0].tileLeft + tiles[0].tileWidth / 2,
+                tiles[0].tileTop + tiles[0].tileHeight / 2);
+    const Shot pressed = WaitFor(window, 3000, seeksTwo);
+    Check(searchOne > 10 && seeksTwo(pressed),
+          "tile 1 found: the strip's \"Search\" number moved on, one digit");
+    for (std::size_t i = 1; i < tiles.size(); ++i) {
+      const qo::Tile& t = tiles[i];
       ClickClient(window, t.tileLeft + t.tileWidth / 2, t.tileTop + t.tileHeight / 2);
     }
-    Shot done = WaitFor(window, 3000,
-                        [](const Shot& s) { return Share(s, 0, 0, qo::BoardWidth, 361, 0) < 0.9; });
-    Check(Share(done, 0, 0, qo::BoardWidth, 361, 0) < 0.9,
-          "every tile found: the completion panel is over the board");
+    Shot done = WaitFor(window, 3000, [&](const Shot& s) {
+      return qo::test::CompletionPanelShown(s) && qo::test::NameBoxShown(s) &&
+             qo::test::SearchRightEdge(s) > searchOne + 2;
+    });
+    Check(qo::test::CompletionPanelShown(done),
+          "every tile found: the completion panel, yellow outline and dark inside, at (80, 50) "
+          "to (401, 160)");
+    Check(qo::test::NameBoxShown(done),
+          "the name box at (80, 170) to (401, 240) with \"Enter your name:\"");
+    Check(qo::test::SearchRightEdge(done) > searchOne + 2,
+          "the strip's \"Search\" number has two digits (14)");
     ::SetForegroundWindow(window);
     Key('T', true);
     for (const char c : std::string("ESTER")) Key(static_cast<WORD>(c));
     Key(VK_RETURN);
     for (int i = 0; i < 100 && !fs::exists(file); ++i) ::Sleep(50);
 
-    // 5. The record in the file.
+    // 5. The champions view, and the record in the file.
+    const Shot champions = WaitFor(window, 3000, [](const Shot& s) {
+      return qo::test::ChampionsViewShown(s, qo::LevelLittle) && qo::test::RowMarked(s, 0);
+    });
+    Check(qo::test::ChampionsViewShown(champions, qo::LevelLittle),
+          "after the name, the champions view: tabs at (259, 28), (301, 28), (343, 28), 40 x 30, "
+          "the label \"13\" white");
+    Check(qo::test::RowMarked(champions, 0), "the new record marked in bright green, row 1");
     Check(fs::exists(file), "Qo.ini written");
     qo::ChampionTable table{};
     const bool read = qo::ReadChampionsFile(file.string().c_str(), qo::fileKeyTable, &table);

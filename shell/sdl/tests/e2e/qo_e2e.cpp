@@ -12,9 +12,12 @@
 //   4. "Little (13)" chosen with the mouse deals a 13-tile board;
 //   5. the board is recognised among the 1000 boards the clock can deal, and
 //      its tiles are clicked in order, the first with the menu open (the
-//      press closes the menu and finds the tile); a name is typed, with an
-//      Alt+A that types nothing, and confirmed;
-//   6. the champions panel is on screen and Qo.ini holds the record;
+//      press closes the menu and finds the tile, the strip's "Search" number
+//      moves on); the completion panel and the name box are on screen, the
+//      strip seeking 14; a name is typed, with an Alt+A that types nothing,
+//      and confirmed;
+//   6. the champions view of the level, the new record marked, is on screen
+//      and Qo.ini holds the record;
 //   7. the pointer shows the cursor "FISH" over the client area and another
 //      (the system arrow) over the menu bar;
 //   8. Escape ends the program with exit code 0.
@@ -53,6 +56,7 @@
 #include "resources/formats.h"
 #include "resources/resources.h"
 #include "tests/support/board_of_seed.h"
+#include "tests/support/panels_on_screen.h"
 
 extern char** environ;
 
@@ -266,6 +270,12 @@ auto BoardPixels(const Shot& s) {
   return [&s](int x, int y) { return s.At(x, BarHeight + y); };
 }
 qo::test::BoardLook LookAtBoard(const Shot& s) { return qo::test::LookAtBoard(BoardPixels(s)); }
+
+// A screenshot in client coordinates, for the panel and strip checks.
+struct Client {
+  const Shot& s;
+  std::uint32_t At(int x, int y) const { return s.At(x, BarHeight + y); }
+};
 
 bool LooksLikeBoard(const Shot& s) {
   const qo::test::BoardLook b = LookAtBoard(s);
@@ -539,19 +549,34 @@ int main(int argc, char** argv) {
                    0) > 0.8 &&
              s.At(1, 2) == Face;
     };
-    const Shot pressed = WaitFor("tile-1-through-menu", 2000, oneFound);
+    // The strip then seeks 2: the "Search" field changes, still one digit.
+    const int searchOne = qo::test::SearchRightEdge(Client{little});
+    const auto seeksTwo = [&](const Shot& s) {
+      const int edge = qo::test::SearchRightEdge(Client{s});
+      return qo::test::SearchFieldsDiffer(Client{s}, Client{little}) && edge > searchOne - 4 &&
+             edge < searchOne + 4;
+    };
+    const Shot pressed = WaitFor("tile-1-through-menu", 2000,
+                                 [&](const Shot& s) { return oneFound(s) && seeksTwo(s); });
     Check(oneFound(pressed), std::string("a press on tile 1 with the ") +
                                  (besidePopup ? "pop-up" : "bar") +
                                  " open closed the menu and found the tile");
+    Check(searchOne > 10 && seeksTwo(pressed), "the strip's \"Search\" number moved on, one digit");
     for (const qo::Tile& t : tiles) {
       if (&t == &one) continue;
       ClickAt(t.tileLeft + t.tileWidth / 2, BarHeight + t.tileTop + t.tileHeight / 2);
     }
-    Shot done = WaitFor("completed", 2000, [](const Shot& s) {
-      return LookAtBoard(s).black < 0.9 && Share(s, 100, 100, 380, 260, 0) < 0.9;
+    Shot done = WaitFor("completed", 3000, [&](const Shot& s) {
+      return qo::test::CompletionPanelShown(Client{s}) && qo::test::NameBoxShown(Client{s}) &&
+             qo::test::SearchRightEdge(Client{s}) > searchOne + 2;
     });
-    Check(Share(done, 0, BarHeight, ClientWidth, BarHeight + 361, 0) < 0.9,
-          "every tile found: the completion panel is over the board");
+    Check(qo::test::CompletionPanelShown(Client{done}),
+          "every tile found: the completion panel, yellow outline and dark inside, at (80, 50) "
+          "to (401, 160)");
+    Check(qo::test::NameBoxShown(Client{done}),
+          "the name box at (80, 170) to (401, 240) with \"Enter your name:\"");
+    Check(qo::test::SearchRightEdge(Client{done}) > searchOne + 2,
+          "the strip's \"Search\" number has two digits (14)");
     // Alt+A in the middle types nothing.
     Run({"xdotool", "windowfocus", "--sync", windowId, "type", "--delay", "30", "Tes"});
     Keys({"alt+a"});
@@ -561,13 +586,15 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 100 && !fs::exists(file); ++i) Sleep(20);
 
     // 6. The champions panel, and the record in the file.
-    Shot champions = WaitFor("champions", 2000, [&](const Shot& s) {
-      int changed = 0;
-      for (size_t i = 0; i < s.rgb.size(); ++i) changed += s.rgb[i] != done.rgb[i];
-      return changed > 2000;
+    Shot champions = WaitFor("champions", 3000, [](const Shot& s) {
+      return qo::test::ChampionsViewShown(Client{s}, qo::LevelLittle) &&
+             qo::test::RowMarked(Client{s}, 0);
     });
-    Check(Share(champions, 0, BarHeight, ClientWidth, BarHeight + 361, 0) < 0.9,
-          "a panel over the board after the name was confirmed");
+    Check(qo::test::ChampionsViewShown(Client{champions}, qo::LevelLittle),
+          "after the name, the champions view: tabs at (259, 28), (301, 28), (343, 28), 40 x 30, "
+          "the label \"13\" white");
+    Check(qo::test::RowMarked(Client{champions}, 0),
+          "the new record marked in bright green, row 1");
     std::ifstream in(file);
     int count = 0;
     for (int value = 0; in >> value;) ++count;
