@@ -1,8 +1,7 @@
 // The first board of seed 0 at the little level, as the program starts, and
-// the last panels of a game played on it, against the same pictures drawn by
+// the panels of a game played on it, against the same pictures drawn by
 // GDI (under Wine, Liberation faces, no smoothing): the software canvas must
-// give the platform's pictures, the board at every pixel, the panels outside
-// their text cells.
+// give the platform's pictures at every pixel, texts included.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -15,6 +14,7 @@
 #include "drawing/resources.h"
 #include "drawing/software/fonts.h"
 #include "game/state.h"
+#include "shell/app.h"
 #include "shell/headless/headless.h"
 #include "tests/support/headless_game.h"
 #include "tests/support/no_file_ops.h"
@@ -104,18 +104,6 @@ struct Box {
   int left, top, right, bottom;  // right and bottom exclusive
 };
 
-bool InAny(const std::vector<Box>& boxes, int x, int y) {
-  for (const Box& b : boxes) {
-    if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) return true;
-  }
-  return false;
-}
-
-// The cells of `length` characters of `width` x `height` from (x, y).
-Box Cells(int x, int y, int length, int width, int height) {
-  return {x, y, x + length * width, y + height};
-}
-
 void ClickNumber(int number) {
   for (int i = 0; i < TileCount(); ++i) {
     const Tile& t = game.board[static_cast<std::size_t>(i)];
@@ -131,9 +119,9 @@ void PressKey(unsigned key, int character = win::headless::NoCharacter) {
   win::headless::PumpMessages();
 }
 
-// The board canvas inside `panel` and outside `texts` against the same
+// The board canvas inside `panel`, its texts included, against the same
 // pixels of the platform's picture `file`.
-void ExpectPanelIs(const char* file, Box panel, const std::vector<Box>& texts) {
+void ExpectPanelIs(const char* file, Box panel) {
   SCOPED_TRACE(file);
   Picture reference;
   ASSERT_TRUE(ReadPng(std::string(QO_TEST_DATA_DIR "/") + file, &reference));
@@ -142,7 +130,6 @@ void ExpectPanelIs(const char* file, Box panel, const std::vector<Box>& texts) {
   int differing = 0;
   for (int y = panel.top; y < panel.bottom; ++y) {
     for (int x = panel.left; x < panel.right; ++x) {
-      if (InAny(texts, x, y)) continue;
       const std::uint32_t drawn = test::PixelOf(gfx::GetPixel(game.boardDc, x, y));
       const std::uint32_t expected = reference.pixels[static_cast<std::size_t>(y * BoardWidth + x)];
       if (drawn != expected && ++differing <= 10) {
@@ -154,11 +141,12 @@ void ExpectPanelIs(const char* file, Box panel, const std::vector<Box>& texts) {
   EXPECT_EQ(differing, 0);
 }
 
-// Every tile of the worked board found and "Tester" typed: the completion
-// panel and its name box; Enter: the champions with the new record. Their
-// outlines, insides and tabs, outside the text cells, as the platform draws
-// them.
-TEST(ReferencePanelsTest, CompletionAndChampionsPanelsHaveThePlatformsGeometry) {
+// On the worked board, as the pictures were taken: two tiles found, the
+// About panel, Enter, the champions, Enter; every other tile found and
+// "Tester" typed: the completion panel and its name box; Enter: the
+// champions with the new record. Each panel pixel for pixel, its texts and
+// the champions' tabs included, as the platform draws it.
+TEST(ReferencePanelsTest, PanelsOfAGameEqualThePlatformsPictures) {
   const ScopedFileOps noFile(test::noFileOps);
   const test::HeadlessGame started(LevelLittle, 0);
   ASSERT_TRUE(started.Started());
@@ -166,22 +154,27 @@ TEST(ReferencePanelsTest, CompletionAndChampionsPanelsHaveThePlatformsGeometry) 
   if (!DrawnWithLiberationFaces(&faces)) {
     GTEST_SKIP() << "the references were drawn with the Liberation faces, not " << faces;
   }
-  for (int number = 1; number <= TileCount(); ++number) ClickNumber(number);
+  constexpr Box AboutPanel = {80, 50, 401, 210};
+  constexpr Box ChampionsPanel = {100, 28, 383, 330};
+  constexpr Box CompletionPanel = {80, 50, 401, 240};
+  for (int number = 1; number <= 2; ++number) ClickNumber(number);
+  win::headless::Command(CommandAbout);
+  win::headless::PumpMessages();
+  ExpectPanelIs("gdi-panel-about.png", AboutPanel);
+  PressKey(win::VK_RETURN);
+  win::headless::Command(CommandChampions);
+  win::headless::PumpMessages();
+  ExpectPanelIs("gdi-panel-champions.png", ChampionsPanel);
+  PressKey(win::VK_RETURN);
+
+  for (int number = 3; number <= TileCount(); ++number) ClickNumber(number);
   for (const char c : std::string("Tester")) {
     PressKey(static_cast<unsigned>(c), static_cast<unsigned char>(c));
   }
   ASSERT_EQ(game.elapsedSeconds, 0);  // the picture's time, "0"
-  std::vector<Box> completionTexts = {Cells(95, 57, 2, 64, 48), Cells(235, 75, 9, 16, 24),
-                                      Cells(125, 120, 15, 16, 24), Cells(115, 180, 16, 16, 24)};
-  for (int i = 0; i < 6; ++i) completionTexts.push_back(Cells(115 + 24 * i, 207, 1, 16, 24));
-  ExpectPanelIs("gdi-panel-completion.png", {80, 50, 401, 240}, completionTexts);
-
+  ExpectPanelIs("gdi-panel-completion.png", CompletionPanel);
   PressKey(win::VK_RETURN);
-  std::vector<Box> championsTexts = {Cells(263, 33, 2, 16, 24), Cells(305, 33, 2, 16, 24),
-                                     Cells(347, 33, 2, 16, 24), Cells(115, 70, 6, 16, 24)};
-  for (int rank = 1; rank < 10; ++rank)
-    championsTexts.push_back(Cells(317, 70 + 25 * rank, 3, 16, 24));
-  ExpectPanelIs("gdi-panel-champions-record.png", {100, 28, 383, 330}, championsTexts);
+  ExpectPanelIs("gdi-panel-champions-record.png", ChampionsPanel);
 }
 
 }  // namespace
