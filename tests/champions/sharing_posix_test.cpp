@@ -3,6 +3,7 @@
 // second hard link, and the folder lock and files being written as other
 // processes see them. Cases that need another user run the save in a child
 // process as "nobody" when the tests run as root.
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
@@ -212,6 +213,27 @@ TEST_F(SharedFileTest, AHardLinkedFileIsWrittenInPlaceUnderBothNames) {
   }
   EXPECT_EQ(Stat(ChampionsFileName).st_nlink, 3u);
   EXPECT_EQ(ListDirectory(), (std::vector<std::string>{"Qo.ini", "backup.ini", "elsewhere"}));
+}
+
+// The player's own file with one name in a folder they may write is
+// replaced: Qo.ini becomes a new file, and a reader that opened the old one
+// still reads the old table.
+TEST_F(SharedFileTest, TheOnlyNameOfAWritableFileGetsANewFile) {
+  WriteBytes(ChampionsFileName, oldBytes);
+  const struct stat before = Stat(ChampionsFileName);
+  const int oldFile = open(ChampionsFileName, O_RDONLY);
+  ASSERT_GE(oldFile, 0);
+  const bool saved = WriteChampionsFile(ChampionsFileName, newTable, fileKeyTable);
+  std::string oldView(oldBytes.size() + 1, '\0');
+  const ssize_t got = pread(oldFile, oldView.data(), oldView.size(), 0);
+  close(oldFile);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes);
+  EXPECT_NE(Stat(ChampionsFileName).st_ino, before.st_ino);
+  ASSERT_GE(got, 0);
+  oldView.resize(static_cast<std::size_t>(got));
+  EXPECT_EQ(oldView, oldBytes);
+  EXPECT_EQ(ListDirectory(), (std::vector<std::string>{"Qo.ini"}));
 }
 
 using OtherProcessTest = ChampionsDirTest;
