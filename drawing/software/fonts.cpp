@@ -139,10 +139,9 @@ void InitFontconfig(Engine& engine) {
   if (engine.fontconfigReady) return;
   ++engine.stats.fontconfigInits;
   if (!FcInit()) NoFace("any", "fontconfig could not be initialised");
-  // fontconfig's configuration is freed at exit, so that leak checkers see
-  // nothing of it (every lookup is done by then; a late one would start
-  // fontconfig again by itself).
-  std::atexit([] { FcFini(); });
+  // fontconfig's configuration and caches stay to the process's end: other
+  // users of fontconfig in the process (a window decoration plugin) may
+  // still hold them, and an exit-time FcFini then aborts.
   if (FT_Init_FreeType(&engine.library) != 0) NoFace("any", "FreeType could not be initialised");
   engine.fontconfigReady = true;
 }

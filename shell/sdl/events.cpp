@@ -42,8 +42,8 @@ void OnMouseButton(MainWindow& w, const SDL_MouseButtonEvent& e) {
   MenuBar* bar = w.menu != nullptr ? &w.menu->bar : nullptr;
   const bool down = e.type == SDL_MOUSEBUTTONDOWN;
   // The screen's blocks back to the window's own pixels.
-  const int x = FloorDiv(e.x, w.zoom);
-  const int y = FloorDiv(e.y, w.zoom);
+  const int x = FloorDiv(e.x * w.outputScale, w.zoom);
+  const int y = FloorDiv(e.y * w.outputScale, w.zoom);
   PointerAt(w, x, y);
   if (e.button == SDL_BUTTON_LEFT && bar != nullptr) {
     if (down && (bar->Active() || y < w.barHeight)) {
@@ -75,8 +75,8 @@ void OnMouseButton(MainWindow& w, const SDL_MouseButtonEvent& e) {
 }
 
 void OnMouseMotion(MainWindow& w, const SDL_MouseMotionEvent& e) {
-  const int x = FloorDiv(e.x, w.zoom);
-  const int y = FloorDiv(e.y, w.zoom);
+  const int x = FloorDiv(e.x * w.outputScale, w.zoom);
+  const int y = FloorDiv(e.y * w.outputScale, w.zoom);
   PointerAt(w, x, y);
   if (w.menu != nullptr && w.menu->bar.Active()) {
     AfterMenuEvent(w, w.menu->bar.MouseMove(x, y));
@@ -193,8 +193,11 @@ void OnWindowEvent(MainWindow& w, const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_HIDDEN:
       Queue().SetShown(w.Handle(), false);
       break;
-    case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:  // another output may have another scale
+      ScreenResized(w);
+      [[fallthrough]];
+    case SDL_WINDOWEVENT_EXPOSED:
       Queue().Invalidate(w.Handle());
       w.screenStale = true;
       ShowAll(w);
@@ -237,7 +240,8 @@ void Handle(const SDL_Event& e) {
   MainWindow* w = TheWindow();
   if (w == nullptr) return;
   switch (e.type) {
-    case SDL_QUIT:  // an interrupt or termination signal: close as the box does
+    case SDL_QUIT:  // a lost display, or a signal: close as the box does
+      EndIfDisplayLost();
       Input(*w, WM_CLOSE, 0, 0);
       break;
     case SDL_WINDOWEVENT:

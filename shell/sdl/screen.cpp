@@ -1,6 +1,7 @@
 // The SDL backend's screen: the layers (client area, menu bar, pop-up)
-// composed, zoomed, on SDL's window surface and pushed to the screen once per
-// message; the software canvas's window surfaces.
+// composed, zoomed, on the window's screen surface and pushed to the screen
+// once per message (through the present path, present.cpp); the software
+// canvas's window surfaces.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -135,12 +136,12 @@ void Flush(MainWindow& w) {
   w.unflushed = Rect{};
   if (area.right <= area.left || area.bottom <= area.top) return;
   if (!OnScreen(w)) return;
-  SDL_Surface* screen = SDL_GetWindowSurface(w.sdl);
+  SDL_Surface* screen = ScreenSurface(w);
   Rect todo;
   if (screen == nullptr || !Compose(w, screen, area, &todo)) return;
   const SDL_Rect rect{todo.left * w.zoom, todo.top * w.zoom, (todo.right - todo.left) * w.zoom,
                       (todo.bottom - todo.top) * w.zoom};
-  SDL_UpdateWindowSurfaceRects(w.sdl, &rect, 1);
+  PushScreen(w, rect);
   Backend& b = B();
   ++b.screenUpdates;
   if (b.observer) b.observer(*screen, rect);
@@ -205,7 +206,7 @@ void FlushScreen() { FlushAll(); }
 void ComposeWholeWindow(Window window) {
   MainWindow* w = LiveWindow(window);
   if (w == nullptr || !sdl::OnScreen(*w)) return;
-  SDL_Surface* screen = SDL_GetWindowSurface(w->sdl);
+  SDL_Surface* screen = ScreenSurface(*w);
   Rect composed;
   if (screen != nullptr) {
     Compose(*w, screen, Rect{0, 0, w->client.width, w->barHeight + w->client.height}, &composed);

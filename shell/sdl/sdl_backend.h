@@ -77,6 +77,12 @@ bool OpenDisplay();
 // from the option, QO_ZOOM or the desktop, fitted to the display).
 void ForceZoom(int zoom);
 int ZoomOf(Window window);
+// Drawable pixels per unit of SDL's window size and pointer positions: the
+// output's scale on Wayland, 1 on X11.
+int OutputScaleOf(Window window);
+// How the window's frames reach the screen: "window surface", or the name
+// of the SDL renderer that presents them.
+const char* PresentPathName(Window window);
 
 // True while the pointer shows the system arrow (over the menu bar or a
 // pop-up) instead of the class cursor.

@@ -19,7 +19,10 @@
 
 namespace win::sdl {
 struct MainWindow;
-}
+
+// How the composed screen reaches the window (present.cpp).
+enum class PresentPath { Unchosen, WindowSurface, Renderer };
+}  // namespace win::sdl
 
 // One pixel buffer the software canvas draws on: a window's client area, its
 // menu bar, or the pop-up shown over the client area.
@@ -75,6 +78,14 @@ struct MainWindow {
   MenuLook lastLook;  // what the bar and pop-up on the screen show
   Rect shownPopup;
   int zoom = 1;  // each pixel is a zoom x zoom block on the screen
+  // Drawable pixels per unit of SDL's window size and pointer positions:
+  // the output's scale on Wayland, 1 on X11.
+  int outputScale = 1;
+  bool zoomFromOutput = false;  // the zoom follows the output's scale
+  PresentPath path = PresentPath::Unchosen;
+  SDL_Renderer* renderer = nullptr;  // the renderer path's
+  SDL_Texture* texture = nullptr;
+  gfx::WindowObject screen;  // the renderer path's screen, drawable-sized
   // Composed on the window surface but not yet pushed to the screen (window
   // coordinates at zoom 1); pushed once per message.
   Rect unflushed;
@@ -148,6 +159,30 @@ void PaintBar(MainWindow& w);
 // Draws what changed in the menu. A pop-up that goes away leaves the client
 // area under it to be painted again by the window.
 void MenuChanged(MainWindow& w);
+
+// ---- Present paths (present.cpp) -------------------------------------------
+
+// Chooses the window's present path, once: the driver's software
+// framebuffer where it offers one, else an SDL renderer with a streaming
+// texture. False when neither can be had.
+bool StartPresenting(MainWindow& w);
+void StopPresenting(MainWindow& w);
+// The surface the screen is composed on, in drawable pixels; null when
+// there is none now.
+SDL_Surface* ScreenSurface(MainWindow& w);
+// Puts `rect` (drawable pixels) of the composed screen on the window.
+void PushScreen(MainWindow& w, const SDL_Rect& rect);
+// The output's integer scale: drawable size over window size, rounded down.
+int OutputScale(SDL_Window* window);
+// The window's drawable changed size (another output, another scale): the
+// zoom follows the new scale unless fixed, and everything is shown again.
+void ScreenResized(MainWindow& w);
+
+// ---- The display connection (win_sdl.cpp) ------------------------------------
+
+// When SDL reports a quit: a lost display connection ends the program here,
+// with one line on standard error and exit code 1; it returns otherwise.
+void EndIfDisplayLost();
 
 // ---- Icons and cursor (icons_cursor.cpp) ------------------------------------
 

@@ -1,10 +1,12 @@
 // The SDL backend's window-layer calls: classes, the window and its
 // creation (zoom, frame), showing, the message loop, timers, destruction.
 #include <SDL_syswm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -21,12 +23,66 @@ Backend& B() {
   return *backend;
 }
 
+namespace {
+
+// What a lost display connection prints: set once the display is open.
+char lostDisplayLine[256] = "qo: the connection to the display was lost\n";
+
+// Ends the program at once after a lost display connection: one line on
+// standard error and exit code 1. No exit-time handler runs: SDL's and
+// Xlib's would only wait on, or write to, the dead connection.
+[[noreturn]] void DisplayLost(const char* detail) {
+  if (detail != nullptr && *detail != '\0') {
+    std::fprintf(stderr, "%.*s (%s)\n", static_cast<int>(std::strlen(lostDisplayLine)) - 1,
+                 lostDisplayLine, detail);
+  } else {
+    std::fputs(lostDisplayLine, stderr);
+  }
+  std::fflush(stderr);
+  _exit(1);
+}
+
+// Xlib calls this when the connection breaks; its own handler would call
+// exit(), whose handlers then touch the dead connection and spin.
+int OnXIoError(void*) { DisplayLost(nullptr); }
+
+// libX11 is loaded by SDL's X11 driver already; the game does not link it.
+void WatchX11Connection() {
+  static void* library = SDL_LoadObject("libX11.so.6");  // kept to the end
+  if (library == nullptr) return;
+  using Handler = int (*)(void*);
+  using SetHandler = Handler (*)(Handler);
+  auto set = reinterpret_cast<SetHandler>(SDL_LoadFunction(library, "XSetIOErrorHandler"));
+  if (set != nullptr) set(OnXIoError);
+}
+
+// The Wayland display's error: errno of a hang-up or a protocol error, 0 while
+// the connection holds.
+int WaylandError(void* display) {
+  static void* library = SDL_LoadObject("libwayland-client.so.0");  // kept to the end
+  if (library == nullptr || display == nullptr) return 0;
+  using GetError = int (*)(void*);
+  auto get = reinterpret_cast<GetError>(SDL_LoadFunction(library, "wl_display_get_error"));
+  return get != nullptr ? get(display) : 0;
+}
+
+bool Set(const char* value) { return value != nullptr && *value != '\0'; }
+
+// Starts SDL's video on `driver`; false (SDL's error kept) when it cannot.
+bool StartDriver(const char* driver) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+}  // namespace
+
 bool EnsureVideo() {
   Backend& b = B();
   if (b.videoUp) return true;
   if (b.videoFailed) return false;
   // The window surface on the plain X11 framebuffer: with acceleration SDL
-  // puts an OpenGL texture under it, slower and far larger.
+  // puts an OpenGL texture under it, slower and far larger. Drivers without
+  // a software framebuffer present through a renderer (present.cpp).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Closing the window is the game's business (WM_CLOSE), not SDL's.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -34,28 +90,33 @@ bool EnsureVideo() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // Only a real display will do: SDL's offscreen and dummy drivers (an
   // invisible window that runs until killed) only when SDL_VIDEODRIVER asks.
+  // A Wayland session gets the native Wayland driver, X11 (Xwayland) only
+  // when that cannot start: through Xwayland a scaled output blurs the
+  // window.
   const char* asked = std::getenv("SDL_VIDEODRIVER");
-  if (asked == nullptr || *asked == '\0') {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool hasX11 = x11 != nullptr && *x11 != '\0';
-    const bool hasWayland = wayland != nullptr && *wayland != '\0';
-    if (!hasX11 && !hasWayland) {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!Set(asked)) {
+    if (!Set(x11) && !Set(wayland)) {
       std::fprintf(stderr,
                    "qo: no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY "
                    "is set\n");
       b.videoFailed = true;
       return false;
     }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, hasX11 && hasWayland ? "x11,wayland"
-                                      : hasX11             ? "x11"
-                                                           : "wayland");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    bool up = Set(wayland) && StartDriver("wayland");
+    if (!up && Set(wayland) && Set(x11)) {
+      std::fprintf(stderr, "qo: cannot open the Wayland display WAYLAND_DISPLAY=%s; trying X11\n",
+                   wayland);
+    }
+    if (!up && Set(x11)) up = StartDriver("x11");
+    if (!up) {
       std::fprintf(stderr,
                    "qo: cannot open the display %s%s%s%s%s: nothing answers there or it "
                    "refuses the connection\n",
-                   hasX11 ? "DISPLAY=" : "", hasX11 ? x11 : "", hasX11 && hasWayland ? ", " : "",
-                   hasWayland ? "WAYLAND_DISPLAY=" : "", hasWayland ? wayland : "");
+                   Set(x11) ? "DISPLAY=" : "", Set(x11) ? x11 : "",
+                   Set(x11) && Set(wayland) ? ", " : "", Set(wayland) ? "WAYLAND_DISPLAY=" : "",
+                   Set(wayland) ? wayland : "");
       b.videoFailed = true;
       return false;
     }
@@ -65,9 +126,30 @@ bool EnsureVideo() {
     b.videoFailed = true;
     return false;
   }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+    std::snprintf(lostDisplayLine, sizeof lostDisplayLine,
+                  "qo: the connection to the X display %s was lost\n", Set(x11) ? x11 : "");
+    WatchX11Connection();
+  } else if (driver != nullptr && std::strcmp(driver, "wayland") == 0) {
+    std::snprintf(lostDisplayLine, sizeof lostDisplayLine,
+                  "qo: the connection to the Wayland display %s was lost\n",
+                  Set(wayland) ? wayland : "wayland-0");
+  }
   std::atexit(SDL_Quit);
   b.videoUp = true;
   return true;
+}
+
+void EndIfDisplayLost() {
+  MainWindow* w = TheWindow();
+  if (w == nullptr || w->sdl == nullptr) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(w->sdl, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return;
+  if (const int error = WaylandError(info.info.wl.display); error != 0) {
+    DisplayLost(std::strerror(error));
+  }
 }
 
 MainWindow* FindWindow(Window handle) {
@@ -117,29 +199,50 @@ void Destroy(MainWindow& w) {
   if (w.procedure != nullptr) w.procedure(w.Handle(), WM_DESTROY, 0, 0);
   w.alive = false;
   Queue().DropWindow(w.Handle());
+  StopPresenting(w);
   if (w.sdl != nullptr) SDL_DestroyWindow(w.sdl);
   w.sdl = nullptr;
 }
 
-// The zoom of the new window `native`, whose content is `width` x `height`
-// at zoom 1, with a frame of `frameWidth` x `frameHeight` around it.
-int ChooseZoom(SDL_Window* native, int width, int height, int frameWidth, int frameHeight) {
+// The zoom the window asks for on an output of scale `scale`: the option or
+// QO_ZOOM, else the output's scale, else the desktop's (GDK_SCALE, Xft.dpi).
+int WantedZoom(SDL_Window* native, int scale) {
+  if (const int zoom = RequestedZoom(); zoom != 0) return zoom;
+  if (scale > 1) return scale;
+  // The X resources through SDL's own connection to the display.
+  void* display = nullptr;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(native, &info) && info.subsystem == SDL_SYSWM_X11) {
+    display = info.info.x11.display;
+  }
+  return DesktopZoom(std::getenv("GDK_SCALE"), [display] { return XResourceString(display); });
+}
+
+// The zoom of the window `w`, whose content is `width` x `height` at zoom 1,
+// with a frame of `frameWidth` x `frameHeight` around it (window units),
+// fitted to the usable area of its display. All in drawable pixels.
+int ChooseZoom(MainWindow& w, int width, int height, int frameWidth, int frameHeight) {
   Backend& b = B();
   if (b.forcedZoom > 0) return b.forcedZoom;
-  int zoom = RequestedZoom();
-  if (zoom == 0) {
-    // The X resources through SDL's own connection to the display.
-    void* display = nullptr;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(native, &info) && info.subsystem == SDL_SYSWM_X11) {
-      display = info.info.x11.display;
-    }
-    zoom = DesktopZoom(std::getenv("GDK_SCALE"), [display] { return XResourceString(display); });
-  }
+  const int scale = w.outputScale;
+  const int zoom = WantedZoom(w.sdl, scale);
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  return FitZoom(zoom, width, height, frameWidth, frameHeight, usable.w, usable.h);
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(w.sdl));
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return std::min(zoom, std::max(1, scale));
+  return FitZoom(zoom, width, height, frameWidth * scale, frameHeight * scale, usable.w * scale,
+                 usable.h * scale);
+}
+
+// SDL's window size for the content of `w` at its zoom: content pixels
+// times the zoom, in window units (drawable pixels over the output scale,
+// rounded up).
+SDL_Point WindowUnits(const MainWindow& w) {
+  const int scale = std::max(1, w.outputScale);
+  const int width = w.client.width * w.zoom;
+  const int height = (w.barHeight + w.client.height) * w.zoom;
+  return SDL_Point{std::max(1, (width + scale - 1) / scale),
+                   std::max(1, (height + scale - 1) / scale)};
 }
 
 // Milliseconds until the next timer deadline, -1 with no timer.
@@ -150,6 +253,28 @@ int WaitLimit(std::int64_t now) {
 }
 
 }  // namespace
+
+void ScreenResized(MainWindow& w) {
+  if (!w.alive || w.sdl == nullptr) return;
+  const int scale = OutputScale(w.sdl);
+  if (scale == w.outputScale) return;
+  w.outputScale = scale;
+  if (w.zoomFromOutput) {
+    const int frame = frame::FixedFrame;
+    w.zoom = ChooseZoom(w, w.client.width, w.barHeight + w.client.height, 2 * frame,
+                        2 * frame + frame::CaptionHeight);
+  }
+  const SDL_Point units = WindowUnits(w);
+  SDL_SetWindowSize(w.sdl, units.x, units.y);
+  // The decoration is drawn anew at the new scale when the title is set
+  // again (libdecor's first frame on a scaled output can be half drawn).
+  const std::string title = SDL_GetWindowTitle(w.sdl);
+  SDL_SetWindowTitle(w.sdl, "");
+  SDL_SetWindowTitle(w.sdl, title.c_str());
+  Queue().Invalidate(w.Handle());
+  w.screenStale = true;
+  ShowAll(w);
+}
 
 SDL_Window* NativeWindow(Window window) {
   MainWindow* w = LiveWindow(window);
@@ -180,6 +305,11 @@ void ForceZoom(int zoom) { B().forcedZoom = std::clamp(zoom, 0, MaxZoom); }
 int ZoomOf(Window window) {
   MainWindow* w = FindWindow(window);
   return w != nullptr ? w->zoom : 0;
+}
+
+int OutputScaleOf(Window window) {
+  MainWindow* w = FindWindow(window);
+  return w != nullptr ? w->outputScale : 0;
 }
 
 }  // namespace win::sdl
@@ -222,31 +352,42 @@ Window CreateWindowExA(const char* className, const char* caption, WindowStyle s
   const int clientWidth = client.width;
   const int clientHeight = client.height;
   // The window manager frames the window; SDL's window is bar and client,
-  // at least a pixel each way, as SDL wants it.
+  // at least a pixel each way, as SDL wants it. High-density aware: on a
+  // scaled output its drawable is larger, and the zoom follows.
   SDL_Window* native = SDL_CreateWindow(caption != nullptr ? caption : "", x + frame,
                                         y + frame + frame::CaptionHeight, std::max(1, clientWidth),
-                                        std::max(1, barHeight + clientHeight), SDL_WINDOW_HIDDEN);
+                                        std::max(1, barHeight + clientHeight),
+                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (native == nullptr) {
     std::fprintf(stderr, "qo: cannot create the window: %s\n", SDL_GetError());
     return nullptr;
   }
-  // Zoomed before it is shown; it keeps the centre the caller gave it.
-  const int zoom = sdl::ChooseZoom(native, clientWidth, barHeight + clientHeight, 2 * frame,
-                                   2 * frame + frame::CaptionHeight);
-  if (zoom > 1) {
-    const int zoomedWidth = clientWidth * zoom + 2 * frame;
-    const int zoomedHeight = (barHeight + clientHeight) * zoom + 2 * frame + frame::CaptionHeight;
-    SDL_SetWindowSize(native, clientWidth * zoom, (barHeight + clientHeight) * zoom);
-    SDL_SetWindowPosition(native, x - (zoomedWidth - width) / 2 + frame,
-                          y - (zoomedHeight - height) / 2 + frame + frame::CaptionHeight);
-  }
-
   auto window = std::make_unique<MainWindow>();
   MainWindow& w = *window;
   w.sdl = native;
-  w.procedure = info->windowClass.procedure;
   w.barHeight = barHeight;
-  w.zoom = zoom;
+  w.client.width = clientWidth;
+  w.client.height = clientHeight;
+  w.outputScale = sdl::OutputScale(native);
+  w.zoomFromOutput = b.forcedZoom == 0 && sdl::RequestedZoom() == 0;
+  // Zoomed before it is shown; it keeps the centre the caller gave it.
+  w.zoom = sdl::ChooseZoom(w, clientWidth, barHeight + clientHeight, 2 * frame,
+                           2 * frame + frame::CaptionHeight);
+  const SDL_Point units = sdl::WindowUnits(w);
+  if (units.x != clientWidth || units.y != barHeight + clientHeight) {
+    const int outerWidth = units.x + 2 * frame;
+    const int outerHeight = units.y + 2 * frame + frame::CaptionHeight;
+    SDL_SetWindowSize(native, units.x, units.y);
+    SDL_SetWindowPosition(native, x - (outerWidth - width) / 2 + frame,
+                          y - (outerHeight - height) / 2 + frame + frame::CaptionHeight);
+  }
+  if (!sdl::StartPresenting(w)) {
+    std::fprintf(stderr, "qo: cannot show the window on the %s display: %s\n",
+                 SDL_GetCurrentVideoDriver(), SDL_GetError());
+    SDL_DestroyWindow(native);
+    return nullptr;
+  }
+  w.procedure = info->windowClass.procedure;
   w.alive = true;
   b.queue.AddWindow(w.Handle());  // hidden: painted once shown
   for (gfx::WindowObject* layer : {&w.client, &w.bar, &w.popup}) layer->owner = &w;

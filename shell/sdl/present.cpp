@@ -1,0 +1,133 @@
+// The SDL backend's present paths: how the composed screen reaches the
+// window. Chosen once per window, by what the video driver offers:
+//
+//   - the window surface, SDL's software framebuffer (X11: shared memory),
+//     composed in place and pushed with SDL_UpdateWindowSurfaceRects;
+//   - where the driver has none (Wayland), a screen buffer of the backend's
+//     own, composed as the surface would be, copied into a streaming texture
+//     of an SDL renderer and presented.
+//
+// Both are sized in drawable pixels: on a high-density output the drawable
+// is larger than the window by the output's scale.
+#include <algorithm>
+
+#include "shell/sdl/sdl_window.h"
+#include "shell/sdl/zoom.h"
+
+namespace win::sdl {
+namespace {
+
+// The renderer path's screen buffer and texture, at the drawable's size.
+bool SizeRendererScreen(MainWindow& w) {
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(w.renderer, &width, &height) != 0 || width <= 0 || height <= 0) {
+    return false;
+  }
+  if (w.texture != nullptr && width == w.screen.width && height == w.screen.height) return true;
+  if (w.texture != nullptr) SDL_DestroyTexture(w.texture);
+  w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                width, height);
+  if (w.texture == nullptr) return false;
+  w.screen.Resize(width, height, 0);
+  return w.screen.view != nullptr;
+}
+
+}  // namespace
+
+bool StartPresenting(MainWindow& w) {
+  // The driver's own framebuffer where it has one (the hint for plain
+  // software framebuffers is set at start).
+  if (SDL_GetWindowSurface(w.sdl) != nullptr) {
+    w.path = PresentPath::WindowSurface;
+    return true;
+  }
+  // Else a renderer: uploads of a frame composed here, drawn 1:1. No vsync:
+  // a present never waits for the compositor's next frame.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  w.renderer = SDL_CreateRenderer(w.sdl, -1, 0);
+  if (w.renderer == nullptr) return false;
+  if (!SizeRendererScreen(w)) {
+    SDL_DestroyRenderer(w.renderer);
+    w.renderer = nullptr;
+    return false;
+  }
+  w.path = PresentPath::Renderer;
+  return true;
+}
+
+void StopPresenting(MainWindow& w) {
+  if (w.texture != nullptr) SDL_DestroyTexture(w.texture);
+  if (w.renderer != nullptr) SDL_DestroyRenderer(w.renderer);
+  w.texture = nullptr;
+  w.renderer = nullptr;
+  w.path = PresentPath::Unchosen;
+}
+
+SDL_Surface* ScreenSurface(MainWindow& w) {
+  switch (w.path) {
+    case PresentPath::WindowSurface:
+      return SDL_GetWindowSurface(w.sdl);  // SDL makes it anew after a resize
+    case PresentPath::Renderer:
+      return SizeRendererScreen(w) ? w.screen.view : nullptr;
+    case PresentPath::Unchosen:
+      break;
+  }
+  return nullptr;
+}
+
+void PushScreen(MainWindow& w, const SDL_Rect& rect) {
+  switch (w.path) {
+    case PresentPath::WindowSurface:
+      SDL_UpdateWindowSurfaceRects(w.sdl, &rect, 1);
+      break;
+    case PresentPath::Renderer: {
+      SDL_Rect part;
+      const SDL_Rect whole{0, 0, w.screen.width, w.screen.height};
+      if (w.texture == nullptr || !SDL_IntersectRect(&rect, &whole, &part)) return;
+      const std::uint32_t* first =
+          w.screen.pixels.data() + static_cast<std::ptrdiff_t>(part.y) * w.screen.width + part.x;
+      SDL_UpdateTexture(w.texture, &part, first, w.screen.width * 4);
+      // The back buffer holds nothing after a present: the whole texture is
+      // drawn every time.
+      SDL_RenderCopy(w.renderer, w.texture, nullptr, &whole);
+      SDL_RenderPresent(w.renderer);
+      break;
+    }
+    case PresentPath::Unchosen:
+      break;
+  }
+}
+
+int OutputScale(SDL_Window* window) {
+  int width = 0;
+  int height = 0;
+  int pixelWidth = 0;
+  int pixelHeight = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  SDL_GetWindowSizeInPixels(window, &pixelWidth, &pixelHeight);
+  if (width <= 0 || pixelWidth <= width) return 1;
+  // Rounded down, as the desktop's zoom is.
+  return std::clamp(pixelWidth / width, 1, MaxZoom);
+}
+
+const char* PresentPathName(Window window) {
+  MainWindow* w = LiveWindow(window);
+  if (w == nullptr) return "none";
+  switch (w->path) {
+    case PresentPath::WindowSurface:
+      return "window surface";
+    case PresentPath::Renderer: {
+      SDL_RendererInfo info;
+      if (w->renderer != nullptr && SDL_GetRendererInfo(w->renderer, &info) == 0) {
+        return info.name;
+      }
+      return "renderer";
+    }
+    case PresentPath::Unchosen:
+      break;
+  }
+  return "none";
+}
+
+}  // namespace win::sdl
