@@ -1,7 +1,10 @@
-// qo-e2e QO [ZOOM]: plays the real game in a real window. Starts a private X
-// server (Xvfb), runs QO (with --zoom ZOOM when given) in a fresh working
-// directory, and drives it with xdotool the way a player would, reading the
-// screen back with xwd:
+// qo-e2e [--wayland] QO [ZOOM]: plays the real game in a real window.
+// Starts a private X server (Xvfb), runs QO (with --zoom ZOOM when given) in
+// a fresh working directory, and drives it with xdotool the way a player
+// would, reading the screen back with xwd. With --wayland a compositor
+// (weston, nested in the X server, output scale ZOOM) stands between: QO
+// runs on it with WAYLAND_DISPLAY alone and no option, its zoom taken from
+// the output's scale, and is found on the screen by its menu bar.
 //
 //   1. the window: 481 wide, a 19-row menu bar over a 481 x 381 client area,
 //      each pixel a ZOOM x ZOOM block;
@@ -22,7 +25,12 @@
 //      (the system arrow) over the menu bar;
 //   8. Escape ends the program with exit code 0.
 //   9. zoomed, a second start without --zoom follows the desktop's Xft.dpi
-//      (set one zoom higher, which the option had overridden).
+//      (set one zoom higher, which the option had overridden); on Wayland at
+//      scale 2, QO_ZOOM=1 overrides the output's scale;
+//  10. on Wayland, the title bar's close button ends the program with 0;
+//  11. killing the display server (Xvfb, or weston) ends the program within
+//      a second, with one line on standard error and a non-zero code, and
+//      without spinning.
 //
 // On failure (or with QO_E2E_KEEP set) the screenshots taken stay in the
 // working directory, as PNG files, and its path is printed.
@@ -33,6 +41,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,8 +104,9 @@ std::vector<char*> Argv(const std::vector<std::string>& args) {
 
 // Starts `args` with `env` added to this process's environment; its output
 // goes to a pipe when `capture`, and `extraFd` becomes its descriptor 3.
+// With `captureErr` the pipe takes its standard error instead.
 Child Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, bool capture,
-            int extraFd = -1, const fs::path& cwd = {}) {
+            int extraFd = -1, const fs::path& cwd = {}, bool captureErr = false) {
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -111,7 +121,7 @@ Child Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (capture && pipe(pipeFds) == 0) {
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], captureErr ? 2 : 1);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   }
   if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
@@ -139,6 +149,23 @@ std::optional<int> Wait(pid_t pid, int ms) {
     if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (done < 0 || Clock::now() >= end) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// As Wait, also giving the CPU time the child used, in milliseconds.
+std::optional<int> WaitUsage(pid_t pid, int ms, double* cpuMs) {
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    int status = 0;
+    rusage usage{};
+    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid) {
+      *cpuMs = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (done < 0 || Clock::now() >= end) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
@@ -187,8 +214,10 @@ int mixedBlocks = 0;  // zoomed blocks of more than one colour, over all screens
 
 // The window's area (bar and client) as it is on the screen now, also
 // saved as NN-label.png in the working directory.
+std::optional<Shot> RootShot() { return ParseXwd(Run({"xwd", "-root", "-silent"})); }
+
 Shot Screenshot(const std::string& label) {
-  const std::optional<Shot> root = ParseXwd(Run({"xwd", "-root", "-silent"}));
+  const std::optional<Shot> root = RootShot();
   Shot shot;
   shot.width = ClientWidth;
   shot.height = BarHeight + ClientHeight;
@@ -215,6 +244,21 @@ Shot Screenshot(const std::string& label) {
   std::ofstream(workDir / name, std::ios::binary)
       .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   return shot;
+}
+
+// The whole screen, saved as NN-label.png in the working directory.
+void SaveScreen(const std::string& label) {
+  const std::optional<Shot> root = RootShot();
+  if (!root) return;
+  res::ArtImage image;
+  image.width = root->width;
+  image.height = root->height;
+  for (const std::uint32_t p : root->rgb) image.argb.push_back(0xFF000000u | p);
+  char name[64];
+  std::snprintf(name, sizeof name, "%02d-%s.png", ++shots, label.c_str());
+  const res::Bytes png = res::EncodePng(image);
+  std::ofstream(workDir / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }
 
 using qo::test::Share;
@@ -250,23 +294,59 @@ Shot WaitFor(const std::string& label, int ms, Ready ready) {
 
 // ---- Input ---------------------------------------------------------------------
 
+bool wayland = false;  // a compositor between the game and the X server
+int screenWidth = 0;
+int screenHeight = 0;
+
+// The pointer to screen position (x, y). Nested weston takes the X pointer's
+// moves relatively at an output scale above 1: from the corner it lands
+// where it is sent.
+void MovePointer(int x, int y, bool click) {
+  if (wayland) Run({"xdotool", "mousemove", "0", "0"});
+  std::vector<std::string> args = {"xdotool", "mousemove", std::to_string(x), std::to_string(y)};
+  if (click) args.insert(args.end(), {"click", "1"});
+  Run(args);
+}
+
+// The compositor draws the cursor into the screen: out of the window's way
+// while the window is read, in the screen's bottom-right corner (a window is
+// placed with its content short of the screen's edges).
+void ParkPointer() {
+  if (!wayland) return;
+  MovePointer(screenWidth - 4, screenHeight - 4, false);
+  Sleep(80);  // a few of the compositor's frames: the cursor drawn there
+}
+
 // Window coordinates at zoom 1: the middle of that pixel's block. (No
 // --sync: xdotool then waits for ever when the pointer is already there; the
 // server keeps the move and press in order.)
 void ClickAt(int x, int y) {
-  Run({"xdotool", "mousemove", std::to_string(windowX + x * zoom + zoom / 2),
-       std::to_string(windowY + y * zoom + zoom / 2), "click", "1"});
+  MovePointer(windowX + x * zoom + zoom / 2, windowY + y * zoom + zoom / 2, true);
+  ParkPointer();
 }
 
 std::string windowId;
+// Keys to the window: on X11 focused by xdotool; the compositor gives them
+// to its active window, the game's.
 void Keys(const std::vector<std::string>& keys) {
-  std::vector<std::string> args = {"xdotool", "windowfocus", "--sync", windowId,
-                                   "key",     "--delay",     "30"};
+  std::vector<std::string> args = {"xdotool", "key", "--delay", "30"};
+  if (!wayland) args.insert(args.begin() + 1, {"windowfocus", "--sync", windowId});
   args.insert(args.end(), keys.begin(), keys.end());
   Run(args);
 }
 
+void Type(const std::string& text) {
+  std::vector<std::string> args = {"xdotool", "type", "--delay", "30", text};
+  if (!wayland) args.insert(args.begin() + 1, {"windowfocus", "--sync", windowId});
+  Run(args);
+}
+
 // ---- The pointer's cursor ------------------------------------------------------
+
+const res::Image* FishImage() {
+  const res::Resource* fish = res::FindCursor("FISH");
+  return fish != nullptr ? res::BestImage(*fish, 32) : nullptr;
+}
 
 // Whether the cursor on the screen now is the cursor resource "FISH", pixel
 // for pixel (XFixes reads the server's cursor image).
@@ -275,8 +355,7 @@ bool ShowsFish() {
   if (x == nullptr) return false;
   bool same = false;
   if (XFixesCursorImage* image = XFixesGetCursorImage(x)) {
-    const res::Resource* fish = res::FindCursor("FISH");
-    const res::Image* art = fish != nullptr ? res::BestImage(*fish, 32) : nullptr;
+    const res::Image* art = FishImage();
     same = art != nullptr && image->width == art->width && image->height == art->height &&
            image->xhot == art->hotX && image->yhot == art->hotY;
     for (int i = 0; same && i < art->width * art->height; ++i) {
@@ -290,13 +369,76 @@ bool ShowsFish() {
   return same;
 }
 
+// What the compositor draws at screen position (x, y), from what changed
+// on the screen from `before` (the pointer elsewhere) to `after`: "FISH"
+// when the change lies within its shape, each of its pixels a zoom x zoom
+// block (an image of scale 1 on the scaled output, filtered: a block of
+// slack around it), and covers most of its white outline (its black may lie
+// on the black board).
+enum class Drawn { Nothing, Fish, Other };
+Drawn DrawnAt(const Shot& before, const Shot& after, int x, int y) {
+  const res::Image* art = FishImage();
+  if (art == nullptr) return Drawn::Other;
+  const auto opaque = [&](int sx, int sy) {
+    const int i = (sx - x) / zoom + art->hotX;
+    const int j = (sy - y) / zoom + art->hotY;
+    if (sx < x || sy < y || i >= art->width || j >= art->height) return false;
+    return (art->argb[j * art->width + i] >> 24) != 0;
+  };
+  const int reach = art->width * zoom + 8;
+  int changes = 0;
+  for (int sy = y - 8; sy < y + reach; ++sy) {
+    for (int sx = x - 8; sx < x + reach; ++sx) changes += before.At(sx, sy) != after.At(sx, sy);
+  }
+  if (changes == 0) return Drawn::Nothing;
+  for (int sy = y - 8; sy < y + reach; ++sy) {
+    for (int sx = x - 8; sx < x + reach; ++sx) {
+      if (before.At(sx, sy) == after.At(sx, sy)) continue;
+      bool near = false;
+      for (int dy = -zoom; dy <= zoom && !near; ++dy) {
+        for (int dx = -zoom; dx <= zoom && !near; ++dx) near = opaque(sx + dx, sy + dy);
+      }
+      if (!near) return Drawn::Other;
+    }
+  }
+  int white = 0;
+  int seen = 0;
+  for (int j = 0; j < art->height; ++j) {
+    for (int i = 0; i < art->width; ++i) {
+      if (art->argb[j * art->width + i] != 0xFFFFFFFFu) continue;
+      ++white;
+      bool changed = false;
+      for (int k = 0; k < zoom * zoom && !changed; ++k) {
+        const int sx = x + (i - art->hotX) * zoom + k % zoom;
+        const int sy = y + (j - art->hotY) * zoom + k / zoom;
+        changed = before.At(sx, sy) != after.At(sx, sy);
+      }
+      seen += changed;
+    }
+  }
+  return white > 0 && seen * 4 >= white * 3 ? Drawn::Fish : Drawn::Other;
+}
+
+std::optional<Shot> RootShot();
+
 // Moves the pointer to window position (x, y) at zoom 1 and waits up to a
 // second for the cursor to be (or not be) "FISH".
 bool PointerShowsFishAt(int x, int y, bool fish) {
-  Run({"xdotool", "mousemove", std::to_string(windowX + x * zoom + zoom / 2),
-       std::to_string(windowY + y * zoom + zoom / 2)});
+  const int sx = windowX + x * zoom + zoom / 2;
+  const int sy = windowY + y * zoom + zoom / 2;
+  ParkPointer();
+  const std::optional<Shot> before = wayland ? RootShot() : std::nullopt;
+  MovePointer(sx, sy, false);
   for (int i = 0; i < 50; ++i) {
-    if (ShowsFish() == fish) return true;
+    if (wayland) {
+      const std::optional<Shot> after = RootShot();
+      if (before && after &&
+          DrawnAt(*before, *after, sx, sy) == (fish ? Drawn::Fish : Drawn::Other)) {
+        return true;
+      }
+    } else if (ShowsFish() == fish) {
+      return true;
+    }
     Sleep(20);
   }
   return false;
@@ -325,16 +467,183 @@ std::vector<int> SeparatorRows(const Shot& s, int left, int right) {
   return rows;
 }
 
+// Where the window (its menu bar's top-left) is in the screenshot `root`:
+// the first row with a run of exactly ClientWidth x zoom pixels in button
+// face, the top row of the menu bar, with two more such rows below.
+std::optional<std::pair<int, int>> FindOnScreen(const Shot& root) {
+  const int span = ClientWidth * zoom;
+  const auto faceRun = [&](int x, int y) {
+    if (root.At(x - 1, y) == Face || root.At(x + span, y) == Face) return false;
+    for (int i = 0; i < span; ++i) {
+      if (root.At(x + i, y) != Face) return false;
+    }
+    return true;
+  };
+  for (int y = 0; y < root.height; ++y) {
+    int run = 0;
+    for (int x = 0; x <= root.width; ++x) {
+      if (x < root.width && root.At(x, y) == Face) {
+        ++run;
+        continue;
+      }
+      if (run == span && faceRun(x - span, y + 1) && faceRun(x - span, y + 2)) {
+        return std::make_pair(x - span, y);
+      }
+      run = 0;
+    }
+  }
+  return std::nullopt;
+}
+
+struct Servers {
+  Child xvfb;
+  Child weston;
+  fs::path runtimeDir;  // weston's XDG_RUNTIME_DIR
+};
+Servers servers;
+const std::string socketName = "qo-e2e";
+
+// The environment the game runs in: the X display, or the Wayland display
+// alone (no DISPLAY, so nothing can fall back to X11).
+std::vector<std::string> GameEnvironment(const std::string& asanOptions) {
+  std::vector<std::string> env = {asanOptions, "GDK_SCALE=", "SDL_VIDEODRIVER=", "QO_ZOOM="};
+  if (wayland) {
+    env.insert(env.end(), {"DISPLAY=", "WAYLAND_DISPLAY=" + socketName,
+                           "XDG_RUNTIME_DIR=" + servers.runtimeDir.string()});
+  } else {
+    env.insert(env.end(), {"DISPLAY=" + display, "WAYLAND_DISPLAY="});
+  }
+  return env;
+}
+
+// Finds the game's window and sets windowX, windowY: on X11 by its name,
+// on Wayland on the screen (up to 10 s). Its size in screen pixels, or
+// nothing when no window is found.
+std::optional<std::pair<int, int>> FindGameWindow() {
+  if (wayland) {
+    ParkPointer();
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < end) {
+      if (const std::optional<Shot> root = RootShot()) {
+        if (const auto at = FindOnScreen(*root)) {
+          windowX = at->first;
+          windowY = at->second;
+          // The height: rows down the left column, menu bar and client, to
+          // the status strip's last row of button face.
+          int bottom = windowY + (BarHeight + ClientHeight) * zoom - 1;
+          while (root->At(windowX + 2, bottom + 1) == Face) ++bottom;
+          return std::make_pair(ClientWidth * zoom, bottom + 1 - windowY);
+        }
+      }
+      Sleep(50);
+    }
+    return std::nullopt;
+  }
+  std::istringstream ids(Run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qo$"}));
+  windowId.clear();
+  ids >> windowId;
+  if (windowId.empty()) return std::nullopt;
+  std::istringstream geometry(Run({"xdotool", "getwindowgeometry", "--shell", windowId}));
+  int width = 0, height = 0;
+  for (std::string line; std::getline(geometry, line);) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const int value = std::atoi(line.c_str() + eq + 1);
+    if (key == "X") windowX = value;
+    if (key == "Y") windowY = value;
+    if (key == "WIDTH") width = value;
+    if (key == "HEIGHT") height = value;
+  }
+  return std::make_pair(width, height);
+}
+
+void StopServers() {
+  for (Child* c : {&servers.weston, &servers.xvfb}) {
+    if (c->pid < 0) continue;
+    kill(c->pid, SIGTERM);
+    if (!Wait(c->pid, 3000)) {
+      kill(c->pid, SIGKILL);
+      Wait(c->pid, 1000);
+    }
+    c->pid = -1;
+  }
+  if (!servers.runtimeDir.empty()) fs::remove_all(servers.runtimeDir);
+}
+
+// Starts weston on the X display, its output at `scale`; false when it does
+// not come up.
+bool StartWeston(int scale) {
+  char runtime[] = "/tmp/qo-e2e-run-XXXXXX";  // mkdtemp: mode 0700
+  if (mkdtemp(runtime) == nullptr) return false;
+  servers.runtimeDir = runtime;
+  // The shell's panel and clock off: nothing but the window changes.
+  std::ofstream(servers.runtimeDir / "weston.ini")
+      << "[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n"
+         "background-color=0xff204060\n";
+  servers.weston = Spawn(
+      {"weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + socketName,
+       "--width=" + std::to_string(screenWidth / scale),
+       "--height=" + std::to_string(screenHeight / scale), "--scale=" + std::to_string(scale),
+       "--config=" + (servers.runtimeDir / "weston.ini").string(),
+       "--log=" + (servers.runtimeDir / "weston.log").string()},
+      {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + servers.runtimeDir.string(), "WAYLAND_DISPLAY="},
+      false, -1, servers.runtimeDir);
+  const fs::path socket = servers.runtimeDir / socketName;
+  for (int i = 0; i < 200 && !fs::exists(socket); ++i) Sleep(50);
+  // The output's window on the X server, at its top-left corner.
+  return servers.weston.pid > 0 && fs::exists(socket);
+}
+
+// Starts the game, waits for its window, kills the display server, and
+// checks that the game ends within a second, with one line on standard error
+// and a non-zero code, having spent little CPU.
+void LoseTheDisplay(const std::string& qo, const std::string& asanOptions) {
+  Child game = Spawn({qo}, GameEnvironment(asanOptions), true, -1, workDir, true);
+  const bool found = FindGameWindow().has_value();
+  Check(found, "the game's window, once more");
+  Sleep(500);
+  Child& server = wayland ? servers.weston : servers.xvfb;
+  kill(server.pid, SIGKILL);
+  const auto killed = Clock::now();
+  Wait(server.pid, 2000);
+  server.pid = -1;
+  double cpuMs = 0;
+  const std::optional<int> code = WaitUsage(game.pid, 1000, &cpuMs);
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - killed).count();
+  const std::string err = ReadAll(game.out, 500);
+  close(game.out);
+  const std::string server_name = wayland ? "weston" : "Xvfb";
+  Check(code.has_value() && *code != 0,
+        "killing " + server_name + " ended the game within a second, with code " +
+            (code ? std::to_string(*code) : std::string("none")) + ", " +
+            std::to_string(static_cast<int>(ms)) + " ms after the kill");
+  const bool oneLine = std::count(err.begin(), err.end(), '\n') == 1 && err.back() == '\n' &&
+                       err.rfind("qo: ", 0) == 0;
+  Check(oneLine, "one line on standard error: " + err.substr(0, err.find('\n')));
+  Check(code.has_value() && cpuMs < 500,
+        "no spinning: " + std::to_string(static_cast<int>(cpuMs)) + " ms of CPU in all");
+  if (!code) {
+    kill(game.pid, SIGKILL);
+    Wait(game.pid, 1000);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: qo-e2e PATH-TO-QO [ZOOM]\n");
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args.front() == "--wayland") {
+    wayland = true;
+    args.erase(args.begin());
+  }
+  if (args.size() != 1 && args.size() != 2) {
+    std::fprintf(stderr, "usage: qo-e2e [--wayland] PATH-TO-QO [ZOOM]\n");
     return 2;
   }
-  if (argc == 3) zoom = std::atoi(argv[2]);
+  if (args.size() == 2) zoom = std::atoi(args[1].c_str());
   if (zoom < 1 || zoom > 8) return 2;
-  const std::string qo = fs::absolute(argv[1]).string();
+  const std::string qo = fs::absolute(args[0]).string();
   char pattern[] = "/tmp/qo-e2e-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 2;
   workDir = pattern;
@@ -342,30 +651,41 @@ int main(int argc, char** argv) {
   // A private X server on a display of its own choosing.
   int displayPipe[2];
   if (pipe(displayPipe) != 0) return 2;
-  // A screen the zoomed window fits on, and one zoom more (the desktop's).
+  // A screen the zoomed window fits on, and one zoom more (the desktop's);
+  // for the compositor, one its randomly placed window fits on with room.
+  screenWidth = zoom == 1 ? 1024 : ClientWidth * (zoom + 1) + 64;
+  screenHeight = zoom == 1 ? 768 : (BarHeight + ClientHeight) * (zoom + 1) + 64;
+  if (wayland) {
+    screenWidth = 760 * zoom;
+    screenHeight = 600 * zoom;
+  }
   const std::string screen =
-      zoom == 1 ? "1024x768x24"
-                : std::to_string(ClientWidth * (zoom + 1) + 64) + "x" +
-                      std::to_string((BarHeight + ClientHeight) * (zoom + 1) + 64) + "x24";
-  Child xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, {},
-                     false, displayPipe[1]);
+      std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
+  servers.xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, {},
+                       false, displayPipe[1]);
   close(displayPipe[1]);
   std::string number = ReadAll(displayPipe[0], 10000);
   close(displayPipe[0]);
   number.erase(number.find_last_not_of(" \n") + 1);
-  if (xvfb.pid < 0 || number.empty()) {
+  if (servers.xvfb.pid < 0 || number.empty()) {
     std::fprintf(stderr, "qo-e2e: Xvfb did not start\n");
     return 1;
   }
   display = ":" + number;
   std::printf("display %s, working directory %s\n", display.c_str(), workDir.c_str());
+  if (wayland && !StartWeston(zoom)) {
+    std::ifstream log(servers.runtimeDir / "weston.log");
+    std::fprintf(stderr, "qo-e2e: weston did not start: %s\n",
+                 std::string(std::istreambuf_iterator<char>(log), {}).c_str());
+    StopServers();
+    return 1;
+  }
 
-  // When zoomed: the desktop asks for one zoom more (Xft.dpi), which the
-  // option overrides. The connection that set it stays open, or the server
-  // resets when its last client leaves and forgets the resources.
+  // When zoomed on X11: the desktop asks for one zoom more (Xft.dpi), which
+  // the option overrides. The connection that set it stays open, or the
+  // server resets when its last client leaves and forgets the resources.
   Display* desktop = nullptr;
-  const std::vector<std::string> noScale = {"GDK_SCALE="};
-  if (zoom > 1) {
+  if (zoom > 1 && !wayland) {
     desktop = XOpenDisplay(display.c_str());
     const std::string resources = "Xft.dpi:\t" + std::to_string(96 * (zoom + 1)) + "\n";
     if (desktop != nullptr) {
@@ -383,36 +703,28 @@ int main(int argc, char** argv) {
                                   (asan != nullptr ? std::string(asan) + ":" : "") +
                                   "detect_leaks=0";
   const auto started = Clock::now();
+  // On X11 the zoom is the option's; on Wayland the output's scale.
   std::vector<std::string> command = {qo};
-  if (zoom > 1) command.insert(command.end(), {"--zoom", std::to_string(zoom)});
-  Child game =
-      Spawn(command, {"DISPLAY=" + display, asanOptions, noScale.front()}, false, -1, workDir);
+  if (zoom > 1 && !wayland) command.insert(command.end(), {"--zoom", std::to_string(zoom)});
+  Child game = Spawn(command, GameEnvironment(asanOptions), false, -1, workDir);
 
   // 1. The window.
-  std::istringstream ids(Run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qo$"}));
-  ids >> windowId;
-  Check(!windowId.empty(), "a visible window named \"Qo\"");
-  if (windowId.empty()) {
+  const std::optional<std::pair<int, int>> size = FindGameWindow();
+  Check(size.has_value(), wayland ? "a window with a menu bar on the compositor's screen"
+                                  : "a visible window named \"Qo\"");
+  if (!size) {
     kill(game.pid, SIGKILL);
-    kill(xvfb.pid, SIGTERM);
+    Wait(game.pid, 1000);
+    StopServers();
     return 1;
   }
-  std::istringstream geometry(Run({"xdotool", "getwindowgeometry", "--shell", windowId}));
-  int width = 0, height = 0;
-  for (std::string line; std::getline(geometry, line);) {
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq);
-    const int value = std::atoi(line.c_str() + eq + 1);
-    if (key == "X") windowX = value;
-    if (key == "Y") windowY = value;
-    if (key == "WIDTH") width = value;
-    if (key == "HEIGHT") height = value;
-  }
+  const int width = size->first;
+  const int height = size->second;
   Check(width == ClientWidth * zoom && height == (BarHeight + ClientHeight) * zoom,
         "window " + std::to_string(width) + " x " + std::to_string(height) +
             ": menu bar of 19 rows over a client area of 481 x 381, at zoom " +
             std::to_string(zoom));
+  ParkPointer();
 
   // 2. The first board, and the menu bar above it.
   Shot first = WaitFor("first-board", 5000, LooksLikeBoard);
@@ -444,7 +756,7 @@ int main(int argc, char** argv) {
   // One Escape closes the pop-up ("Game" stays selected on the bar), the
   // second leaves the menu; neither reaches the game.
   Keys({"Escape"});
-  Shot closed = WaitFor("menu-closed", 2000, LooksLikeBoard);
+  Shot closed = WaitFor("menu-closed", 6000, LooksLikeBoard);
   Check(LooksLikeBoard(closed) &&
             Matches(closed,
                     BoardOfSeed(MatchingSeeds(first, qo::LevelMedium).front(), qo::LevelMedium)),
@@ -452,7 +764,7 @@ int main(int argc, char** argv) {
   Check(closed.At(1, 2) == 0xFFFFFF,
         "\"Game\" still selected on the bar (raised: white top-left edge)");
   Keys({"Escape"});
-  Shot left = WaitFor("menu-left", 2000, [](const Shot& s) { return s.At(1, 2) == Face; });
+  Shot left = WaitFor("menu-left", 6000, [](const Shot& s) { return s.At(1, 2) == Face; });
   Check(left.At(1, 2) == Face && LooksLikeBoard(left), "a second Escape left the menu");
   Sleep(200);
   Check(!Wait(game.pid, 0), "neither Escape in the menu reached the game");
@@ -532,9 +844,9 @@ int main(int argc, char** argv) {
     Check(qo::test::SearchRightEdge(Client{done}) > searchOne + 2,
           "the strip's \"Search\" number has two digits (14)");
     // Alt+A in the middle types nothing.
-    Run({"xdotool", "windowfocus", "--sync", windowId, "type", "--delay", "30", "Tes"});
+    Type("Tes");
     Keys({"alt+a"});
-    Run({"xdotool", "windowfocus", "--sync", windowId, "type", "--delay", "30", "ter"});
+    Type("ter");
     Keys({"Return"});
     const fs::path file = workDir / "Qo.ini";
     for (int i = 0; i < 100 && !fs::exists(file); ++i) Sleep(20);
@@ -580,27 +892,71 @@ int main(int argc, char** argv) {
     Wait(game.pid, 1000);
   }
 
-  // 9. Without the option the zoom follows the desktop.
-  if (zoom > 1) {
-    Child again =
-        Spawn({qo}, {"DISPLAY=" + display, asanOptions, noScale.front()}, false, -1, workDir);
-    std::istringstream found(
-        Run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qo$"}));
-    std::string id;
-    found >> id;
-    std::istringstream shape(Run({"xdotool", "getwindowgeometry", "--shell", id}));
-    int w = 0, h = 0;
-    for (std::string line; std::getline(shape, line);) {
-      if (line.rfind("WIDTH=", 0) == 0) w = std::atoi(line.c_str() + 6);
-      if (line.rfind("HEIGHT=", 0) == 0) h = std::atoi(line.c_str() + 7);
-    }
+  // 9. Without the option the zoom follows the desktop (X11), QO_ZOOM
+  // overrides the output's scale (Wayland).
+  if (zoom > 1 && !wayland) {
+    Child again = Spawn({qo}, GameEnvironment(asanOptions), false, -1, workDir);
+    const int x = windowX;
+    const int y = windowY;
+    const std::optional<std::pair<int, int>> shape = FindGameWindow();
+    const int w = shape ? shape->first : 0;
+    const int h = shape ? shape->second : 0;
+    windowX = x;
+    windowY = y;
     Check(w == ClientWidth * (zoom + 1) && h == (BarHeight + ClientHeight) * (zoom + 1),
           "without --zoom, Xft.dpi " + std::to_string(96 * (zoom + 1)) + " gives a window of " +
               std::to_string(w) + " x " + std::to_string(h));
     kill(again.pid, SIGKILL);
     Wait(again.pid, 2000);
   }
+  if (zoom > 1 && wayland) {
+    std::vector<std::string> env = GameEnvironment(asanOptions);
+    std::replace(env.begin(), env.end(), std::string("QO_ZOOM="), std::string("QO_ZOOM=1"));
+    Child again = Spawn({qo}, env, false, -1, workDir);
+    const int scale = zoom;
+    zoom = 1;
+    const std::optional<std::pair<int, int>> shape = FindGameWindow();
+    zoom = scale;
+    Check(shape && shape->first == ClientWidth && shape->second == BarHeight + ClientHeight,
+          "QO_ZOOM=1 on the output of scale " + std::to_string(scale) + ": a window of " +
+              (shape ? std::to_string(shape->first) + " x " + std::to_string(shape->second)
+                     : std::string("nothing")));
+    kill(again.pid, SIGTERM);
+    Wait(again.pid, 2000);
+  }
   if (desktop != nullptr) XCloseDisplay(desktop);
+
+  // 10. The title bar's close button (libdecor's, right-most, 32 x 24 at
+  // scale 1, above the window's content). A window placed with its title bar
+  // off the top of the screen is closed with Escape and started again.
+  if (wayland) {
+    bool clicked = false;
+    std::optional<int> ended;
+    for (int attempt = 0; attempt < 8 && !clicked; ++attempt) {
+      Child again = Spawn({qo}, GameEnvironment(asanOptions), false, -1, workDir);
+      if (!FindGameWindow()) {
+        kill(again.pid, SIGKILL);
+        Wait(again.pid, 1000);
+        break;
+      }
+      if (windowY >= 24 * zoom) {
+        Sleep(300);  // the title bar drawn
+        MovePointer(windowX + (ClientWidth - 16) * zoom, windowY - 12 * zoom, true);
+        clicked = true;
+      } else {
+        Keys({"Escape"});
+      }
+      ended = Wait(again.pid, 5000);
+      if (!ended) {
+        SaveScreen("not-closed");
+        kill(again.pid, SIGKILL);
+        Wait(again.pid, 1000);
+      }
+    }
+    Check(clicked && ended.has_value() && *ended == 0,
+          "the title bar's close button ends the program with exit code 0 (" +
+              (ended ? std::to_string(*ended) : std::string("running")) + ")");
+  }
 
   if (zoom > 1) {
     Check(mixedBlocks == 0, "every pixel a " + std::to_string(zoom) + " x " + std::to_string(zoom) +
@@ -608,8 +964,10 @@ int main(int argc, char** argv) {
                                 " pixels off)");
   }
 
-  kill(xvfb.pid, SIGTERM);
-  Wait(xvfb.pid, 3000);
+  // 11. The display server goes away under the game.
+  LoseTheDisplay(qo, asanOptions);
+
+  StopServers();
   if (failures == 0 && std::getenv("QO_E2E_KEEP") == nullptr) {
     fs::remove_all(workDir);
     std::printf("all checks passed\n");
