@@ -20,13 +20,15 @@ play_packages=(
   libsdl2-dev libfreetype-dev libfontconfig-dev fontconfig fonts-liberation
 )
 # The tests and benchmarks, the developer tools (qo-snapshot writes PNGs),
-# the real-window tests (a private X server, xdotool, xwd), the sanitizer and
+# the real-window tests (a private X server, xdotool, xwd; weston nested in
+# it with libdecor's plugin for the Wayland stage), the sanitizer and
 # fuzzing compiler, the format check, and the Debian package's checks.
 test_packages=(
   git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpng-dev
   xvfb xdotool x11-apps libx11-dev libxfixes-dev
+  weston libdecor-0-plugin-1-cairo
   clang libclang-rt-14-dev clang-format
   dpkg-dev lintian desktop-file-utils appstream
 )

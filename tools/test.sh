@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the boundary and format checks, the
-# optimised build's suite, the Debian package's checks, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzer, and the Windows
-# build with its tests under Wine and its zip.
+# optimised build's suite, the real window on Wayland, the Debian package's
+# checks, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the fuzzer, and the Windows build with its tests under Wine and its zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +14,7 @@ jobs=${QO_JOBS:-$(nproc)}  # QO_JOBS: fewer on a shared machine
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
+bash tools/test-wayland.sh
 bash tools/test-package.sh
 
 cmake --preset asan >/dev/null

@@ -52,6 +52,11 @@ void PrintUsage(std::FILE* to) {
     std::fprintf(to, "  %-12s %s\n", left.c_str(), option.help);
   }
   std::fprintf(to,
+               "Environment:\n"
+               "  SDL_VIDEODRIVER  the video driver to use (wayland, x11, ...); else:\n"
+               "  WAYLAND_DISPLAY  a Wayland display, used first (X11 only if it fails)\n"
+               "  DISPLAY          an X11 display\n"
+               "  QO_ZOOM          the zoom, 1 to 8, as --zoom; else the output's scale\n"
                "Click the numbered tiles in order, 1, 2, 3 ..., against the clock.\n"
                "The champions are kept in Qo.ini in the directory Qo runs in.\n");
 }

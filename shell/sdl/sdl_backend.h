@@ -8,9 +8,24 @@
 //     SDL's events (events.cpp), timers on SDL_GetTicks64; GetMessageA
 //     blocks in SDL_WaitEventTimeout until the next event or deadline;
 //   - the software canvas's window surfaces, composed on the screen once per
-//     message (screen.cpp).
+//     message (screen.cpp) and presented by the path the video driver offers
+//     (present.cpp): on X11 SDL's window surface (shared memory, with
+//     framebuffer acceleration off); on Wayland, which has no software
+//     framebuffer, an SDL renderer (OpenGL, on Mesa's llvmpipe without a
+//     GPU) with a streaming texture of the drawable's size;
+//   - the video driver: SDL_VIDEODRIVER when set; else Wayland when
+//     WAYLAND_DISPLAY is set, X11 (DISPLAY) when Wayland cannot start;
+//   - high-density outputs: the window is high-DPI aware and the zoom is the
+//     output's integer scale (drawable over window size, rounded down), so
+//     at scale 2 each pixel is a 2 x 2 block as at zoom 2 on X11; a move to
+//     an output of another scale redraws at that scale; --zoom and QO_ZOOM
+//     override it;
+//   - a lost display connection (an X11 I/O error, a Wayland hang-up or
+//     protocol error) ends the program at once with one line on standard
+//     error and exit code 1, running no exit-time handler.
 // Leaves out, or does otherwise than the platform:
-//   - the frame and caption are the desktop window manager's;
+//   - the frame and caption are the desktop window manager's (on Wayland
+//     libdecor's plugin draws them; without it the window has none);
 //     AdjustWindowRect and CreateWindowExA count the fixed metrics of
 //     shell/portable/frame.h, whatever the real frame measures;
 //   - typed characters come from SDL's text input, turned into Western code
@@ -34,10 +49,12 @@
 // leaves the client area under it to be painted.
 //
 // The screen. Presents write the window's client pixels at once; what
-// changed is composed on the screen (each pixel a zoom x zoom block) and
+// changed is composed on the screen (each pixel a zoom x zoom block of
+// drawable pixels) and
 // pushed in one update per message, when GetMessageA is next called, before
 // it returns a message or waits. Pointer positions are divided back by the
-// zoom, so the game sees the messages it sees at zoom 1.
+// zoom (times the output's scale, in which SDL gives them on Wayland), so the
+// game sees the messages it sees at zoom 1.
 //
 // This header adds what tests and tools need beyond win.h.
 #pragma once

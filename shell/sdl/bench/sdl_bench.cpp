@@ -1,5 +1,7 @@
-// The game in its real SDL window (needs a display, e.g. xvfb-run -a; the
-// zoom from QO_ZOOM, on a screen it fits): start-up, a new 69-tile board
+// The game in its real SDL window (needs a display, e.g. xvfb-run -a, or a
+// Wayland compositor with WAYLAND_DISPLAY alone; the zoom from QO_ZOOM or
+// the output's scale, on a screen it fits), on the present path the driver
+// offers: start-up, a new 69-tile board
 // painted and presented tile by tile and pushed to the screen, one frame
 // presented, a click on the tile sought through the whole path from SDL's
 // event queue to the frame on the screen, and a full present of the zoomed
@@ -31,8 +33,11 @@ void EnsureStarted() {
   win::sdl::FlushScreen();
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-  std::fprintf(stderr, "start-up to the first complete board: %.1f ms, zoom %d\n", ms,
-               win::sdl::ZoomOf(qo::game.mainWindow));
+  std::fprintf(stderr,
+               "start-up to the first complete board: %.1f ms, driver %s, present path %s, zoom "
+               "%d, output scale %d\n",
+               ms, SDL_GetCurrentVideoDriver(), win::sdl::PresentPathName(qo::game.mainWindow),
+               win::sdl::ZoomOf(qo::game.mainWindow), win::sdl::OutputScaleOf(qo::game.mainWindow));
 }
 
 void Pump() {
@@ -87,9 +92,12 @@ void BM_ClickToPresent(benchmark::State& state) {
     e.button.windowID = SDL_GetWindowID(window);
     e.button.button = SDL_BUTTON_LEFT;
     e.button.state = SDL_PRESSED;
+    // In SDL's window units: drawable pixels over the output's scale.
     const int zoom = win::sdl::ZoomOf(qo::game.mainWindow);
-    e.button.x = (sought->tileLeft + sought->tileWidth / 2) * zoom;
-    e.button.y = (win::sdl::MenuBarHeight + sought->tileTop + sought->tileHeight / 2) * zoom;
+    const int scale = win::sdl::OutputScaleOf(qo::game.mainWindow);
+    e.button.x = (sought->tileLeft + sought->tileWidth / 2) * zoom / scale;
+    e.button.y =
+        (win::sdl::MenuBarHeight + sought->tileTop + sought->tileHeight / 2) * zoom / scale;
     SDL_PushEvent(&e);
     win::Msg msg;
     do {
