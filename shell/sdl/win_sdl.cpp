@@ -105,10 +105,6 @@ bool EnsureVideo() {
       return false;
     }
     bool up = Set(wayland) && StartDriver("wayland");
-    if (!up && Set(wayland) && Set(x11)) {
-      std::fprintf(stderr, "qo: cannot open the Wayland display WAYLAND_DISPLAY=%s; trying X11\n",
-                   wayland);
-    }
     if (!up && Set(x11)) up = StartDriver("x11");
     if (!up) {
       std::fprintf(stderr,
