@@ -126,8 +126,10 @@ int PlainFileError(HANDLE handle) {
 int OpenPlain(const char* path, DWORD access, FileHandle* file) {
   const WidePath wide(path);
   if (!wide.ok) return EINVAL;
-  HANDLE handle = ::CreateFileW(wide.c_str(), access, ShareAll, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  // Backup semantics open a folder too, to be told apart from a file.
+  HANDLE handle = ::CreateFileW(
+      wide.c_str(), access, ShareAll, nullptr, OPEN_EXISTING,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   const int error = PlainFileError(handle);
   if (error != 0) {
@@ -210,12 +212,22 @@ std::wstring FullPath(const std::wstring& path) {
   return full;
 }
 
+// Wine's system library names its version; Windows' does not.
+bool RunsUnderWine() {
+  HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 int Rename(const char* from, const char* to) {
   const WidePath wideFrom(from);
   const WidePath wideTo(to);
   if (!wideFrom.ok || !wideTo.ok) return EINVAL;
   // An existing file keeps its attributes and access rules. A link is
-  // replaced itself, not followed, by the move.
+  // replaced itself, not followed, by the move. Wine shows a symbolic link
+  // of the host as a plain file, and its ReplaceFileW then deletes the
+  // link's target; it keeps no attributes either, so there the move alone
+  // replaces the name, and the target stays as it was.
+  static const bool underWine = RunsUnderWine();
   const DWORD attributes = ::GetFileAttributesW(wideTo.c_str());
   const bool plainFile =
       attributes != INVALID_FILE_ATTRIBUTES &&
@@ -229,6 +241,8 @@ int Rename(const char* from, const char* to) {
       return EBUSY;
     }
     if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
+  }
+  if (plainFile && !underWine) {
     // Full paths: a bare file name has no folder part for the replacement's
     // own temporary files.
     const std::wstring fullTo = FullPath(wideTo.text);
