@@ -108,14 +108,15 @@ struct FileOps {
   // fails `to` is unchanged. Neither path is followed if it is a link.
   int (*rename)(const char* from, const char* to);
   // Makes the directory's entries (a rename or a new file in it) durable.
-  // Opens and closes whatever it needs by itself; "." is the working
-  // directory.
+  // Opens and closes whatever it needs by itself, not through a link at the
+  // end of `path`; "." is the working directory.
   int (*syncDirectory)(const char* path);
   // Removes the name `path` (a file or a link; a link's target stays).
   int (*removeFile)(const char* path);
   // Removes the file `path` unless a handle from createExclusive still has
-  // it open, in this or any other process: EBUSY then, and the file stays.
-  // A link is removed as itself, never followed.
+  // it open, in this or any other process: EBUSY then, and the file stays,
+  // as does anything that is no regular file. A link is removed as itself,
+  // never followed.
   int (*removeAbandoned)(const char* path);
   // The names in the directory `path` ("." and ".." left out), in no
   // particular order.
@@ -133,7 +134,8 @@ struct FileOps {
   int (*readLink)(const char* path, LinkInfo* link);
   // Takes the lock that serialises the saves of the files in the directory
   // `path` between processes, without waiting: EBUSY if another holder has
-  // it. The lock is released by unlockDirectory, or by the system when the
+  // it (any process that may read the folder can hold it, so callers wait
+  // for it briefly at most). A link at the end of `path` is not followed. The lock is released by unlockDirectory, or by the system when the
   // process ends, however it ends.
   int (*lockDirectory)(const char* path, FileHandle* lock);
   int (*unlockDirectory)(FileHandle lock);
