@@ -230,8 +230,8 @@ int ReadLink(const char* path, LinkInfo* link) {
   std::string name;
   SplitPath(path, &folderPath, &name);
   if (name.empty()) return EINVAL;
-  // The folder is only looked at and looked in: no right to read it is
-  // needed where the system can open it for that alone.
+    // The folder is only looked at and looked in: no right to read it is
+    // needed where the system can open it for that alone.
 #ifdef O_PATH
   int flags = O_PATH | O_CLOEXEC;
 #else
