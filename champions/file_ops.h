@@ -135,8 +135,9 @@ struct FileOps {
   // Takes the lock that serialises the saves of the files in the directory
   // `path` between processes, without waiting: EBUSY if another holder has
   // it (any process that may read the folder can hold it, so callers wait
-  // for it briefly at most). A link at the end of `path` is not followed. The lock is released by
-  // unlockDirectory, or by the system when the process ends, however it ends.
+  // for it briefly at most). A link at the end of `path` is not followed.
+  // The lock is released by unlockDirectory, or by the system when the
+  // process ends, however it ends.
   int (*lockDirectory)(const char* path, FileHandle* lock);
   int (*unlockDirectory)(FileHandle lock);
 };
