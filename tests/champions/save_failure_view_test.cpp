@@ -2,8 +2,6 @@
 // confirmed name: a short note in the panel, drawn by the game itself, so
 // every backend shows it. The screen differs from a stored record's only
 // there: not in the table's rows, the tabs or the status strip's clock.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -91,8 +89,8 @@ TEST_F(SaveFailureViewTest, AFailedSaveIsToldInThePanelAndNowhereElse) {
   const Case cases[] = {
       {"a folder that refuses new files", &refusingFolder, [] {}, SaveFailure::NoPermission},
       {"a full disk", &fullDisk, [] {}, SaveFailure::DiskFull},
-      {"a FIFO named Qo.ini", &systemFileOps, [] { ASSERT_EQ(mkfifo(ChampionsFileName, 0644), 0); },
-       SaveFailure::NotRegularFile},
+      {"a folder named Qo.ini", &systemFileOps,
+       [] { std::filesystem::create_directory(ChampionsFileName); }, SaveFailure::NotRegularFile},
   };
   std::vector<std::vector<std::uint32_t>> notes;
   for (const Case& c : cases) {
