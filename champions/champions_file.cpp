@@ -21,27 +21,24 @@ using champions_io::FileReader;
 using champions_io::Placement;
 using champions_io::Retrying;
 
-// Bytes of the old file kept for putting it back after a failed write in
-// place; a champions file is about 5 KB.
-constexpr std::size_t MaxKeptBytes = std::size_t{1} << 20;
-
-// False if the file is there but cannot be read: the save then writes
-// nothing, since what others stored in it would be lost unseen.
-bool ReadCurrentFile(const std::string& path, const FileKeyTable& keys, CurrentFile* current) {
+// The error if the file is there but cannot be read (or is no regular
+// file): the save then writes nothing, since what others stored in it would
+// be lost unseen.
+int ReadCurrentFile(const std::string& path, const FileKeyTable& keys, CurrentFile* current) {
   FileHandle file = NoFileHandle;
   const int error = Retrying([&] { return fileOps->openRead(path.c_str(), &file); });
-  if (error == ENOENT) return true;
-  if (error != 0) return false;
+  if (error == ENOENT) return 0;
+  if (error != 0) return error;
   current->exists = true;
-  bool readable = false;
-  {
+  int result = Retrying([&] { return fileOps->statFile(file, &current->info); });
+  if (result == 0) {
     FileReader reader(file, &current->bytes);
     current->valid = champions_io::ReadTable(reader, keys, &current->table);
-    current->whole = reader.ReadRest(MaxKeptBytes);
-    readable = !reader.failed();
+    current->whole = reader.ReadRest();
+    if (reader.failed()) result = EIO;
   }
   fileOps->close(file);  // read only: nothing to lose
-  return readable;
+  return result;
 }
 
 // A save under the folder's lock: the file as it is now is read, `choose`
@@ -50,10 +47,14 @@ bool ReadCurrentFile(const std::string& path, const FileKeyTable& keys, CurrentF
 template <typename Choose>
 Placement Save(const char* path, const FileKeyTable& keys, Choose choose) {
   std::string target;
-  if (!champions_io::ResolveLinks(path, &target)) return {};
+  if (const int error = champions_io::ResolveLinks(path, &target); error != 0) {
+    return {false, false, error};
+  }
   const champions_io::DirectoryLock lock(champions_io::DirectoryOf(target));
   CurrentFile current;
-  if (!ReadCurrentFile(target, keys, &current)) return {};
+  if (const int error = ReadCurrentFile(target, keys, &current); error != 0) {
+    return {false, false, error};
+  }
   const ChampionTable& table = choose(current);
   champions_io::RemoveAbandonedTemporaries(target);
   return champions_io::WriteTable(target, champions_io::FormatTable(table, keys), current);
@@ -91,6 +92,28 @@ void MergeUnsavedRecords(const ChampionTable& fileTable) {
   game.bestTime[level] = EntryTime(merged[level][0]);
 }
 
+// What the player is told of a failed save.
+SaveFailure FailureOf(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return SaveFailure::NoPermission;
+    case EISDIR:
+    case ENXIO:
+    case ELOOP:
+      return SaveFailure::NotRegularFile;
+    case ENOSPC:
+    case EFBIG:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return SaveFailure::DiskFull;
+    default:
+      return SaveFailure::WriteError;
+  }
+}
+
 }  // namespace
 
 ChampionTable DefaultChampionTable() {
@@ -105,8 +128,10 @@ std::int32_t EntryTime(const ChampionEntry& entry) {
 }
 
 bool ReadChampionsFile(const char* path, const FileKeyTable& keys, ChampionTable* table) {
+  std::string target;
+  if (champions_io::ResolveLinks(path, &target) != 0) return false;
   FileHandle file = NoFileHandle;
-  if (Retrying([&] { return fileOps->openRead(path, &file); }) != 0) return false;
+  if (Retrying([&] { return fileOps->openRead(target.c_str(), &file); }) != 0) return false;
   ChampionTable loaded{};
   bool valid = false;
   {
@@ -137,6 +162,7 @@ bool SaveChampionsFile(const char* path, const FileKeyTable& keys) {
     game.championFileTable = game.championTable;
     game.unsavedRecords.clear();
   }
+  game.saveFailure = result.placed ? SaveFailure::NoFailure : FailureOf(result.error);
   return result.durable;
 }
 

@@ -37,27 +37,32 @@ ChampionTable DefaultChampionTable();
 std::int32_t EntryTime(const ChampionEntry& entry);
 
 // Sets championTable to the table of "Qo.ini" in the working directory, or
-// to the default table if the file is missing, unreadable or invalid; notes
-// what the file held, for SaveChampions.
+// to the default table if the file is missing, unreadable, invalid, no
+// regular file, or a link that may not be followed (another user's link in
+// a sticky folder everybody may write); notes what the file held, for
+// SaveChampions. Never waits on what it finds there.
 void LoadChampions();
 // Writes the whole championTable to "Qo.ini" (to the file it links to, if it
-// is a symbolic link), taking turns with other games saving in that folder.
+// is a symbolic link that may be followed), taking turns with other games
+// saving in that folder (waiting 0.1 s at most for their turn).
 // If another game has stored records in the file since this game last read
 // or wrote it, the records stored here since then are placed into that
 // table first (ranked as PlaceRecord ranks, a tie below the earlier entry),
 // and the merged table becomes championTable, with recordRank where the
 // last record now stands. The file is replaced in one atomic step; where
 // that is not possible (the folder refuses new files, the file has other
-// names or an owner the new file could not get) it is written in place. On
-// any failure the old file stays as it was, as far as the system allows,
-// and the table in memory keeps the record. Nothing is reported.
+// names or an owner the new file could not get) it is written in place,
+// a file of several names only when the player owns it. On any failure the
+// old file stays as it was, as far as the system allows, the table in
+// memory keeps the record for the next save, and game.saveFailure says why
+// (SaveFailure::NoFailure after a save that put the table in place).
 void SaveChampions();
 
 // The reader and the writer behind them, for any file name and offsets.
 // ReadChampionsFile returns false (and leaves *table alone) when the file is
 // missing, unreadable or invalid. WriteChampionsFile writes `table` as it is
 // (no merging); it and SaveChampionsFile return whether the new content is
-// in place and durable.
+// in place and durable. SaveChampionsFile sets game.saveFailure.
 bool ReadChampionsFile(const char* path, const FileKeyTable& keys, ChampionTable* table);
 bool WriteChampionsFile(const char* path, const ChampionTable& table, const FileKeyTable& keys);
 bool SaveChampionsFile(const char* path, const FileKeyTable& keys);

@@ -17,8 +17,15 @@
 //     directory.
 //   - A FileHandle is opaque: a value handed out by openRead, openWrite or
 //     createExclusive and given back to read, write, syncFile, truncateFile,
-//     setPermissions, setOwner and, exactly once, close; or one handed out by
-//     lockDirectory and given back, exactly once, to unlockDirectory.
+//     statFile, setPermissions, setOwner and, exactly once, close; or one
+//     handed out by lockDirectory and given back, exactly once, to
+//     unlockDirectory.
+//   - Another user may plant anything under a name the game uses. Every
+//     operation that opens a file opens it in one call that a link cannot
+//     redirect and looks at what it opened, never at the name again: no
+//     operation follows a symbolic link at the end of a path (the callers
+//     follow links themselves, through readLink), none blocks on a FIFO or a
+//     device, and only regular files are read or written.
 #pragma once
 
 #include <cstddef>
@@ -37,18 +44,39 @@ struct FileInfo {
   // Permission bits in the POSIX layout (07777: set-id, sticky, user, group,
   // other). A system without them reports the closest bits it has.
   unsigned permissions = 0;
-  // Whether this process could open the file for writing.
+  // Whether this process may write the file.
   bool writable = false;
   // The number of names (hard links) the file has.
   unsigned links = 1;
   // The numeric owner and group; UnknownOwner on a system without them.
   long long owner = UnknownOwner;
   long long group = UnknownOwner;
+  // Whether this process's user owns the file (true on a system without
+  // numeric owners).
+  bool ownedByUser = true;
+  // The file itself, whichever name it was opened by: equal for two handles
+  // of one file, different for two files.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+// A symbolic link, as read from the link itself.
+struct LinkInfo {
+  // The target as stored in the link (not resolved further; a relative
+  // target is relative to the link's directory).
+  std::string target;
+  // Whether the system's rule for links in shared folders lets this
+  // process follow it: not when the link lies in a sticky folder everybody
+  // may write and is owned neither by this process's user nor by the
+  // folder's owner.
+  bool followable = false;
 };
 
 struct FileOps {
-  // Opens an existing file for reading from its start; follows symbolic
-  // links.
+  // Opens an existing regular file for reading from its start. ELOOP if
+  // `path` is a symbolic link, EISDIR for a folder, ENXIO for anything else
+  // that is no regular file (a FIFO, a device, a socket); none of them is
+  // waited on.
   int (*openRead)(const char* path, FileHandle* file);
   // Reads up to `capacity` bytes into `buffer`; *count = 0 at the end of the
   // file. Reads fewer bytes than asked whenever it likes.
@@ -60,8 +88,9 @@ struct FileOps {
   // handle is closed the file counts as being written: removeAbandoned
   // leaves it alone, in every process.
   int (*createExclusive)(const char* path, FileHandle* file);
-  // Opens an existing file for writing at its start; follows symbolic links.
-  // Neither creates nor truncates it (ENOENT if it is missing).
+  // Opens an existing regular file for writing at its start, with the
+  // errors of openRead for a link or anything else. Neither creates nor
+  // truncates it (ENOENT if it is missing).
   int (*openWrite)(const char* path, FileHandle* file);
   // Writes up to `size` bytes of `data` at the current position; *count is
   // the number written, which may be fewer than `size` (a short write).
@@ -79,34 +108,35 @@ struct FileOps {
   // fails `to` is unchanged. Neither path is followed if it is a link.
   int (*rename)(const char* from, const char* to);
   // Makes the directory's entries (a rename or a new file in it) durable.
-  // Opens and closes whatever it needs by itself; "." is the working
-  // directory.
+  // Opens and closes whatever it needs by itself, not through a link at the
+  // end of `path`; "." is the working directory.
   int (*syncDirectory)(const char* path);
   // Removes the name `path` (a file or a link; a link's target stays).
   int (*removeFile)(const char* path);
   // Removes the file `path` unless a handle from createExclusive still has
-  // it open, in this or any other process: EBUSY then, and the file stays.
-  // A link is removed as itself, never followed.
+  // it open, in this or any other process: EBUSY then, and the file stays,
+  // as does anything that is no regular file. A link is removed as itself,
+  // never followed.
   int (*removeAbandoned)(const char* path);
   // The names in the directory `path` ("." and ".." left out), in no
   // particular order.
   int (*listDirectory)(const char* path, std::vector<std::string>* names);
-  // The permissions, link count and owner of the file `path` names,
-  // following symbolic links; ENOENT if there is no such file.
-  int (*statPath)(const char* path, FileInfo* info);
+  // The permissions, link count, owner and identity of the open file.
+  int (*statFile)(FileHandle file, FileInfo* info);
   // Sets the permission bits of an open file exactly (no umask applied).
   int (*setPermissions)(FileHandle file, unsigned permissions);
   // Gives the open file this owner and group (EPERM where the system does
   // not allow it; ENOSYS on a system without numeric owners).
   int (*setOwner)(FileHandle file, long long owner, long long group);
-  // If `path` is a symbolic link: its content, the target as stored in the
-  // link (not resolved further; a relative target is relative to the link's
-  // directory). EINVAL if `path` exists but is no link, ENOENT if there is
-  // nothing of that name.
-  int (*readLink)(const char* path, std::string* target);
+  // If `path` is a symbolic link: its target and whether it may be
+  // followed, both read from the one link found (LinkInfo). EINVAL if `path`
+  // exists but is no link, ENOENT if there is nothing of that name.
+  int (*readLink)(const char* path, LinkInfo* link);
   // Takes the lock that serialises the saves of the files in the directory
   // `path` between processes, without waiting: EBUSY if another holder has
-  // it. The lock is released by unlockDirectory, or by the system when the
+  // it (any process that may read the folder can hold it, so callers wait
+  // for it briefly at most). A link at the end of `path` is not followed.
+  // The lock is released by unlockDirectory, or by the system when the
   // process ends, however it ends.
   int (*lockDirectory)(const char* path, FileHandle* lock);
   int (*unlockDirectory)(FileHandle lock);

@@ -2,6 +2,7 @@
 // reads them, writing them as "%d " writes them.
 #include "champions/number_format.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -15,15 +16,22 @@ namespace qo::champions_io {
 
 bool FileReader::Fill() {
   if (ended_) return false;
+  if (total_ >= MaxFileBytes) {
+    cut_ = true;
+    ended_ = true;
+    return false;
+  }
+  const std::size_t asked = std::min(sizeof buffer_, MaxFileBytes - total_);
   std::size_t count = 0;
-  const int error = Retrying([&] { return fileOps->read(file_, buffer_, sizeof buffer_, &count); });
-  if (error != 0 || count > sizeof buffer_) failed_ = true;
+  const int error = Retrying([&] { return fileOps->read(file_, buffer_, asked, &count); });
+  if (error != 0 || count > asked) failed_ = true;
   if (failed_ || count == 0) {
     ended_ = true;
     return false;
   }
   next_ = 0;
   size_ = count;
+  total_ += count;
   if (capture_ != nullptr) capture_->append(buffer_, count);
   return true;
 }

@@ -13,10 +13,13 @@
 
 namespace qo::champions_io {
 
-// The file's bytes, taken in pieces through fileOps->read.
+// The file's bytes, taken in pieces through fileOps->read, at most
+// MaxFileBytes of them: a file far larger than any table reads as if it
+// ended there.
 class FileReader {
  public:
   static constexpr int EndOfInput = -1;
+  static constexpr std::size_t MaxFileBytes = std::size_t{1} << 20;
 
   // With `capture`, every byte read is appended to it as well.
   explicit FileReader(FileHandle file, std::string* capture = nullptr)
@@ -30,12 +33,12 @@ class FileReader {
   void Skip() { ++next_; }
   bool failed() const { return failed_; }
 
-  // Reads on to the end of the file, or until `limit` bytes have been
-  // captured; false after an error or when the limit was reached first.
-  bool ReadRest(std::size_t limit) {
-    while (capture_ != nullptr && capture_->size() <= limit) {
+  // Reads on to the end of the file; false after an error or when the file
+  // is longer than MaxFileBytes.
+  bool ReadRest() {
+    while (capture_ != nullptr) {
       next_ = size_;
-      if (!Fill()) return !failed_;
+      if (!Fill()) return !failed_ && !cut_;
     }
     return false;
   }
@@ -48,8 +51,10 @@ class FileReader {
   char buffer_[4096];
   std::size_t next_ = 0;
   std::size_t size_ = 0;
+  std::size_t total_ = 0;  // bytes read so far
   bool ended_ = false;
   bool failed_ = false;
+  bool cut_ = false;  // stopped at MaxFileBytes
 };
 
 // Reads the 420 numbers; false at the first number that cannot be read or

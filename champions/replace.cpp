@@ -51,24 +51,28 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, last);
 }
 
-bool ResolveLinks(const std::string& path, std::string* resolved) {
+int ResolveLinks(const std::string& path, std::string* resolved) {
   std::string current = path;
   for (int hop = 0; hop <= MaxLinkHops; ++hop) {
-    std::string target;
-    const int error = Retrying([&] { return fileOps->readLink(current.c_str(), &target); });
+    LinkInfo link;
+    const int error = Retrying([&] { return fileOps->readLink(current.c_str(), &link); });
     if (error == EINVAL || error == ENOENT) {
       *resolved = current;
-      return true;
+      return 0;
     }
-    if (error != 0 || target.empty()) return false;
-    if (IsAbsolute(target)) {
-      current = target;
+    if (error != 0) return error;
+    if (link.target.empty()) return ENOENT;
+    // Another user's link in a shared folder: as if there were no file,
+    // and nothing is written through it or over it.
+    if (!link.followable) return EACCES;
+    if (IsAbsolute(link.target)) {
+      current = link.target;
     } else {
       const std::size_t last = LastSeparator(current);
-      current = last == std::string::npos ? target : current.substr(0, last + 1) + target;
+      current = last == std::string::npos ? link.target : current.substr(0, last + 1) + link.target;
     }
   }
-  return false;
+  return ELOOP;
 }
 
 namespace {
@@ -90,8 +94,8 @@ std::string TemporaryName(const std::string& target) {
   return name + ".tmp";
 }
 
-// All of `text`, through short writes and interruptions.
-bool WriteAll(FileHandle file, const std::string& text) {
+// All of `text`, through short writes and interruptions: 0 or the error.
+int WriteAll(FileHandle file, const std::string& text) {
   std::size_t done = 0;
   int interruptions = 0;
   while (done < text.size()) {
@@ -99,12 +103,13 @@ bool WriteAll(FileHandle file, const std::string& text) {
     std::size_t count = 0;
     const int error = fileOps->write(file, text.data() + done, left, &count);
     if (error == EINTR && ++interruptions <= MaxInterruptions) continue;
+    if (error != 0) return error;
     // No progress without an error would repeat for ever: a failure too.
-    if (error != 0 || count == 0 || count > left) return false;
+    if (count == 0 || count > left) return EIO;
     done += count;
     interruptions = 0;
   }
-  return true;
+  return 0;
 }
 
 // Whether `name` is one of the temporary names TemporaryName gives for a
@@ -145,8 +150,9 @@ void RemoveAbandonedTemporaries(const std::string& target) {
 }
 
 // Other games save into the same folder: their saves and ours take turns,
-// each waiting this long at most for the lock.
-constexpr auto LockWait = std::chrono::milliseconds(1000);
+// each waiting this long at most for the lock. The lock serves the merge;
+// a holder that keeps it (another user may) delays a save no longer.
+constexpr auto LockWait = std::chrono::milliseconds(100);
 constexpr auto LockPoll = std::chrono::milliseconds(1);
 
 DirectoryLock::DirectoryLock(const std::string& directory) {
@@ -168,31 +174,46 @@ DirectoryLock::~DirectoryLock() {
 
 namespace {
 
-// Where a write in place stopped.
-enum class Overwrite { Untouched, Damaged, Done };
+// How a write in place ended: `error` 0 when done; `damaged` when the file
+// was changed before it stopped.
+struct Overwrite {
+  int error = 0;
+  bool damaged = false;
+};
 
-// `text` over the file's content from its start, cut to its length, synced.
-Overwrite WriteOver(const std::string& path, const std::string& text) {
+// `text` over the content of the file `path`, from its start, cut to its
+// length, synced; only if it is still the file `expected` describes.
+Overwrite WriteOver(const std::string& path, const std::string& text, const FileInfo& expected) {
   FileHandle file = NoFileHandle;
-  if (Retrying([&] { return fileOps->openWrite(path.c_str(), &file); }) != 0) {
-    return Overwrite::Untouched;
+  const int openError = Retrying([&] { return fileOps->openWrite(path.c_str(), &file); });
+  if (openError != 0) return {openError, false};
+  FileInfo opened;
+  int error = Retrying([&] { return fileOps->statFile(file, &opened); });
+  // Another file was put under the name since it was read: not written.
+  if (error == 0 && (opened.device != expected.device || opened.inode != expected.inode)) {
+    error = EBUSY;
   }
-  bool written = WriteAll(file, text);
-  written = written && Retrying([&] { return fileOps->truncateFile(file, text.size()); }) == 0;
-  written = written && Retrying([&] { return fileOps->syncFile(file); }) == 0;
+  if (error != 0) {
+    fileOps->close(file);
+    return {error, false};
+  }
+  error = WriteAll(file, text);
+  if (error == 0) error = Retrying([&] { return fileOps->truncateFile(file, text.size()); });
+  if (error == 0) error = Retrying([&] { return fileOps->syncFile(file); });
   const int closeError = fileOps->close(file);
-  return written && (closeError == 0 || closeError == EINTR) ? Overwrite::Done : Overwrite::Damaged;
+  if (error == 0 && closeError != 0 && closeError != EINTR) error = closeError;
+  return {error, error != 0};
 }
 
 // The old way, for a file that cannot be replaced: written in place. Not
 // safe against a crash midway; a failed write puts the old content back as
-// far as the system lets it.
-bool WriteInPlace(const std::string& path, const std::string& text, const CurrentFile& old) {
-  const Overwrite result = WriteOver(path, text);
-  if (result == Overwrite::Damaged && old.exists && old.whole) {
-    static_cast<void>(WriteOver(path, old.bytes));
+// far as the system lets it. 0 or the error.
+int WriteInPlace(const std::string& path, const std::string& text, const CurrentFile& old) {
+  const Overwrite result = WriteOver(path, text, old.info);
+  if (result.damaged && old.exists && old.whole) {
+    static_cast<void>(WriteOver(path, old.bytes, old.info));
   }
-  return result == Overwrite::Done;
+  return result.error;
 }
 
 // The folder (or the system) refuses a new name or a new owner there.
@@ -203,84 +224,97 @@ enum class Prepared { Ready, Failed, Refused };
 
 // Gives the temporary file the replaced file's owner and group where they
 // differ (chown first, since it may clear set-id bits) and its permissions.
-Prepared PrepareTemporary(FileHandle file, const std::string& temp, const FileInfo& replaced) {
+Prepared PrepareTemporary(FileHandle file, const FileInfo& replaced, int* failure) {
   if (replaced.owner != UnknownOwner) {
     FileInfo made;
-    if (Retrying([&] { return fileOps->statPath(temp.c_str(), &made); }) != 0) {
+    if (const int error = Retrying([&] { return fileOps->statFile(file, &made); }); error != 0) {
+      *failure = error;
       return Prepared::Failed;
     }
     if (made.owner != replaced.owner || made.group != replaced.group) {
       const int error =
           Retrying([&] { return fileOps->setOwner(file, replaced.owner, replaced.group); });
-      if (error != 0) return Refused(error) ? Prepared::Refused : Prepared::Failed;
+      if (error != 0) {
+        *failure = error;
+        return Refused(error) ? Prepared::Refused : Prepared::Failed;
+      }
     }
   }
-  if (Retrying([&] { return fileOps->setPermissions(file, replaced.permissions); }) != 0) {
+  if (const int error =
+          Retrying([&] { return fileOps->setPermissions(file, replaced.permissions); });
+      error != 0) {
+    *failure = error;
     return Prepared::Failed;
   }
   return Prepared::Ready;
 }
 
-// Fills the new temporary file and makes it durable.
-bool FillTemporary(FileHandle file, const std::string& text) {
-  return WriteAll(file, text) && Retrying([&] { return fileOps->syncFile(file); }) == 0;
+// Fills the new temporary file and makes it durable: 0 or the error.
+int FillTemporary(FileHandle file, const std::string& text) {
+  const int error = WriteAll(file, text);
+  return error != 0 ? error : Retrying([&] { return fileOps->syncFile(file); });
 }
 
 // After a successful sync an interrupted close has nothing left to lose; the
-// handle is released in either case.
-bool CloseWritten(FileHandle file) {
+// handle is released in either case. 0 or the error.
+int CloseWritten(FileHandle file) {
   const int error = fileOps->close(file);
-  return error == 0 || error == EINTR;
+  return error == EINTR ? 0 : error;
 }
 
 }  // namespace
 
 Placement WriteTable(const std::string& target, const std::string& text,
                      const CurrentFile& current) {
-  FileInfo info;
-  const int statError = Retrying([&] { return fileOps->statPath(target.c_str(), &info); });
-  const bool replacing = statError == 0;
-  if (!replacing && statError != ENOENT) return {};
-  // A file that could not be opened for writing is not replaced either.
-  if (replacing && !info.writable) return {};
-  const auto inPlace = [&] {
-    const bool done = WriteInPlace(target, text, current);
-    return Placement{done, done};
+  const auto failed = [](int error) { return Placement{false, false, error != 0 ? error : EIO}; };
+  const bool replacing = current.exists;
+  const FileInfo& info = current.info;
+  // A file this process may not write is not replaced either.
+  if (replacing && !info.writable) return failed(EACCES);
+  // A file of several names is written in place, so that all its names see
+  // the new table, but only the player's own: another user's file linked in
+  // here may be anybody's file.
+  const bool mayWriteInPlace = !replacing || info.links <= 1 || info.ownedByUser;
+  const auto inPlace = [&](int refusal) {
+    if (!mayWriteInPlace) return failed(refusal);
+    const int error = WriteInPlace(target, text, current);
+    return error == 0 ? Placement{true, true, 0} : failed(error);
   };
-  // A new file would leave the old table under the file's other names.
-  if (replacing && info.links > 1) return inPlace();
+  if (replacing && info.links > 1 && info.ownedByUser) return inPlace(0);
 
   std::string temp;
   FileHandle file = NoFileHandle;
   for (int attempt = 0;; ++attempt) {
-    if (attempt == MaxTempNames) return {};
+    if (attempt == MaxTempNames) return failed(EEXIST);
     temp = TemporaryName(target);
     const int error = Retrying([&] { return fileOps->createExclusive(temp.c_str(), &file); });
     if (error == 0) break;
-    if (Refused(error) && replacing) return inPlace();
-    if (error != EEXIST) return {};
+    if (Refused(error) && replacing) return inPlace(error);
+    if (error != EEXIST) return failed(error);
   }
   const auto discard = [&] { Retrying([&] { return fileOps->removeFile(temp.c_str()); }); };
 
-  const Prepared prepared = replacing ? PrepareTemporary(file, temp, info) : Prepared::Ready;
-  const bool filled = prepared == Prepared::Ready && FillTemporary(file, text);
-  const bool closed = CloseWritten(file);
+  int error = 0;
+  const Prepared prepared = replacing ? PrepareTemporary(file, info, &error) : Prepared::Ready;
+  if (prepared == Prepared::Ready) error = FillTemporary(file, text);
+  const int closeError = CloseWritten(file);
+  if (error == 0) error = closeError;
   if (prepared == Prepared::Refused) {
     discard();
-    return inPlace();
+    return inPlace(error);
   }
-  if (!filled || !closed) {
+  if (error != 0) {
     discard();
-    return {};
+    return failed(error);
   }
   const int renameError = Retrying([&] { return fileOps->rename(temp.c_str(), target.c_str()); });
   if (renameError != 0) {
     discard();
-    return Refused(renameError) && replacing ? inPlace() : Placement{};
+    return Refused(renameError) && replacing ? inPlace(renameError) : failed(renameError);
   }
   // The new content is in place; this makes the replacement itself durable.
   const std::string directory = DirectoryOf(target);
-  return {true, Retrying([&] { return fileOps->syncDirectory(directory.c_str()); }) == 0};
+  return {true, Retrying([&] { return fileOps->syncDirectory(directory.c_str()); }) == 0, 0};
 }
 
 }  // namespace qo::champions_io

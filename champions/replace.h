@@ -16,9 +16,12 @@ namespace qo::champions_io {
 // The folder part of `path` ("." for a bare name).
 std::string DirectoryOf(const std::string& path);
 
-// The file `path` finally names: symbolic links followed, a relative target
-// taken from its link's directory. The file need not exist.
-bool ResolveLinks(const std::string& path, std::string* resolved);
+// The file `path` finally names: symbolic links followed where the system's
+// rule for links in shared folders allows it, a relative target taken from
+// its link's directory. The file need not exist. Returns 0, EACCES for a
+// link that may not be followed, ELOOP for too many links, or the error
+// that stopped it.
+int ResolveLinks(const std::string& path, std::string* resolved);
 
 // Removes the temporary files that saves of `target` left when they died;
 // those a running save still writes stay. Nothing here decides the save.
@@ -42,6 +45,7 @@ class DirectoryLock {
 // The file as it is when the save begins.
 struct CurrentFile {
   bool exists = false;
+  FileInfo info;       // if it exists: what the descriptor it was read by says
   bool valid = false;  // it holds a table, `table`
   ChampionTable table{};
   std::string bytes;  // its content, if `whole` all of it
@@ -51,12 +55,15 @@ struct CurrentFile {
 struct Placement {
   bool placed = false;   // the new content is what the file holds
   bool durable = false;  // and it is on the disk
+  int error = 0;         // if not placed: the error that stopped it
 };
 
 // Puts `text` in place of the file `target` (links already followed):
 // a temporary file renamed over it, or, where that would lose the file's
 // other names or its owner or the folder refuses, written in place (with
-// `current`'s bytes put back if that fails midway).
+// `current`'s bytes put back if that fails midway). A file of several names
+// is written in place only when this process's user owns it; one this
+// process may not write is left alone.
 Placement WriteTable(const std::string& target, const std::string& text,
                      const CurrentFile& current);
 

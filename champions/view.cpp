@@ -1,6 +1,7 @@
 #include "champions/view.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "drawing/board.h"
 #include "drawing/resources.h"
@@ -14,6 +15,47 @@ int TabLeft(int level) { return BoardWidth - 222 + 42 * level; }
 int TabRight(int level) { return BoardWidth - 182 + 42 * level; }
 constexpr int TabTop = 28;
 constexpr int TabBottom = 58;
+
+// The note of a record that could not be saved: two short lines in the
+// panel's top left corner, between its edge, the tabs and the first row, in
+// a smaller cut of the panel's face.
+constexpr int NoteLeft = 108;
+constexpr int NoteTop = 35;
+constexpr int NoteLineHeight = 16;
+constexpr int NoteCharWidth = 8;
+
+const char* ReasonText(SaveFailure failure) {
+  switch (failure) {
+    case SaveFailure::NoPermission:
+      return "no permission";
+    case SaveFailure::NotRegularFile:
+      return "not a regular file";
+    case SaveFailure::DiskFull:
+      return "disk full";
+    case SaveFailure::WriteError:
+    case SaveFailure::NoFailure:
+      break;
+  }
+  return "write error";
+}
+
+void DrawText(gfx::Dc dc, int x, int y, const char* text) {
+  gfx::TextOutA(dc, x, y, text, static_cast<int>(std::strlen(text)));
+}
+
+// Says that the record just stored lives in this run's table only, and why.
+void DrawSaveFailure(gfx::Dc dc, SaveFailure failure) {
+  const gfx::Font font =
+      gfx::CreateFontA(NoteLineHeight, NoteCharWidth, gfx::WeightBold, "Courier New");
+  gfx::SelectObject(dc, font);
+  gfx::SetBkColor(dc, game.palette[0]);
+  gfx::SetTextColor(dc, gfx::Rgb(255, 255, 0));
+  DrawText(dc, NoteLeft, NoteTop, "Not saved:");
+  DrawText(dc, NoteLeft, NoteTop + NoteLineHeight, ReasonText(failure));
+  // The panel's font stays the one selected, as after any panel.
+  gfx::SelectObject(dc, game.panelFont);
+  gfx::DeleteObject(font);
+}
 
 }  // namespace
 
@@ -53,6 +95,9 @@ void ShowChampions(int level) {
                           static_cast<char>(entry.timeDigit(2))};
     if (!(time[0] == '0' && time[1] == '0' && time[2] == '0'))
       gfx::TextOutA(dc, BoardWidth - 164, y, time, 3);
+  }
+  if (game.phase == PhaseRecordSaved && game.saveFailure != SaveFailure::NoFailure) {
+    DrawSaveFailure(dc, game.saveFailure);
   }
 }
 

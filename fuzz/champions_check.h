@@ -73,13 +73,15 @@ inline int Rename(const char* from, const char* to) {
 }
 inline int SyncDirectory(const char*) { return 0; }
 inline int RemoveFile(const char* path) { return memory.files.erase(path) == 1 ? 0 : ENOENT; }
-inline int StatPath(const char* path, FileInfo* info) {
-  if (!memory.files.count(path)) return ENOENT;
-  *info = FileInfo{0644, true};
+inline int StatFile(FileHandle file, FileInfo* info) {
+  if (!memory.open.count(file)) return EBADF;
+  *info = FileInfo{};
+  info->permissions = 0644;
+  info->writable = true;
   return 0;
 }
 inline int SetPermissions(FileHandle, unsigned) { return 0; }
-inline int ReadLink(const char* path, std::string*) {
+inline int ReadLink(const char* path, LinkInfo*) {
   return memory.files.count(path) ? EINVAL : ENOENT;
 }
 // A save here always replaces the file: nothing is written in place.
@@ -123,7 +125,7 @@ inline constexpr FileOps memoryFileOps = {
     .removeFile = &memory_ops::RemoveFile,
     .removeAbandoned = &memory_ops::RemoveAbandoned,
     .listDirectory = &memory_ops::ListDirectory,
-    .statPath = &memory_ops::StatPath,
+    .statFile = &memory_ops::StatFile,
     .setPermissions = &memory_ops::SetPermissions,
     .setOwner = &memory_ops::SetOwner,
     .readLink = &memory_ops::ReadLink,

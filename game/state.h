@@ -70,6 +70,10 @@ struct ChampionRecord {
   ChampionEntry entry;
 };
 
+// Why the last save of the champions table failed (NoFailure: it did not). The
+// champions view after a record says so.
+enum class SaveFailure : int { NoFailure, NoPermission, NotRegularFile, DiskFull, WriteError };
+
 inline constexpr int PaletteSize = 20;
 
 struct GameState {
@@ -95,6 +99,7 @@ struct GameState {
   bool championFileValid = false;
   ChampionTable championFileTable{};
   std::vector<ChampionRecord> unsavedRecords;
+  SaveFailure saveFailure = SaveFailure::NoFailure;
 
   // Drawing resources.
   std::array<gfx::Colour, PaletteSize> palette{};

@@ -4,7 +4,8 @@
 # entry and AppStream validators and lintian on it, and starts the unpacked
 # game from another directory under a private X server: it must show a board,
 # keep its data folder empty until a record is stored, and end with 0 on
-# Escape. Needs the release build (for qo-board-check).
+# Escape; and the launcher starts it whatever XDG_DATA_HOME is (a file,
+# relative, unset). Needs the release build (for qo-board-check).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -158,6 +159,67 @@ fi
 [ -d "$scratch/data/qo" ] || fail "no data folder $scratch/data/qo"
 [ -z "$(ls -A "$scratch/data/qo" 2>/dev/null)" ] ||
   fail "the data folder holds files before any record: $(ls -A "$scratch/data/qo")"
+[ -z "$(ls -A "$scratch/elsewhere")" ] ||
+  fail "files left in the starting directory: $(ls -A "$scratch/elsewhere")"
+
+# ---- The launcher, whatever its data folder ----
+# --help and --version answer without touching the data folder, even one
+# that cannot be made.
+touch "$scratch/a-file"
+for option in --help --version; do
+  out=$(cd "$scratch/elsewhere" && XDG_DATA_HOME="$scratch/a-file" "$root/usr/games/qo" "$option" \
+    2>"$scratch/err") || fail "qo $option with XDG_DATA_HOME a file ends with $?"
+  [ -n "$out" ] || fail "qo $option prints nothing"
+  [ ! -s "$scratch/err" ] || fail "qo $option says: $(cat "$scratch/err")"
+done
+help=$("$root/usr/games/qo" --help)
+grep -q 'XDG_DATA_HOME/qo' <<<"$help" || fail "qo --help does not say where qo keeps records"
+grep -q 'started from' <<<"$help" || fail "qo --help does not say where the program alone keeps records"
+# The game started with XDG_DATA_HOME set to $1 ("-" for unset) and HOME
+# $scratch/home, from $scratch/elsewhere: it must show its window in the
+# folder $2, say $3 lines on standard error, and end with 0 on Escape.
+launch() {
+  local xdg=$1 expected=$2 lines=$3 pid window cwd status=""
+  mkdir -p "$scratch/home"
+  if [ "$xdg" = "-" ]; then
+    (cd "$scratch/elsewhere" && unset XDG_DATA_HOME && HOME="$scratch/home" exec "$root/usr/games/qo") \
+      2>"$scratch/launch.err" &
+  else
+    (cd "$scratch/elsewhere" && XDG_DATA_HOME="$xdg" HOME="$scratch/home" exec "$root/usr/games/qo") \
+      2>"$scratch/launch.err" &
+  fi
+  pid=$!
+  game=$pid
+  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^Qo$' | head -1) || true
+  if [ -z "$window" ]; then
+    fail "XDG_DATA_HOME=$xdg: no window appeared: $(cat "$scratch/launch.err")"
+    kill "$pid" 2>/dev/null || true
+  else
+    cwd=$(readlink "/proc/$pid/cwd" || true)
+    [ "$cwd" = "$expected" ] || fail "XDG_DATA_HOME=$xdg: the game runs in '$cwd', not $expected"
+    xdotool windowfocus --sync "$window" key Escape
+  fi
+  for _ in $(seq 100); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid" && status=0 || status=$?
+      break
+    fi
+    sleep 0.1
+  done
+  game=""
+  [ "$status" = 0 ] || {
+    kill "$pid" 2>/dev/null || true
+    fail "XDG_DATA_HOME=$xdg: the game did not end with 0 on Escape ($status)"
+  }
+  [ "$(grep -c '' "$scratch/launch.err")" -eq "$lines" ] ||
+    fail "XDG_DATA_HOME=$xdg: $lines lines on standard error expected: $(cat "$scratch/launch.err")"
+  echo "launcher, XDG_DATA_HOME=$xdg: runs in ${cwd:-?}$(sed 's/^/; says: /' "$scratch/launch.err")"
+}
+launch "$scratch/a-file" "$scratch/elsewhere" 1
+grep -q "$scratch/a-file/qo" "$scratch/launch.err" || fail "the line does not name the data folder"
+launch "relative/data" "$scratch/home/.local/share/qo" 0
+[ ! -e "$scratch/elsewhere/relative" ] || fail "a relative XDG_DATA_HOME was used"
+launch "-" "$scratch/home/.local/share/qo" 0
 [ -z "$(ls -A "$scratch/elsewhere")" ] ||
   fail "files left in the starting directory: $(ls -A "$scratch/elsewhere")"
 

@@ -71,6 +71,26 @@ cmake --build --preset windows -j "$jobs"
 # its own merits fails twice.
 ctest --preset windows -j "$jobs" --repeat until-pass:2
 
+# A record stored through a Qo.ini that is a symbolic link planted in the
+# folder (Wine shows it as a plain file): the link's target must stay.
+linked=$(mktemp -d)
+printf 'the player'"'"'s own file\n' >"$linked/target.ini"
+ln -s target.ini "$linked/Qo.ini"
+QO_LINKED_CHAMPIONS="$(winepath -w "$linked")" wine build/windows/shell/win32/qo_file_ops_win32_tests.exe \
+  --gtest_filter='PlantedLink.*' >"$linked.log" 2>&1 || {
+  cat "$linked.log"
+  rm -rf "$linked" "$linked.log"
+  exit 1
+}
+grep -q '^\[       OK \] PlantedLink.ARecordKeepsTheLinksTarget' "$linked.log" || {
+  cat "$linked.log"
+  echo "FAIL: the planted link's case did not run"
+  rm -rf "$linked" "$linked.log"
+  exit 1
+}
+echo "planted link: the target stays ($(cat "$linked/target.ini" | head -c 40 | tr -d '\n')...)"
+rm -rf "$linked" "$linked.log"
+
 # The players' zip, made by CPack as the README says: exactly qo.exe, its
 # README and the licence; qo.exe imports only system DLLs, carries its
 # version resource, and plays under Wine from the unpacked folder.

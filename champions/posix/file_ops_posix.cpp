@@ -1,7 +1,9 @@
 // The champions file's operations on POSIX systems: one system call each
-// (syncDirectory: open, fsync, close), errno as the result. A file being
-// written and the directory lock are marked with flock, which the kernel
-// drops when the holder's descriptor closes or the process dies.
+// (syncDirectory: open, fsync, close), errno as the result. Files are opened
+// with O_NOFOLLOW and O_NONBLOCK and judged by fstat on the descriptor, so a
+// link or a FIFO planted under the name can neither redirect nor stall them.
+// A file being written and the directory lock are marked with flock, which
+// the kernel drops when the holder's descriptor closes or the process dies.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -25,12 +27,37 @@ int Fd(FileHandle file) { return static_cast<int>(file); }
 // errno after a failed call; never 0, so that a failure is never success.
 int LastError() { return errno != 0 ? errno : EIO; }
 
-int OpenRead(const char* path, FileHandle* file) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return LastError();
+// What `fd` must be to be used: 0 for a regular file, else EISDIR or ENXIO.
+int RegularFileError(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return LastError();
+  if (S_ISREG(st.st_mode)) return 0;
+  return S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+}
+
+// Opens `path` with `flags`, never through a link at its end and never
+// waiting on a FIFO or a device, and keeps it only if it is a regular file.
+int OpenRegular(const char* path, int flags, FileHandle* file) {
+  const int fd = ::open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    // Writing a FIFO without a reader or a socket gives ENXIO already; a
+    // folder opened for writing gives EISDIR.
+    return LastError();
+  }
+  const int error = RegularFileError(fd);
+  if (error != 0) {
+    ::close(fd);
+    return error;
+  }
+  // Reads and writes of a regular file never wait anyway; the flag is
+  // taken off so that nothing later sees EAGAIN.
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) static_cast<void>(::fcntl(fd, F_SETFL, status & ~O_NONBLOCK));
   *file = fd;
   return 0;
 }
+
+int OpenRead(const char* path, FileHandle* file) { return OpenRegular(path, O_RDONLY, file); }
 
 int Read(FileHandle file, char* buffer, std::size_t capacity, std::size_t* count) {
   const ssize_t n = ::read(Fd(file), buffer, capacity);
@@ -40,7 +67,7 @@ int Read(FileHandle file, char* buffer, std::size_t capacity, std::size_t* count
 }
 
 int CreateExclusive(const char* path, FileHandle* file) {
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return LastError();
   // Marks the file as being written. A file system without flock leaves it
   // unmarked, and removeAbandoned then leaves such files alone.
@@ -49,12 +76,7 @@ int CreateExclusive(const char* path, FileHandle* file) {
   return 0;
 }
 
-int OpenWrite(const char* path, FileHandle* file) {
-  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return LastError();
-  *file = fd;
-  return 0;
-}
+int OpenWrite(const char* path, FileHandle* file) { return OpenRegular(path, O_WRONLY, file); }
 
 int Write(FileHandle file, const char* data, std::size_t size, std::size_t* count) {
   const ssize_t n = ::write(Fd(file), data, size);
@@ -78,12 +100,17 @@ int Rename(const char* from, const char* to) {
   return std::rename(from, to) == 0 ? 0 : LastError();
 }
 
-int SyncDirectory(const char* path) {
-  int flags = O_RDONLY | O_CLOEXEC;
+// A folder opened without following a link at its end and without waiting.
+int OpenDirectory(const char* path) {
+  int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 #ifdef O_DIRECTORY
   flags |= O_DIRECTORY;
 #endif
-  const int fd = ::open(path, flags);
+  return ::open(path, flags);
+}
+
+int SyncDirectory(const char* path) {
+  const int fd = OpenDirectory(path);
   if (fd < 0) return LastError();
   int result = ::fsync(fd) == 0 ? 0 : LastError();
   // A file system that cannot sync a directory says so with EINVAL; its
@@ -105,7 +132,10 @@ int RemoveAbandoned(const char* path) {
     return LastError();
   }
   int result = 0;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (RegularFileError(fd) != 0) {
+    // No temporary file of a save: not ours to remove.
+    result = EBUSY;
+  } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     result = errno == EWOULDBLOCK ? EBUSY : LastError();
   } else {
     // Only the file that was locked, not one put in its place meanwhile.
@@ -141,14 +171,31 @@ int ListDirectory(const char* path, std::vector<std::string>* names) {
   return 0;
 }
 
-int StatPath(const char* path, FileInfo* info) {
+// Whether this process may write the open file: asked of the kernel
+// through the descriptor's own name in /proc where there is one (the same
+// file, whatever its name now names), else judged from its mode.
+bool MayWrite(int fd, const struct stat& st) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::access(self.c_str(), W_OK) == 0) return true;
+  if (errno != ENOENT) return false;
+  const uid_t user = ::geteuid();
+  if (user == 0) return true;
+  if (st.st_uid == user) return (st.st_mode & S_IWUSR) != 0;
+  if (st.st_gid == ::getegid()) return (st.st_mode & S_IWGRP) != 0;
+  return (st.st_mode & S_IWOTH) != 0;
+}
+
+int StatFile(FileHandle file, FileInfo* info) {
   struct stat st {};
-  if (::stat(path, &st) != 0) return LastError();
+  if (::fstat(Fd(file), &st) != 0) return LastError();
   info->permissions = static_cast<unsigned>(st.st_mode) & 07777u;
-  info->writable = ::access(path, W_OK) == 0;
+  info->writable = MayWrite(Fd(file), st);
   info->links = static_cast<unsigned>(st.st_nlink);
   info->owner = static_cast<long long>(st.st_uid);
   info->group = static_cast<long long>(st.st_gid);
+  info->ownedByUser = st.st_uid == ::geteuid();
+  info->device = static_cast<std::uint64_t>(st.st_dev);
+  info->inode = static_cast<std::uint64_t>(st.st_ino);
   return 0;
 }
 
@@ -163,27 +210,88 @@ int SetOwner(FileHandle file, long long owner, long long group) {
              : LastError();
 }
 
-int ReadLink(const char* path, std::string* target) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    const ssize_t n = ::readlink(path, buffer.data(), buffer.size());
-    if (n < 0) return LastError();
-    if (static_cast<std::size_t>(n) < buffer.size()) {
-      buffer.resize(static_cast<std::size_t>(n));
-      *target = std::move(buffer);
-      return 0;
-    }
-    // Possibly cut short: try again with room to spare.
-    buffer.resize(buffer.size() * 2);
+// The folder part of `path` and its last name ("." for a bare name).
+void SplitPath(const std::string& path, std::string* folder, std::string* name) {
+  const std::size_t last = path.find_last_of('/');
+  if (last == std::string::npos) {
+    *folder = ".";
+    *name = path;
+  } else {
+    *folder = last == 0 ? "/" : path.substr(0, last);
+    *name = path.substr(last + 1);
   }
 }
 
-int LockDirectory(const char* path, FileHandle* lock) {
-  int flags = O_RDONLY | O_CLOEXEC;
+// The link's owner checked and its content read through one descriptor of
+// the link itself, found in the one folder whose owner and mode are checked:
+// what is judged is what is followed.
+int ReadLink(const char* path, LinkInfo* link) {
+  std::string folderPath;
+  std::string name;
+  SplitPath(path, &folderPath, &name);
+  if (name.empty()) return EINVAL;
+    // The folder is only looked at and looked in: no right to read it is
+    // needed where the system can open it for that alone.
+#ifdef O_PATH
+  int flags = O_PATH | O_CLOEXEC;
+#else
+  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+#endif
 #ifdef O_DIRECTORY
   flags |= O_DIRECTORY;
 #endif
-  const int fd = ::open(path, flags);
+  const int folder = ::open(folderPath.c_str(), flags);
+  if (folder < 0) return LastError();
+  struct stat folderStat {};
+  if (::fstat(folder, &folderStat) != 0) {
+    const int error = LastError();
+    ::close(folder);
+    return error;
+  }
+#ifdef O_PATH
+  const int fd = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  const int openError = fd < 0 ? LastError() : 0;
+  ::close(folder);
+  if (fd < 0) return openError;
+  struct stat linkStat {};
+  int result = ::fstat(fd, &linkStat) == 0 ? 0 : LastError();
+  // An empty name reads the link the descriptor holds.
+  const int base = fd;
+  const char* const linkName = "";
+#else
+  // Without descriptors of links: the link's name in the one folder.
+  const int fd = folder;
+  struct stat linkStat {};
+  int result =
+      ::fstatat(folder, name.c_str(), &linkStat, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : LastError();
+  const int base = folder;
+  const char* const linkName = name.c_str();
+#endif
+  if (result == 0 && !S_ISLNK(linkStat.st_mode)) result = EINVAL;
+  std::string buffer(256, '\0');
+  while (result == 0) {
+    const ssize_t n = ::readlinkat(base, linkName, buffer.data(), buffer.size());
+    if (n < 0) {
+      result = LastError();
+    } else if (static_cast<std::size_t>(n) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(n));
+      break;
+    } else {
+      // Possibly cut short: try again with room to spare.
+      buffer.resize(buffer.size() * 2);
+    }
+  }
+  ::close(fd);
+  if (result != 0) return result;
+  const bool shared = (folderStat.st_mode & S_ISVTX) != 0 && (folderStat.st_mode & S_IWOTH) != 0;
+  link->target = std::move(buffer);
+  link->followable =
+      !shared || linkStat.st_uid == ::geteuid() || linkStat.st_uid == folderStat.st_uid;
+  return 0;
+}
+
+int LockDirectory(const char* path, FileHandle* lock) {
+  const int fd = OpenDirectory(path);
   if (fd < 0) return LastError();
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno == EWOULDBLOCK ? EBUSY : LastError();
@@ -213,7 +321,7 @@ constinit const FileOps systemFileOps = {
     .removeFile = &RemoveFile,
     .removeAbandoned = &RemoveAbandoned,
     .listDirectory = &ListDirectory,
-    .statPath = &StatPath,
+    .statFile = &StatFile,
     .setPermissions = &SetPermissions,
     .setOwner = &SetOwner,
     .readLink = &ReadLink,

@@ -3,8 +3,11 @@
 // arrive in the ANSI code page and are passed to the wide-character calls.
 // An existing file is replaced with ReplaceFileW, which keeps its
 // attributes and access rules; a new name is made with MoveFileExW
-// (MOVEFILE_WRITE_THROUGH: durable when it returns). The folder lock is a
-// named mutex per folder, which the system releases when its holder dies.
+// (MOVEFILE_WRITE_THROUGH: durable when it returns). Files are opened with
+// FILE_FLAG_OPEN_REPARSE_POINT and judged by what the handle says, so a
+// link or a device planted under the name redirects nothing. The folder
+// lock is a named mutex per folder, which the system releases when its
+// holder dies.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -105,15 +108,39 @@ constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 // ReadFile and WriteFile take 32-bit counts.
 constexpr std::size_t MaxTransfer = 1u << 30;
 
-int OpenRead(const char* path, FileHandle* file) {
+// What an opened handle must be to be used: 0 for a plain file on a disk,
+// ELOOP for a reparse point (a link, a junction), EISDIR for a folder,
+// ENXIO for anything else (a pipe, a device, a console).
+int PlainFileError(HANDLE handle) {
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return ENXIO;
+  BY_HANDLE_FILE_INFORMATION details{};
+  if (::GetFileInformationByHandle(handle, &details) == FALSE) return LastError();
+  if ((details.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return ELOOP;
+  if ((details.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EISDIR;
+  if ((details.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) return ENXIO;
+  return 0;
+}
+
+// Opens the existing `path` itself, never what a reparse point at its end
+// leads to, and keeps it only if it is a plain file.
+int OpenPlain(const char* path, DWORD access, FileHandle* file) {
   const WidePath wide(path);
   if (!wide.ok) return EINVAL;
-  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Backup semantics open a folder too, to be told apart from a file.
+  HANDLE handle = ::CreateFileW(
+      wide.c_str(), access, ShareAll, nullptr, OPEN_EXISTING,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
+  const int error = PlainFileError(handle);
+  if (error != 0) {
+    ::CloseHandle(handle);
+    return error;
+  }
   *file = FromHandle(handle);
   return 0;
 }
+
+int OpenRead(const char* path, FileHandle* file) { return OpenPlain(path, GENERIC_READ, file); }
 
 int Read(FileHandle file, char* buffer, std::size_t capacity, std::size_t* count) {
   DWORD done = 0;
@@ -135,22 +162,15 @@ int CreateExclusive(const char* path, FileHandle* file) {
   if (!wide.ok) return EINVAL;
   // CREATE_NEW fails on any existing name, a link whose target is missing
   // included, and never opens what is there.
-  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   *file = FromHandle(handle);
   return 0;
 }
 
-int OpenWrite(const char* path, FileHandle* file) {
-  const WidePath wide(path);
-  if (!wide.ok) return EINVAL;
-  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LastError();
-  *file = FromHandle(handle);
-  return 0;
-}
+int OpenWrite(const char* path, FileHandle* file) { return OpenPlain(path, GENERIC_WRITE, file); }
 
 int Write(FileHandle file, const char* data, std::size_t size, std::size_t* count) {
   DWORD done = 0;
@@ -192,12 +212,22 @@ std::wstring FullPath(const std::wstring& path) {
   return full;
 }
 
+// Wine's system library names its version; Windows' does not.
+bool RunsUnderWine() {
+  HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 int Rename(const char* from, const char* to) {
   const WidePath wideFrom(from);
   const WidePath wideTo(to);
   if (!wideFrom.ok || !wideTo.ok) return EINVAL;
   // An existing file keeps its attributes and access rules. A link is
-  // replaced itself, not followed, by the move.
+  // replaced itself, not followed, by the move. Wine shows a symbolic link
+  // of the host as a plain file, and its ReplaceFileW then deletes the
+  // link's target; it keeps no attributes either, so there the move alone
+  // replaces the name, and the target stays as it was.
+  static const bool underWine = RunsUnderWine();
   const DWORD attributes = ::GetFileAttributesW(wideTo.c_str());
   const bool plainFile =
       attributes != INVALID_FILE_ATTRIBUTES &&
@@ -211,6 +241,8 @@ int Rename(const char* from, const char* to) {
       return EBUSY;
     }
     if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
+  }
+  if (plainFile && !underWine) {
     // Full paths: a bare file name has no folder part for the replacement's
     // own temporary files.
     const std::wstring fullTo = FullPath(wideTo.text);
@@ -289,28 +321,19 @@ int ListDirectory(const char* path, std::vector<std::string>* names) {
 
 // Windows keeps a read-only flag where POSIX keeps write bits: read and
 // write for everybody, less the write bits when the flag is set.
-int StatPath(const char* path, FileInfo* info) {
-  const WidePath wide(path);
-  if (!wide.ok) return EINVAL;
-  // Opening follows links, as the POSIX stat does.
-  HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LastError();
+int StatFile(FileHandle file, FileInfo* info) {
   BY_HANDLE_FILE_INFORMATION details{};
-  const BOOL known = ::GetFileInformationByHandle(handle, &details);
-  const int error = known != FALSE ? 0 : LastError();
-  ::CloseHandle(handle);
-  if (error != 0) return error;
+  if (::GetFileInformationByHandle(ToHandle(file), &details) == FALSE) return LastError();
   const bool directory = (details.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   const bool readOnly = (details.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
   unsigned permissions = readOnly ? 0444u : 0666u;
   if (directory) permissions |= 0111u;
   // Whether this process may write it: the flag, access rights and files
-  // others hold open all decide, so ask the system by opening it.
+  // others hold open all decide, so ask the system by opening the same file
+  // again for writing.
   bool writable = false;
   if (!directory && !readOnly) {
-    HANDLE probe = ::CreateFileW(wide.c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE probe = ::ReOpenFile(ToHandle(file), GENERIC_WRITE, ShareAll, 0);
     if (probe != INVALID_HANDLE_VALUE) {
       writable = true;
       ::CloseHandle(probe);
@@ -322,6 +345,9 @@ int StatPath(const char* path, FileInfo* info) {
   // Owners are security descriptors here, which ReplaceFileW keeps.
   info->owner = UnknownOwner;
   info->group = UnknownOwner;
+  info->ownedByUser = true;
+  info->device = details.dwVolumeSerialNumber;
+  info->inode = static_cast<std::uint64_t>(details.nFileIndexHigh) << 32 | details.nFileIndexLow;
   return 0;
 }
 
@@ -368,7 +394,10 @@ struct SymbolicLinkData {
   DWORD flags;
 };
 
-int ReadLink(const char* path, std::string* target) {
+// Windows has no shared folders of the sticky kind, and making a symbolic
+// link takes a privilege: every symbolic link may be followed. Other kinds
+// of reparse point are no links and are never followed.
+int ReadLink(const char* path, LinkInfo* link) {
   const WidePath wide(path);
   if (!wide.ok) return EINVAL;
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
@@ -385,15 +414,15 @@ int ReadLink(const char* path, std::string* target) {
   const int error = got != FALSE ? 0 : LastError();
   ::CloseHandle(handle);
   if (error != 0) return error;
-  SymbolicLinkData link{};
-  if (size < sizeof link) return EINVAL;
-  std::memcpy(&link, buffer.data(), sizeof link);
+  SymbolicLinkData data{};
+  if (size < sizeof data) return EINVAL;
+  std::memcpy(&data, buffer.data(), sizeof data);
   // Other kinds of reparse point (junctions, cloud files) are no links.
-  if (link.tag != IO_REPARSE_TAG_SYMLINK) return EINVAL;
-  const std::size_t names = sizeof link;
-  if (names + link.printOffset + link.printLength > size) return EIO;
-  std::wstring printed(link.printLength / sizeof(wchar_t), L'\0');
-  std::memcpy(printed.data(), buffer.data() + names + link.printOffset, link.printLength);
+  if (data.tag != IO_REPARSE_TAG_SYMLINK) return EINVAL;
+  const std::size_t names = sizeof data;
+  if (names + data.printOffset + data.printLength > size) return EIO;
+  std::wstring printed(data.printLength / sizeof(wchar_t), L'\0');
+  std::memcpy(printed.data(), buffer.data() + names + data.printOffset, data.printLength);
   if (printed.empty()) return EIO;
   const int length = ::WideCharToMultiByte(
       CP_ACP, 0, printed.data(), static_cast<int>(printed.size()), nullptr, 0, nullptr, nullptr);
@@ -401,7 +430,8 @@ int ReadLink(const char* path, std::string* target) {
   std::string narrow(static_cast<std::size_t>(length), '\0');
   ::WideCharToMultiByte(CP_ACP, 0, printed.data(), static_cast<int>(printed.size()), narrow.data(),
                         length, nullptr, nullptr);
-  *target = std::move(narrow);
+  link->target = std::move(narrow);
+  link->followable = true;
   return 0;
 }
 
@@ -464,7 +494,7 @@ constinit const FileOps systemFileOps = {
     .removeFile = &RemoveFile,
     .removeAbandoned = &RemoveAbandoned,
     .listDirectory = &ListDirectory,
-    .statPath = &StatPath,
+    .statFile = &StatFile,
     .setPermissions = &SetPermissions,
     .setOwner = &SetOwner,
     .readLink = &ReadLink,

@@ -13,10 +13,8 @@ int main(int argc, char** argv) {
   if (auto code = qo::sdl::ReadOptions(argc, argv, &options, stdout, stderr)) return *code;
   if (options.zoom != 0) {
     win::sdl::SetZoomOption(options.zoom);
-  } else if (!win::sdl::ZoomFromEnvironment()) {
-    std::fprintf(stderr, "qo: QO_ZOOM=\"%s\" is no zoom from 1 to 8\n", std::getenv("QO_ZOOM"));
-    qo::sdl::PrintUsage(stderr);
-    return 2;
+  } else {
+    win::sdl::ZoomFromEnvironment(stderr);
   }
   // fontconfig and the faces of the menu, the status strip and the digits
   // get ready while SDL opens the display; the first text waits for them.

@@ -51,14 +51,20 @@ void PrintUsage(std::FILE* to) {
     if (option.valueName != nullptr) left += std::string(" ") + option.valueName;
     std::fprintf(to, "  %-12s %s\n", left.c_str(), option.help);
   }
+  std::fprintf(to, "Click the numbered tiles in order, 1, 2, 3 ..., against the clock.\n");
   std::fprintf(to,
                "Environment:\n"
                "  SDL_VIDEODRIVER  the video driver to use (wayland, x11, ...); else:\n"
                "  WAYLAND_DISPLAY  a Wayland display, used first (X11 only if it fails)\n"
                "  DISPLAY          an X11 display\n"
-               "  QO_ZOOM          the zoom, 1 to 8, as --zoom; else the output's scale\n"
-               "Click the numbered tiles in order, 1, 2, 3 ..., against the clock.\n"
-               "The champions are kept in Qo.ini in the directory Qo runs in.\n");
+               "  QO_ZOOM          the zoom, 1 to 8, as --zoom; else the output's scale\n");
+  // Where the records are: the installed command runs the game in its data
+  // folder, the program by itself keeps them where it is started.
+  std::fprintf(to,
+               "The champions are kept in Qo.ini, in the folder the game runs in:\n"
+               "  qo (the installed command) and tools/play.sh: $XDG_DATA_HOME/qo, or\n"
+               "    ~/.local/share/qo when XDG_DATA_HOME is unset or not an absolute path\n"
+               "  the program started by itself: the folder it is started from\n");
 }
 
 namespace {

@@ -27,7 +27,8 @@ long Digits(const char* text, long limit) {
   return value;
 }
 
-// The value of the resource `name` in an X resource string, or -1.
+// The value of the resource `name` in an X resource string: -1 when it is
+// not there, -2 when it is there but no number.
 double ResourceNumber(const char* resources, const char* name) {
   if (resources == nullptr) return -1;
   const std::size_t length = std::strlen(name);
@@ -43,6 +44,7 @@ double ResourceNumber(const char* resources, const char* name) {
         char* after = nullptr;
         const double value = std::strtod(p + 1, &after);
         if (after != p + 1 && after <= end && std::isfinite(value)) return value;
+        return -2;
       }
     }
     line = *end == '\n' ? end + 1 : end;
@@ -57,11 +59,21 @@ int ParseZoom(const char* text) {
   return value >= 1 ? static_cast<int>(value) : 0;
 }
 
-int DesktopZoom(const char* gdkScale, const std::function<std::string()>& resources) {
-  const long scale = Digits(gdkScale, 1000000);
-  if (scale >= 1) return static_cast<int>(std::min<long>(scale, MaxZoom));
+int DesktopZoom(const char* gdkScale, const std::function<std::string()>& resources,
+                std::FILE* warnings) {
+  if (gdkScale != nullptr && *gdkScale != '\0') {
+    const int scale = ParseZoom(gdkScale);
+    if (scale >= 1) return scale;
+    if (warnings != nullptr) {
+      std::fprintf(warnings, "qo: GDK_SCALE=\"%s\" is no scale from 1 to %d; ignored\n", gdkScale,
+                   MaxZoom);
+    }
+  }
   const std::string text = resources ? resources() : std::string();
   const double dpi = ResourceNumber(text.c_str(), "Xft.dpi");
+  if (dpi == -2 && warnings != nullptr) {
+    std::fprintf(warnings, "qo: the X resource Xft.dpi is no number; ignored\n");
+  }
   if (dpi >= 96) return static_cast<int>(std::min<double>(std::floor(dpi / 96), MaxZoom));
   return 1;
 }
@@ -81,14 +93,19 @@ void SetZoomOption(int zoom) {
   fromOption = true;
 }
 
-bool ZoomFromEnvironment() {
-  if (fromOption) return true;
+void ZoomFromEnvironment(std::FILE* warnings) {
+  if (fromOption) return;
   const char* value = std::getenv("QO_ZOOM");
-  if (value == nullptr || *value == '\0') return true;
+  if (value == nullptr || *value == '\0') return;
   const int zoom = ParseZoom(value);
-  if (zoom == 0) return false;
+  if (zoom == 0) {
+    if (warnings != nullptr) {
+      std::fprintf(warnings, "qo: QO_ZOOM=\"%s\" is no zoom from 1 to %d; the desktop decides\n",
+                   value, MaxZoom);
+    }
+    return;
+  }
   requested = zoom;
-  return true;
 }
 
 int RequestedZoom() { return requested; }

@@ -2,11 +2,14 @@
 // the exact bytes written, the scrambling, round trips.
 #include "champions/champions_file.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "champions/file_ops.h"
 #include "champions_test_support.h"
 #include "game/state.h"
 
@@ -68,6 +71,37 @@ TEST_F(ChampionsFileTest, MissingFileGivesTheDefaultTable) {
 TEST_F(ChampionsFileTest, UnreadableFileGivesTheDefaultTable) {
   std::filesystem::create_directory(ChampionsFileName);  // opens, but reads fail
   EXPECT_EQ(Load(), DefaultChampionTable());
+}
+
+// A file without end (a link to one of the system's endless files, say):
+// white space for ever, which "%d" would skip for ever. The reading stops
+// at a size far beyond any table's and the file counts as damaged.
+std::uint64_t endlessBytesRead = 0;
+int EndlessOpen(const char*, FileHandle* file) {
+  *file = 3;
+  return 0;
+}
+int EndlessRead(FileHandle, char* buffer, std::size_t capacity, std::size_t* count) {
+  std::fill(buffer, buffer + capacity, ' ');
+  endlessBytesRead += capacity;
+  *count = capacity;
+  return 0;
+}
+int EndlessClose(FileHandle) { return 0; }
+int NoLink(const char*, LinkInfo*) { return EINVAL; }
+
+TEST_F(ChampionsFileTest, AnEndlessFileIsReadOnlyToABoundAndIsDamaged) {
+  FileOps endless = systemFileOps;
+  endless.openRead = &EndlessOpen;
+  endless.read = &EndlessRead;
+  endless.close = &EndlessClose;
+  endless.readLink = &NoLink;
+  const ScopedFileOps scoped(endless);
+  game.championTable = SampleTable();
+  LoadChampions();
+  EXPECT_EQ(game.championTable, DefaultChampionTable());
+  EXPECT_GT(endlessBytesRead, 100'000u);  // far beyond a table's 5 KB
+  EXPECT_LE(endlessBytesRead, std::uint64_t{1} << 20);
 }
 
 TEST_F(ChampionsFileTest, LoadsUnscrambledValuesInTheFilesOrder) {

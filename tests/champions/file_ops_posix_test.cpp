@@ -42,10 +42,17 @@ namespace {
 
 using PosixFileOpsTest = ChampionsDirTest;
 
+// The identity of the file or folder `path` names.
+struct stat Identity(const char* path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path, &st), 0) << path;
+  return st;
+}
+
 // A handle that was open and is closed: no descriptor any more.
 FileHandle ClosedHandle() {
   FileHandle file = NoFileHandle;
-  if (systemFileOps.openRead(".", &file) != 0) return NoFileHandle;
+  if (systemFileOps.openRead("file", &file) != 0) return NoFileHandle;
   systemFileOps.close(file);
   return file;
 }
@@ -53,6 +60,11 @@ FileHandle ClosedHandle() {
 TEST_F(PosixFileOpsTest, OperationsReportTheErrorsTheCallersTest) {
   WriteBytes("file", "0123456789");
   std::filesystem::create_directory("folder");
+  // What another user may plant under the name: none of it is opened, and
+  // nothing waits on the FIFO (no writer or reader ever comes).
+  std::filesystem::create_symlink("file", "link");
+  std::filesystem::create_symlink("missing", "dangling");
+  ASSERT_EQ(::mkfifo("fifo", 0666), 0);
   FileHandle handle = NoFileHandle;
   FileHandle held = NoFileHandle;
   ASSERT_EQ(systemFileOps.createExclusive("being-written", &held), 0);
@@ -60,7 +72,7 @@ TEST_F(PosixFileOpsTest, OperationsReportTheErrorsTheCallersTest) {
   ASSERT_EQ(systemFileOps.lockDirectory("folder", &lock), 0);
   const FileHandle closed = ClosedHandle();
   ASSERT_NE(closed, NoFileHandle);
-  std::string target;
+  LinkInfo link;
   std::vector<std::string> names;
   FileInfo info;
   char buffer[4];
@@ -75,8 +87,18 @@ TEST_F(PosixFileOpsTest, OperationsReportTheErrorsTheCallersTest) {
       {"openRead of a missing file", systemFileOps.openRead("missing", &handle), ENOENT},
       {"openRead in a missing folder", systemFileOps.openRead("no/file", &handle), ENOENT},
       {"openRead through a plain file", systemFileOps.openRead("file/x", &handle), ENOTDIR},
+      {"openRead of a folder", systemFileOps.openRead("folder", &handle), EISDIR},
+      {"openRead of a link", systemFileOps.openRead("link", &handle), ELOOP},
+      {"openRead of a dangling link", systemFileOps.openRead("dangling", &handle), ELOOP},
+      {"openRead of a FIFO", systemFileOps.openRead("fifo", &handle), ENXIO},
+      {"openRead of a device", systemFileOps.openRead("/dev/null", &handle), ENXIO},
       {"openWrite of a missing file", systemFileOps.openWrite("missing", &handle), ENOENT},
       {"openWrite of a folder", systemFileOps.openWrite("folder", &handle), EISDIR},
+      {"openWrite of a link", systemFileOps.openWrite("link", &handle), ELOOP},
+      {"openWrite of a FIFO", systemFileOps.openWrite("fifo", &handle), ENXIO},
+      {"openWrite of a device", systemFileOps.openWrite("/dev/null", &handle), ENXIO},
+      {"createExclusive over a dangling link", systemFileOps.createExclusive("dangling", &handle),
+       EEXIST},
       {"createExclusive over a file", systemFileOps.createExclusive("file", &handle), EEXIST},
       {"createExclusive over a folder", systemFileOps.createExclusive("folder", &handle), EEXIST},
       {"read of a closed handle", systemFileOps.read(closed, buffer, sizeof buffer, &count), EBADF},
@@ -97,10 +119,10 @@ TEST_F(PosixFileOpsTest, OperationsReportTheErrorsTheCallersTest) {
        EBUSY},
       {"listDirectory of a plain file", systemFileOps.listDirectory("file", &names), ENOTDIR},
       {"listDirectory of a missing folder", systemFileOps.listDirectory("missing", &names), ENOENT},
-      {"statPath of a missing file", systemFileOps.statPath("missing", &info), ENOENT},
-      {"statPath through a plain file", systemFileOps.statPath("file/x", &info), ENOTDIR},
-      {"readLink of a plain file", systemFileOps.readLink("file", &target), EINVAL},
-      {"readLink of a missing file", systemFileOps.readLink("missing", &target), ENOENT},
+      {"statFile of a closed handle", systemFileOps.statFile(closed, &info), EBADF},
+      {"readLink of a plain file", systemFileOps.readLink("file", &link), EINVAL},
+      {"readLink of a missing file", systemFileOps.readLink("missing", &link), ENOENT},
+      {"readLink in a missing folder", systemFileOps.readLink("no/link", &link), ENOENT},
       {"lockDirectory of a missing folder", systemFileOps.lockDirectory("missing", &handle),
        ENOENT},
       {"lockDirectory of a plain file", systemFileOps.lockDirectory("file", &handle), ENOTDIR},
@@ -112,14 +134,24 @@ TEST_F(PosixFileOpsTest, OperationsReportTheErrorsTheCallersTest) {
   // Once its writer has closed it, the file is abandoned and goes.
   EXPECT_EQ(systemFileOps.removeAbandoned("being-written"), 0);
   EXPECT_EQ(ReadBytes("file"), "0123456789");
-  EXPECT_EQ(ListDirectory(), (std::vector<std::string>{"file", "folder"}));
-}
-
-// The identity of the file or folder `path` names.
-struct stat Identity(const char* path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path, &st), 0) << path;
-  return st;
+  EXPECT_EQ(ListDirectory(),
+            (std::vector<std::string>{"dangling", "fifo", "file", "folder", "link"}));
+  // A link of one's own in one's own folder may be followed; its target
+  // is read from the link.
+  ASSERT_EQ(systemFileOps.readLink("link", &link), 0);
+  EXPECT_EQ(link.target, "file");
+  EXPECT_TRUE(link.followable);
+  // The descriptor says what the file is, whatever its name names later.
+  ASSERT_EQ(systemFileOps.openRead("file", &handle), 0);
+  std::filesystem::rename("file", "moved");
+  WriteBytes("file", "another");
+  ASSERT_EQ(systemFileOps.statFile(handle, &info), 0);
+  EXPECT_EQ(systemFileOps.close(handle), 0);
+  const struct stat moved = Identity("moved");
+  EXPECT_EQ(info.inode, static_cast<std::uint64_t>(moved.st_ino));
+  EXPECT_EQ(info.device, static_cast<std::uint64_t>(moved.st_dev));
+  EXPECT_TRUE(info.ownedByUser);
+  EXPECT_TRUE(info.writable);
 }
 
 bool Is(const Synced& s, const struct stat& st) {

@@ -70,10 +70,10 @@ bool SaveGoesOnWithout(const std::vector<std::string>& steps, std::size_t index)
       step == "removeAbandoned") {
     return true;
   }
-  // The close that ends the reading comes before the first statPath.
+  // The close that ends the reading comes before the look for leftovers.
   if (step != "close") return false;
   for (std::size_t i = 0; i < index; ++i) {
-    if (steps[i] == "statPath") return false;
+    if (steps[i] == "listDirectory") return false;
   }
   return true;
 }
@@ -84,13 +84,14 @@ std::size_t IndexOf(const std::vector<std::string>& steps, const std::string& st
 }
 
 TEST_F(SaveTest, ReplacingMakesTheseOperationsInThisOrder) {
-  // Under the folder's lock: the file read as it is now, leftovers looked
-  // for, then the new file made beside it (given the old one's owner if it
-  // differs, and its mode), filled, synced and renamed over it.
+  // Under the folder's lock: the file read as it is now (what it is asked
+  // of the very descriptor it is read by), leftovers looked for, then the
+  // new file made beside it (given the old one's owner if it differs, and
+  // its mode), filled, synced and renamed over it.
   const std::vector<std::string> expected = {
-      "readLink", "lockDirectory",  "openRead",       "read",     "read",
-      "read",     "close",          "listDirectory",  "statPath", "createExclusive",
-      "statPath", "setPermissions", "write",          "syncFile", "close",
+      "readLink", "lockDirectory",  "openRead",       "statFile",      "read",
+      "read",     "read",           "close",          "listDirectory", "createExclusive",
+      "statFile", "setPermissions", "write",          "syncFile",      "close",
       "rename",   "syncDirectory",  "unlockDirectory"};
   EXPECT_EQ(CleanSaveLog(true), expected);
   EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes);
@@ -102,8 +103,8 @@ TEST_F(SaveTest, ReplacingMakesTheseOperationsInThisOrder) {
 
 TEST_F(SaveTest, AFirstSaveSetsNoPermissions) {
   const std::vector<std::string> expected = {
-      "readLink", "lockDirectory", "openRead", "listDirectory", "statPath",      "createExclusive",
-      "write",    "syncFile",      "close",    "rename",        "syncDirectory", "unlockDirectory"};
+      "readLink", "lockDirectory", "openRead", "listDirectory", "createExclusive", "write",
+      "syncFile", "close",         "rename",   "syncDirectory", "unlockDirectory"};
   EXPECT_EQ(CleanSaveLog(false), expected);
   EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes);
 }
@@ -402,7 +403,7 @@ TEST_F(SaveTest, ALinkLoopIsAFailureThatChangesNothing) {
 TEST_F(SaveTest, AFailureWhileReadingGivesTheDefaultTable) {
   WriteBytes(ChampionsFileName, newBytes);
   for (int errorCode : {EIO, EACCES}) {
-    for (int step : {1, 2}) {  // openRead, the first read
+    for (int step : {2, 3}) {  // openRead, the first read
       faults.plan = FaultPlan{.failAt = step, .error = errorCode};
       faults.Clear();
       game.championTable = newTable;
@@ -418,13 +419,14 @@ TEST_F(SaveTest, AFailureWhileReadingGivesTheDefaultTable) {
   faults.Clear();
   LoadChampions();
   EXPECT_EQ(game.championTable, newTable);
-  ASSERT_EQ(faults.log, (std::vector<std::string>{"openRead", "read", "read", "read", "close"}));
-  faults.plan = FaultPlan{.failAt = 4};
+  ASSERT_EQ(faults.log,
+            (std::vector<std::string>{"readLink", "openRead", "read", "read", "read", "close"}));
+  faults.plan = FaultPlan{.failAt = 5};
   faults.Clear();
   LoadChampions();
   EXPECT_EQ(game.championTable, DefaultChampionTable());
   // Interrupted reads are retried.
-  faults.plan = FaultPlan{.failAt = 2, .error = EINTR};
+  faults.plan = FaultPlan{.failAt = 3, .error = EINTR};
   faults.Clear();
   game.championTable = DefaultChampionTable();
   LoadChampions();

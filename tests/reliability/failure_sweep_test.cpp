@@ -278,7 +278,7 @@ TEST_F(FailureSweepTest, EveryFailurePointKeepsOneWholeTable) {
   // Every step of a save was failed at least once.
   std::vector<const char*> steps = {
       "readLink",        "lockDirectory",  "openRead",        "read",           "listDirectory",
-      "removeAbandoned", "statPath",       "createExclusive", "setPermissions", "write",
+      "removeAbandoned", "statFile",       "createExclusive", "setPermissions", "write",
       "syncFile",        "close",          "rename",          "syncDirectory",  "openWrite",
       "truncateFile",    "unlockDirectory"};
   if (IsRoot()) steps.push_back("setOwner");

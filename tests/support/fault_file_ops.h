@@ -33,7 +33,7 @@ struct FaultPlan {
   // The failing write writes nothing and reports success all the same.
   bool zeroWrite = false;
   std::size_t writeLimit = 0;   // if not 0: no write writes more than this
-  bool readOnlyTarget = false;  // statPath reports the file as not writable
+  bool readOnlyTarget = false;  // statFile reports the file as not writable
   bool squatNextName = false;   // another file appears under the next name created
 };
 
@@ -155,9 +155,9 @@ inline int ListDirectory(const char* path, std::vector<std::string>* names) {
   if (faults.Fails("listDirectory")) return faults.plan.error;
   return systemFileOps.listDirectory(path, names);
 }
-inline int StatPath(const char* path, FileInfo* info) {
-  if (faults.Fails("statPath")) return faults.plan.error;
-  const int error = systemFileOps.statPath(path, info);
+inline int StatFile(FileHandle file, FileInfo* info) {
+  if (faults.Fails("statFile")) return faults.plan.error;
+  const int error = systemFileOps.statFile(file, info);
   if (error == 0 && faults.plan.readOnlyTarget) info->writable = false;
   return error;
 }
@@ -169,9 +169,9 @@ inline int SetOwner(FileHandle file, long long owner, long long group) {
   if (faults.Fails("setOwner")) return faults.plan.error;
   return systemFileOps.setOwner(file, owner, group);
 }
-inline int ReadLink(const char* path, std::string* target) {
+inline int ReadLink(const char* path, LinkInfo* link) {
   if (faults.Fails("readLink")) return faults.plan.error;
-  return systemFileOps.readLink(path, target);
+  return systemFileOps.readLink(path, link);
 }
 inline int LockDirectory(const char* path, FileHandle* lock) {
   if (faults.Fails("lockDirectory")) return faults.plan.error;
@@ -203,7 +203,7 @@ inline constexpr FileOps faultFileOps = {
     .removeFile = &fault_ops::RemoveFile,
     .removeAbandoned = &fault_ops::RemoveAbandoned,
     .listDirectory = &fault_ops::ListDirectory,
-    .statPath = &fault_ops::StatPath,
+    .statFile = &fault_ops::StatFile,
     .setPermissions = &fault_ops::SetPermissions,
     .setOwner = &fault_ops::SetOwner,
     .readLink = &fault_ops::ReadLink,

@@ -1,6 +1,6 @@
-// A fileOps table with no champions file: reading finds none and every
-// write is refused, so the table stays the default one and nothing appears
-// where a tool runs.
+// A fileOps table with no champions file: reading finds none and what a
+// save writes goes nowhere, so the table starts as the default one, nothing
+// appears where a tool runs, and a stored record is shown as stored.
 #pragma once
 
 #include <cerrno>
@@ -15,15 +15,28 @@ namespace qo::test {
 
 namespace no_file_ops {
 
+// The one handle a save gets: a file that keeps nothing.
+inline constexpr FileHandle SinkHandle = 1;
+
 inline int NoFile(const char*, FileHandle*) { return ENOENT; }
 inline int NoRead(FileHandle, char*, std::size_t, std::size_t*) { return EBADF; }
-inline int NoWrite(FileHandle, const char*, std::size_t, std::size_t*) { return EBADF; }
+inline int Sink(const char*, FileHandle* file) {
+  *file = SinkHandle;
+  return 0;
+}
+inline int SinkWrite(FileHandle file, const char*, std::size_t size, std::size_t* count) {
+  if (file != SinkHandle) return EBADF;
+  *count = size;
+  return 0;
+}
+inline int SinkHandleOp(FileHandle file) { return file == SinkHandle ? 0 : EBADF; }
 inline int NoHandle(FileHandle) { return EBADF; }
-inline int NoPath(const char*) { return EACCES; }
-inline int NoRename(const char*, const char*) { return EACCES; }
-inline int NoStat(const char*, FileInfo*) { return ENOENT; }
-inline int NoPermissions(FileHandle, unsigned) { return EBADF; }
-inline int NoLink(const char*, std::string*) { return ENOENT; }
+inline int Nothing(const char*) { return 0; }
+inline int NoPath(const char*) { return ENOENT; }
+inline int SinkRename(const char*, const char*) { return 0; }
+inline int NoStat(FileHandle, FileInfo*) { return EBADF; }
+inline int SinkPermissions(FileHandle file, unsigned) { return SinkHandleOp(file); }
+inline int NoLink(const char*, LinkInfo*) { return ENOENT; }
 inline int NoSize(FileHandle, std::uint64_t) { return EBADF; }
 inline int NoList(const char*, std::vector<std::string>*) { return ENOENT; }
 inline int NoOwner(FileHandle, long long, long long) { return EBADF; }
@@ -33,19 +46,19 @@ inline int NoOwner(FileHandle, long long, long long) { return EBADF; }
 inline constexpr FileOps noFileOps = {
     .openRead = &no_file_ops::NoFile,
     .read = &no_file_ops::NoRead,
-    .createExclusive = &no_file_ops::NoFile,
+    .createExclusive = &no_file_ops::Sink,
     .openWrite = &no_file_ops::NoFile,
-    .write = &no_file_ops::NoWrite,
-    .syncFile = &no_file_ops::NoHandle,
+    .write = &no_file_ops::SinkWrite,
+    .syncFile = &no_file_ops::SinkHandleOp,
     .truncateFile = &no_file_ops::NoSize,
-    .close = &no_file_ops::NoHandle,
-    .rename = &no_file_ops::NoRename,
-    .syncDirectory = &no_file_ops::NoPath,
-    .removeFile = &no_file_ops::NoPath,
+    .close = &no_file_ops::SinkHandleOp,
+    .rename = &no_file_ops::SinkRename,
+    .syncDirectory = &no_file_ops::Nothing,
+    .removeFile = &no_file_ops::Nothing,
     .removeAbandoned = &no_file_ops::NoPath,
     .listDirectory = &no_file_ops::NoList,
-    .statPath = &no_file_ops::NoStat,
-    .setPermissions = &no_file_ops::NoPermissions,
+    .statFile = &no_file_ops::NoStat,
+    .setPermissions = &no_file_ops::SinkPermissions,
     .setOwner = &no_file_ops::NoOwner,
     .readLink = &no_file_ops::NoLink,
     .lockDirectory = &no_file_ops::NoFile,

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -21,6 +22,8 @@
 
 #include "champions/champions_file.h"
 #include "champions/file_ops.h"
+#include "champions/records.h"
+#include "game/state.h"
 
 namespace qo {
 namespace {
@@ -161,8 +164,8 @@ TEST_F(WindowsFileTest, OperationsReportTheErrorsTheCallersTest) {
   const std::string missing = Path("missing");
   Put(file, "0123456789");
   FileHandle handle = NoFileHandle;
-  std::string target;
-  FileInfo info;
+  LinkInfo link;
+  ASSERT_NE(::CreateDirectoryA(Path("folder").c_str(), nullptr), FALSE);
 
   struct Case {
     const char* what;
@@ -175,9 +178,12 @@ TEST_F(WindowsFileTest, OperationsReportTheErrorsTheCallersTest) {
        ENOENT},
       {"createExclusive over a file", systemFileOps.createExclusive(file.c_str(), &handle), EEXIST},
       {"removeFile of a missing file", systemFileOps.removeFile(missing.c_str()), ENOENT},
-      {"statPath of a missing file", systemFileOps.statPath(missing.c_str(), &info), ENOENT},
-      {"readLink of a plain file", systemFileOps.readLink(file.c_str(), &target), EINVAL},
-      {"readLink of a missing file", systemFileOps.readLink(missing.c_str(), &target), ENOENT},
+      {"openRead of a folder", systemFileOps.openRead(Path("folder").c_str(), &handle), EISDIR},
+      {"openWrite of a folder", systemFileOps.openWrite(Path("folder").c_str(), &handle), EISDIR},
+      {"openRead of a device", systemFileOps.openRead("NUL", &handle), ENXIO},
+      {"openWrite of a device", systemFileOps.openWrite("NUL", &handle), ENXIO},
+      {"readLink of a plain file", systemFileOps.readLink(file.c_str(), &link), EINVAL},
+      {"readLink of a missing file", systemFileOps.readLink(missing.c_str(), &link), ENOENT},
       {"syncDirectory of a file", systemFileOps.syncDirectory(file.c_str()), ENOTDIR},
       {"syncDirectory of the folder", systemFileOps.syncDirectory(directory.c_str()), 0},
       {"syncDirectory of the working folder", systemFileOps.syncDirectory("."), 0},
@@ -185,6 +191,7 @@ TEST_F(WindowsFileTest, OperationsReportTheErrorsTheCallersTest) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
   EXPECT_EQ(Contents(file), "0123456789");
+  ::RemoveDirectoryA(Path("folder").c_str());
 }
 
 TEST_F(WindowsFileTest, WrittenBytesReadBackInPieces) {
@@ -222,24 +229,42 @@ TEST_F(WindowsFileTest, RenameReplacesInOneStep) {
   EXPECT_EQ(Files(), std::vector<std::string>{"old"});
 }
 
+// What the handle of a file opened for reading says of it.
+FileInfo InfoOf(const std::string& path) {
+  FileInfo info;
+  FileHandle file = NoFileHandle;
+  EXPECT_EQ(systemFileOps.openRead(path.c_str(), &file), 0) << path;
+  if (file == NoFileHandle) return info;
+  EXPECT_EQ(systemFileOps.statFile(file, &info), 0) << path;
+  systemFileOps.close(file);
+  return info;
+}
+
 TEST_F(WindowsFileTest, PermissionsFollowTheReadOnlyFlag) {
   const std::string path = Path("file");
   FileHandle file = NoFileHandle;
   ASSERT_EQ(systemFileOps.createExclusive(path.c_str(), &file), 0);
   FileInfo info;
-  ASSERT_EQ(systemFileOps.statPath(path.c_str(), &info), 0);
+  ASSERT_EQ(systemFileOps.statFile(file, &info), 0);
   EXPECT_EQ(info.permissions, 0666u);
 
   ASSERT_EQ(systemFileOps.setPermissions(file, 0444), 0);
-  ASSERT_EQ(systemFileOps.statPath(path.c_str(), &info), 0);
+  ASSERT_EQ(systemFileOps.statFile(file, &info), 0);
   EXPECT_EQ(info.permissions, 0444u);
   EXPECT_FALSE(info.writable);
 
   ASSERT_EQ(systemFileOps.setPermissions(file, 0644), 0);
   EXPECT_EQ(systemFileOps.close(file), 0);
-  ASSERT_EQ(systemFileOps.statPath(path.c_str(), &info), 0);
+  info = InfoOf(path);
   EXPECT_EQ(info.permissions, 0666u);
   EXPECT_TRUE(info.writable);
+  // The identity is the file's, whichever handle asks.
+  const FileInfo again = InfoOf(path);
+  EXPECT_EQ(again.inode, info.inode);
+  EXPECT_EQ(again.device, info.device);
+  const std::string other = Path("other");
+  Put(other, "x");
+  EXPECT_NE(InfoOf(other).inode, info.inode);
 }
 
 // Wine's system library names its version; Windows' does not.
@@ -279,9 +304,7 @@ TEST_F(WindowsFileTest, AHardLinkedFileIsWrittenInPlaceUnderBothNames) {
   const std::string second = Path("backup.ini");
   Put(path, std::string(6000, '7'));  // longer than the table: cut to its length
   ASSERT_NE(::CreateHardLinkA(second.c_str(), path.c_str(), nullptr), FALSE);
-  FileInfo info;
-  ASSERT_EQ(systemFileOps.statPath(path.c_str(), &info), 0);
-  EXPECT_EQ(info.links, 2u);
+  EXPECT_EQ(InfoOf(path).links, 2u);
   const std::uint64_t before = FileIndex(path);
   const ChampionTable table = SampleTable();
   ASSERT_TRUE(WriteChampionsFile(path.c_str(), table, fileKeyTable));
@@ -395,6 +418,49 @@ TEST_F(WindowsFileTest, AFileBeingWrittenIsNotRemovedAsALeftover) {
   EXPECT_EQ(systemFileOps.close(file), 0);
   ASSERT_TRUE(WriteChampionsFile(path.c_str(), table, fileKeyTable));
   EXPECT_EQ(Files(), std::vector<std::string>{"Qo.ini"});
+}
+
+// A record stored through a "Qo.ini" that is a symbolic link planted in the
+// folder (Wine shows a link of the host as a plain file): the link's target
+// stays, with its old bytes or the new table, and the record is kept. The
+// Windows stage plants the link, in the folder QO_LINKED_CHAMPIONS names.
+TEST(PlantedLink, ARecordKeepsTheLinksTarget) {
+  const char* folder = std::getenv("QO_LINKED_CHAMPIONS");
+  if (folder == nullptr || *folder == '\0') {
+    GTEST_SKIP() << "QO_LINKED_CHAMPIONS names no folder with a planted link (the Windows "
+                    "stage of the test command plants one)";
+  }
+  char previous[MAX_PATH];
+  ASSERT_GT(::GetCurrentDirectoryA(MAX_PATH, previous), 0u);
+  ASSERT_NE(::SetCurrentDirectoryA(folder), FALSE) << folder;
+  const std::string target = "target.ini";
+  const auto contents = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string before = contents(target);
+  ASSERT_FALSE(before.empty()) << "no target.ini beside the link";
+
+  ResetGameState();
+  LoadChampions();
+  game.currentLevel = LevelLittle;
+  game.elapsedSeconds = 42;
+  game.pendingName = {'W', 'i', 'n', 'e'};
+  game.pendingNameLength = 4;
+  PlaceRecord();
+  ASSERT_EQ(game.recordRank, 0);
+  StoreRecord();
+  const std::string expected = ExpectedText(game.championTable, fileKeyTable);
+  const std::string after = contents(target);
+  EXPECT_TRUE(::GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+      << "the link's target is gone";
+  EXPECT_TRUE(after == before || after == expected) << "the target holds: " << after;
+  EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure);
+  ChampionTable stored{};
+  EXPECT_TRUE(ReadChampionsFile(ChampionsFileName, fileKeyTable, &stored));
+  EXPECT_EQ(stored, game.championTable);
+  ::SetCurrentDirectoryA(previous);
+  ResetGameState();
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ void EnsureStarted() {
   if (started) return;
   started = true;
   // The first complete board, measured once: StartUp ends with it presented.
-  if (!win::sdl::ZoomFromEnvironment()) std::fprintf(stderr, "QO_ZOOM is no zoom\n");
+  win::sdl::ZoomFromEnvironment(stderr);
   const auto begin = std::chrono::steady_clock::now();
   qo::StartUp(1);
   win::sdl::FlushScreen();

@@ -1,6 +1,6 @@
 // The game `qo` as a process: started without a usable display it says so in
-// one line and ends with code 1 at once; a bad zoom gives the usage line and
-// code 2.
+// one line and ends with code 1 at once; a bad --zoom gives the usage line
+// and code 2, a bad QO_ZOOM one warning line, and the game goes on.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -151,19 +151,18 @@ TEST(QoProcess, WithoutAUsableDisplayOneLineAndExitCodeOne) {
   }
 }
 
-TEST(QoProcess, AnInvalidZoomGivesTheUsageAndExitCodeTwo) {
+TEST(QoProcess, AnInvalidZoomOptionGivesTheUsageAndExitCodeTwo) {
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> env;
   };
   const Case cases[] = {
-      {{"--zoom", "9"}, {}},   {{"--zoom", "0"}, {}},  {{"--zoom"}, {}},    {{"--zoom=x"}, {}},
-      {{"--zoom", "2.5"}, {}}, {{}, {"QO_ZOOM=nine"}}, {{}, {"QO_ZOOM=0"}}, {{"--frobnicate"}, {}},
+      {{"--zoom", "9"}, {}}, {{"--zoom", "0"}, {}},   {{"--zoom"}, {}},
+      {{"--zoom=x"}, {}},    {{"--zoom", "2.5"}, {}}, {{"--frobnicate"}, {}},
   };
   for (const Case& c : cases) {
     std::string what;
     for (const std::string& a : c.args) what += a + " ";
-    for (const std::string& e : c.env) what += e + " ";
     const Outcome out = RunQo(c.args, c.env);
     EXPECT_EQ(out.code, 2) << what << out.err;
     EXPECT_NE(out.err.find("usage: qo"), std::string::npos) << what << out.err;
@@ -172,6 +171,19 @@ TEST(QoProcess, AnInvalidZoomGivesTheUsageAndExitCodeTwo) {
   for (const Case& c : {Case{{"--zoom", "3"}, {}}, Case{{"--zoom=8"}, {"QO_ZOOM=bad"}},
                         Case{{}, {"QO_ZOOM=2"}}, Case{{}, {"QO_ZOOM="}}}) {
     EXPECT_EQ(RunQo(c.args, c.env).code, 1);
+  }
+}
+
+// QO_ZOOM that is no zoom: one line says it is ignored, and the game starts
+// all the same (here it then meets the missing display: one more line).
+TEST(QoProcess, AnInvalidZoomVariableIsIgnoredWithOneLine) {
+  for (const char* value : {"abc", "0", "9", "2.5", " 2"}) {
+    const Outcome out = RunQo({}, {std::string("QO_ZOOM=") + value});
+    EXPECT_EQ(out.code, 1) << value << ": " << out.err;
+    EXPECT_EQ(Lines(out.err), 2) << value << ": " << out.err;
+    EXPECT_NE(out.err.find(std::string("QO_ZOOM=\"") + value + "\" is no zoom"), std::string::npos)
+        << out.err;
+    EXPECT_EQ(out.err.find("usage: qo"), std::string::npos) << out.err;
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace win::sdl {
@@ -19,34 +21,60 @@ TEST(Zoom, ParsesOnlyWholeNumbersFromOneToEight) {
   EXPECT_EQ(ParseZoom(nullptr), 0);
 }
 
+// What `warnings` received.
+std::string Written(std::FILE* warnings) {
+  std::rewind(warnings);
+  std::string text;
+  for (int c = std::fgetc(warnings); c != EOF; c = std::fgetc(warnings))
+    text.push_back(static_cast<char>(c));
+  return text;
+}
+
 TEST(Zoom, FollowsGdkScaleThenXftDpi) {
   struct Case {
     const char* gdkScale;
     const char* resources;
     int zoom;
+    const char* warning;  // what the one warning line names; null: none
   };
   const Case cases[] = {
-      {nullptr, nullptr, 1},
-      {"2", nullptr, 2},
-      {"3", "Xft.dpi:\t96\n", 3},   // GDK_SCALE first
-      {"12", nullptr, 8},           // at most 8
-      {"0", "Xft.dpi:\t192\n", 2},  // no integer scale: the resources
-      {"1.5", "Xft.dpi:\t288\n", 3},
-      {"", "Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n", 2},
-      {nullptr, "Xft.dpi: 191.9", 1},  // rounded down
-      {nullptr, "Xft.dpi:\t144\n", 1},
-      {nullptr, "Xft.dpi:\t72\n", 1},
-      {nullptr, "Xft.dpi:\t2000\n", 8},
-      {nullptr, "Xft.dpix:\t192\n", 1},  // another resource
-      {nullptr, "xft.dpi:\t192\n", 1},   // names are case-sensitive
-      {nullptr, "Xft.dpi:\tbig\n", 1},
-      {nullptr, "Xft.dpi:\n192\n", 1},  // no value on its line
-      {nullptr, "  Xft.dpi : 192", 2},
+      {nullptr, nullptr, 1, nullptr},
+      {"2", nullptr, 2, nullptr},
+      {"3", "Xft.dpi:\t96\n", 3, nullptr},  // GDK_SCALE first
+      {"8", nullptr, 8, nullptr},
+      {"12", nullptr, 1, "GDK_SCALE=\"12\""},          // out of range: ignored
+      {"0", "Xft.dpi:\t192\n", 2, "GDK_SCALE=\"0\""},  // no scale: the resources
+      {"1.5", "Xft.dpi:\t288\n", 3, "GDK_SCALE=\"1.5\""},
+      {"abc", nullptr, 1, "GDK_SCALE=\"abc\""},
+      {"", "Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n", 2, nullptr},
+      {nullptr, "Xft.dpi: 191.9", 1, nullptr},  // rounded down
+      {nullptr, "Xft.dpi:\t144\n", 1, nullptr},
+      {nullptr, "Xft.dpi:\t72\n", 1, nullptr},
+      {nullptr, "Xft.dpi:\t2000\n", 8, nullptr},
+      {nullptr, "Xft.dpix:\t192\n", 1, nullptr},  // another resource
+      {nullptr, "xft.dpi:\t192\n", 1, nullptr},   // names are case-sensitive
+      {nullptr, "Xft.dpi:\tbig\n", 1, "Xft.dpi"},
+      {nullptr, "Xft.dpi:\n192\n", 1, "Xft.dpi"},  // no value on its line
+      {nullptr, "  Xft.dpi : 192", 2, nullptr},
   };
   for (const Case& c : cases) {
     const std::string resources = c.resources != nullptr ? c.resources : "";
-    EXPECT_EQ(DesktopZoom(c.gdkScale, [&] { return resources; }), c.zoom)
-        << (c.gdkScale != nullptr ? c.gdkScale : "(unset)") << " / " << resources;
+    const std::string what =
+        std::string(c.gdkScale != nullptr ? c.gdkScale : "(unset)") + " / " + resources;
+    std::FILE* warnings = std::tmpfile();
+    ASSERT_NE(warnings, nullptr);
+    EXPECT_EQ(DesktopZoom(
+                  c.gdkScale, [&] { return resources; }, warnings),
+              c.zoom)
+        << what;
+    const std::string written = Written(warnings);
+    std::fclose(warnings);
+    if (c.warning == nullptr) {
+      EXPECT_EQ(written, "") << what;
+    } else {
+      EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << what << ": " << written;
+      EXPECT_NE(written.find(c.warning), std::string::npos) << what << ": " << written;
+    }
   }
 }
 
@@ -56,9 +84,9 @@ TEST(Zoom, TheResourcesAreAskedForOnlyWithoutAnIntegerScale) {
     ++asked;
     return std::string("Xft.dpi:\t192\n");
   };
-  EXPECT_EQ(DesktopZoom("3", resources), 3);
+  EXPECT_EQ(DesktopZoom("3", resources, nullptr), 3);
   EXPECT_EQ(asked, 0);
-  EXPECT_EQ(DesktopZoom(nullptr, resources), 2);
+  EXPECT_EQ(DesktopZoom(nullptr, resources, nullptr), 2);
   EXPECT_EQ(asked, 1);
 }
 
