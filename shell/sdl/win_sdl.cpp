@@ -10,6 +10,7 @@
 
 #include "drawing/software/surface.h"
 #include "shell/portable/frame.h"
+#include "shell/sdl/placement.h"
 #include "shell/sdl/sdl_window.h"
 #include "shell/sdl/zoom.h"
 
@@ -222,10 +223,13 @@ Window CreateWindowExA(const char* className, const char* caption, WindowStyle s
   const int clientWidth = client.width;
   const int clientHeight = client.height;
   // The window manager frames the window; SDL's window is bar and client,
-  // at least a pixel each way, as SDL wants it.
-  SDL_Window* native = SDL_CreateWindow(caption != nullptr ? caption : "", x + frame,
-                                        y + frame + frame::CaptionHeight, std::max(1, clientWidth),
-                                        std::max(1, barHeight + clientHeight), SDL_WINDOW_HIDDEN);
+  // at least a pixel each way, as SDL wants it, kept within reach.
+  const sdl::Spot at =
+      sdl::ReachablePosition({x + frame, y + frame + frame::CaptionHeight},
+                             std::max(1, clientWidth), std::max(1, barHeight + clientHeight));
+  SDL_Window* native =
+      SDL_CreateWindow(caption != nullptr ? caption : "", at.x, at.y, std::max(1, clientWidth),
+                       std::max(1, barHeight + clientHeight), SDL_WINDOW_HIDDEN);
   if (native == nullptr) {
     std::fprintf(stderr, "qo: cannot create the window: %s\n", SDL_GetError());
     return nullptr;
@@ -237,8 +241,11 @@ Window CreateWindowExA(const char* className, const char* caption, WindowStyle s
     const int zoomedWidth = clientWidth * zoom + 2 * frame;
     const int zoomedHeight = (barHeight + clientHeight) * zoom + 2 * frame + frame::CaptionHeight;
     SDL_SetWindowSize(native, clientWidth * zoom, (barHeight + clientHeight) * zoom);
-    SDL_SetWindowPosition(native, x - (zoomedWidth - width) / 2 + frame,
-                          y - (zoomedHeight - height) / 2 + frame + frame::CaptionHeight);
+    const sdl::Spot zoomedAt =
+        sdl::ReachablePosition({x - (zoomedWidth - width) / 2 + frame,
+                                y - (zoomedHeight - height) / 2 + frame + frame::CaptionHeight},
+                               clientWidth * zoom, (barHeight + clientHeight) * zoom);
+    SDL_SetWindowPosition(native, zoomedAt.x, zoomedAt.y);
   }
 
   auto window = std::make_unique<MainWindow>();
