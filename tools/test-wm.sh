@@ -7,7 +7,8 @@
 #   - its placement: centred on a 1024 x 768 screen, and on a 400 x 300
 #     screen (smaller than the window) its frame's top-left corner and its
 #     menu bar on the screen;
-#   - on the name entry after a finished game: after Alt+drag, Alt+click and
+#   - on the name entry after a finished game: a lone Alt tap enters the menu
+#     and a second leaves it; after Alt+drag, Alt+click and
 #     Alt+Tab away and back, typed characters reach the name box (the
 #     gestures leave the menu inactive), and Enter stores the record;
 #   - minimising and restoring shows the same pixels again;
@@ -180,19 +181,52 @@ if [ "${1:-}" = --screen ]; then
     check "the name entry after the game" FAIL "no empty name box"
     exit 0
   fi
-  # type_after GESTURE: a character typed now reaches the name box, and
-  # Backspace takes it away.
+  # bar_idle: the menu bar looks as it did on the first board (no entry
+  # highlighted: the menu is inactive).
+  bar_idle() {
+    shot "$work/bar.xwd" && "$probe" bar "$work/board.xwd" "$work/bar.xwd" >/dev/null 2>&1
+  }
+  # type_after GESTURE: the menu bar stays inactive, a character typed now
+  # reaches the name box, and Backspace takes it away. An active menu is left
+  # with Escape afterwards, so that each gesture is judged on its own.
   type_after() {
-    local typed=false erased=false
+    local idle=false typed=false erased=false ok=false
+    bar_idle && idle=true
     xdotool key --delay 30 x
     wait_name 'n > 0' && typed=true
     xdotool key --delay 30 BackSpace
     wait_name 'n == 0' && erased=true
-    local ok=false
-    $typed && $erased && ok=true
+    $idle && $typed && $erased && ok=true
     check "$1, then typing reaches the name box" "$(verdict $ok)" \
-      "typed: $typed, erased: $erased${2:+, $2}"
+      "menu inactive: $idle, typed: $typed, erased: $erased${2:+, $2}"
+    for _ in 1 2 3; do
+      bar_idle && break
+      xdotool key Escape
+      sleep 0.2
+    done
   }
+  # A lone Alt tap enters the menu, a second leaves it.
+  entered=false left=false
+  xdotool key --delay 60 alt
+  for _ in $(seq 10); do
+    bar_idle || {
+      entered=true
+      break
+    }
+    sleep 0.1
+  done
+  xdotool key --delay 60 alt
+  for _ in $(seq 10); do
+    bar_idle && {
+      left=true
+      break
+    }
+    sleep 0.1
+  done
+  ok=false
+  $entered && $left && ok=true
+  check "a lone Alt tap enters the menu, a second leaves it" "$(verdict $ok)" \
+    "entered: $entered, left: $left"
   # Alt+drag from the middle of the client area (the manager moves the window).
   geometry
   before="$cx,$cy"

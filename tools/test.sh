@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the boundary and format checks, the
-# optimised build's suite, the Debian package's checks, the same suite under
+# optimised build's suite, the Debian package's checks, the packaged game
+# under real window managers, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzer, and the Windows
 # build with its tests under Wine and its zip.
 set -euo pipefail
@@ -15,6 +16,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
 bash tools/test-package.sh
+bash tools/test-wm.sh
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"

@@ -475,6 +475,9 @@ TEST_F(Backend, AltEntersTheMenuOnlyWhenNothingCameBetweenPressAndRelease) {
     for (Ev ev : c.before) push(ev);
     Key(SDLK_LALT, true, KMOD_LALT);
     for (Ev ev : c.between) push(ev);
+    XEvent release{};  // X11 reports the release too, ahead of SDL's event
+    release.type = KeyRelease;
+    X11Event(release);
     Key(SDLK_LALT, false);
     for (const Msg& m : Input()) EXPECT_NE(m.message, WM_COMMAND) << c.what;
     EXPECT_EQ(MenuBarOf(window_)->Active(), c.menuActive) << c.what;

@@ -9,6 +9,8 @@
 //                            exit 1 when no name box is shown
 //   qo-wm-probe same A B     exit 0 when the two dumps hold the same pixels,
 //                            else 1 and how many differ
+//   qo-wm-probe bar A B      the same for the menu bar's rows alone (an active
+//                            menu shows a highlighted entry)
 //
 // Exit 2 for a file that is no window dump of the game's width.
 #include <algorithm>
@@ -84,9 +86,11 @@ int Name(const Shot& shot) {
   return 0;
 }
 
-int Same(const Shot& a, const Shot& b) {
+// Compares the first `rows` rows.
+int Same(const Shot& a, const Shot& b, int rows) {
   int differ = 0;
-  for (size_t i = 0; i < a.rgb.size(); ++i) differ += a.rgb[i] != b.rgb[i] ? 1 : 0;
+  const size_t end = static_cast<size_t>(rows) * static_cast<size_t>(a.width);
+  for (size_t i = 0; i < end; ++i) differ += a.rgb[i] != b.rgb[i] ? 1 : 0;
   std::printf("%d pixels differ\n", differ);
   return differ == 0 ? 0 : 1;
 }
@@ -100,12 +104,12 @@ int main(int argc, char** argv) {
     if (!shot) return 2;
     return command == "tiles" ? Tiles(*shot) : Name(*shot);
   }
-  if (command == "same" && argc == 4) {
+  if ((command == "same" || command == "bar") && argc == 4) {
     const std::optional<Shot> a = Read(argv[2]);
     const std::optional<Shot> b = Read(argv[3]);
     if (!a || !b) return 2;
-    return Same(*a, *b);
+    return Same(*a, *b, command == "bar" ? BarHeight : a->height);
   }
-  std::fprintf(stderr, "usage: qo-wm-probe tiles SHOT | name SHOT | same SHOT SHOT\n");
+  std::fprintf(stderr, "usage: qo-wm-probe tiles SHOT | name SHOT | same|bar SHOT SHOT\n");
   return 2;
 }
