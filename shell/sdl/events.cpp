@@ -3,6 +3,8 @@
 #include <SDL_syswm.h>
 #include <X11/extensions/XI2.h>
 
+#include <optional>
+
 #include "shell/sdl/alt_gesture.h"
 #include "shell/sdl/input_map.h"
 #include "shell/sdl/sdl_window.h"
@@ -243,36 +245,41 @@ void OnWindowEvent(MainWindow& w, const SDL_WindowEvent& e) {
 // What the window manager does with the pointer and keyboard that SDL turns
 // into no event of its own: its grabs for Alt+drag and Alt+click show as
 // crossings of mode Grab or Ungrab, and a click it takes whole only as an
-// XInput2 raw button event (which SDL selects on the root window).
-void OnWindowSystemEvent(const SDL_Event& e) {
-  const SDL_SysWMmsg* msg = e.syswm.msg;
-  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return;
+// XInput2 raw button event (which SDL selects on the root window). Nothing
+// for any other event of the window system.
+std::optional<AltInput> AltInputOf(const SDL_SysWMmsg* msg) {
+  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return std::nullopt;
   const XEvent& x = msg->msg.x11.event;
   const auto grab = [](int mode) { return mode == NotifyGrab || mode == NotifyUngrab; };
   switch (x.type) {
     case KeyPress:
-      Note(AltInput::KeyReported, e);
-      break;
+      return AltInput::KeyReported;
     case ButtonPress:
     case ButtonRelease:
-      Note(AltInput::Button, e);
-      break;
+      return AltInput::Button;
     case FocusIn:
     case FocusOut:
-      if (grab(x.xfocus.mode)) Note(AltInput::Grab, e);
-      break;
+      if (grab(x.xfocus.mode)) return AltInput::Grab;
+      return std::nullopt;
     case EnterNotify:
     case LeaveNotify:
-      if (grab(x.xcrossing.mode)) Note(AltInput::Grab, e);
-      break;
+      if (grab(x.xcrossing.mode)) return AltInput::Grab;
+      return std::nullopt;
     case GenericEvent:  // only the type is left: SDL has freed the data
       if (x.xcookie.evtype == XI_RawButtonPress || x.xcookie.evtype == XI_RawButtonRelease) {
-        Note(AltInput::Button, e);
+        return AltInput::Button;
       }
-      break;
+      return std::nullopt;
     default:
-      break;
+      return std::nullopt;
   }
+}
+
+// Of the window system's events only those that tell something reach the
+// queue: the rest, pointer motion above all (many a second, anywhere on the
+// screen), would wake the loop for nothing.
+int KeepEvent(void*, SDL_Event* e) {
+  return e->type != SDL_SYSWMEVENT || AltInputOf(e->syswm.msg).has_value() ? 1 : 0;
 }
 
 }  // namespace
@@ -282,6 +289,7 @@ void Handle(const SDL_Event& e) {
   // with the first event, well before a key can reach the window.
   static bool watching = false;
   if (!watching) {
+    SDL_SetEventFilter(&KeepEvent, nullptr);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     watching = true;
   }
@@ -289,7 +297,7 @@ void Handle(const SDL_Event& e) {
   if (w == nullptr) return;
   switch (e.type) {
     case SDL_SYSWMEVENT:
-      OnWindowSystemEvent(e);
+      if (const std::optional<AltInput> input = AltInputOf(e.syswm.msg)) Note(*input, e);
       break;
     case SDL_MOUSEWHEEL:
       Note(AltInput::Button, e);
