@@ -22,7 +22,8 @@ play_packages=(
 # The tests and benchmarks, the developer tools (qo-snapshot writes PNGs),
 # the real-window tests (a private X server, xdotool, xwd; weston nested in
 # it with libdecor's plugin for the Wayland stage), the sanitizer and
-# fuzzing compiler, the format check, and the Debian package's checks.
+# fuzzing compiler, the format check, the Debian package's checks, and the
+# window managers the packaged game is tried under (with xprop and xwininfo).
 test_packages=(
   git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
@@ -31,6 +32,7 @@ test_packages=(
   weston libdecor-0-plugin-1-cairo
   clang libclang-rt-14-dev clang-format
   dpkg-dev lintian desktop-file-utils appstream
+  openbox xfwm4 mutter dbus-daemon x11-utils
 )
 # The Windows build: the mingw-w64 cross compiler (posix threads) and Wine,
 # which runs its tests (wine64 has the 64-bit loader, wine the `wine` command).

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the boundary and format checks, the
 # optimised build's suite, the real window on Wayland, the Debian package's
-# checks, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the fuzzer, and the Windows build with its tests under Wine and its zip.
+# checks, the packaged game under real window managers, the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzer, and the Windows
+# build with its tests under Wine and its zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,7 @@ cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
 bash tools/test-wayland.sh
 bash tools/test-package.sh
+bash tools/test-wm.sh
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"

@@ -1,10 +1,24 @@
 // The SDL backend's event source: SDL's events as the window layer's input
 // messages, or the menu's, in window coordinates at zoom 1.
+#include <SDL_syswm.h>
+#include <X11/extensions/XI2.h>
+
+#include <optional>
+
+#include "shell/sdl/alt_gesture.h"
 #include "shell/sdl/input_map.h"
 #include "shell/sdl/sdl_window.h"
 
 namespace win::sdl {
 namespace {
+
+// Whether Alt's press and release make a lone tap (the menu's key).
+AltGesture& Alt() {
+  static AltGesture gesture;
+  return gesture;
+}
+
+void Note(AltInput input, const SDL_Event& e) { Alt().Feed(input, e.common.timestamp); }
 
 int FloorDiv(int value, int by) { return value >= 0 ? value / by : -((-value + by - 1) / by); }
 
@@ -127,10 +141,10 @@ void OnKeyDown(MainWindow& w, const SDL_KeyboardEvent& e) {
   Backend& b = B();
   const SDL_Keycode key = e.keysym.sym;
   if (IsAlt(key)) {
-    if (e.repeat == 0) b.altArmed = true;
+    if (e.repeat == 0) Alt().Feed(AltInput::AltDown, e.timestamp);
     return;
   }
-  b.altArmed = false;
+  Alt().Feed(AltInput::KeyDown, e.timestamp);
   const bool alt = (e.keysym.mod & KMOD_ALT) != 0;
   // X11 gives Alt+letter its letter as text too; the platform types nothing.
   b.altKey = alt;
@@ -157,15 +171,13 @@ void OnKeyDown(MainWindow& w, const SDL_KeyboardEvent& e) {
 }
 
 void OnKeyUp(MainWindow& w, const SDL_KeyboardEvent& e) {
-  Backend& b = B();
   const SDL_Keycode key = e.keysym.sym;
   if (IsAlt(key)) {
     // A lone Alt, pressed and released, enters or leaves the menu.
-    if (b.altArmed && w.menu != nullptr) {
+    if (Alt().Feed(AltInput::AltUp, e.timestamp) && w.menu != nullptr) {
       w.menu->bar.Toggle();
       MenuChanged(w);
     }
-    b.altArmed = false;
     return;
   }
   if (w.menu != nullptr && w.menu->bar.Active()) return;
@@ -219,7 +231,6 @@ void OnWindowEvent(MainWindow& w, const SDL_WindowEvent& e) {
       ShowAll(w);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      B().altArmed = false;
       B().menuOwnsMouse = false;
       if (w.menu != nullptr) {
         w.menu->bar.Close();
@@ -234,17 +245,74 @@ void OnWindowEvent(MainWindow& w, const SDL_WindowEvent& e) {
   }
 }
 
+// What the window manager does with the pointer and keyboard that SDL turns
+// into no event of its own: its grabs for Alt+drag and Alt+click show as
+// crossings of mode Grab or Ungrab, and a click it takes whole only as an
+// XInput2 raw button event (which SDL selects on the root window). Nothing
+// for any other event of the window system.
+std::optional<AltInput> AltInputOf(const SDL_SysWMmsg* msg) {
+  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return std::nullopt;
+  const XEvent& x = msg->msg.x11.event;
+  const auto grab = [](int mode) { return mode == NotifyGrab || mode == NotifyUngrab; };
+  switch (x.type) {
+    case KeyPress:
+      return AltInput::KeyReported;
+    case ButtonPress:
+    case ButtonRelease:
+      return AltInput::Button;
+    case FocusIn:
+    case FocusOut:
+      if (grab(x.xfocus.mode)) return AltInput::Grab;
+      return std::nullopt;
+    case EnterNotify:
+    case LeaveNotify:
+      if (grab(x.xcrossing.mode)) return AltInput::Grab;
+      return std::nullopt;
+    case GenericEvent:  // only the type is left: SDL has freed the data
+      if (x.xcookie.evtype == XI_RawButtonPress || x.xcookie.evtype == XI_RawButtonRelease) {
+        return AltInput::Button;
+      }
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Of the window system's events only those that tell something reach the
+// queue: the rest, pointer motion above all (many a second, anywhere on the
+// screen), would wake the loop for nothing.
+int KeepEvent(void*, SDL_Event* e) {
+  return e->type != SDL_SYSWMEVENT || AltInputOf(e->syswm.msg).has_value() ? 1 : 0;
+}
+
 }  // namespace
 
 void Handle(const SDL_Event& e) {
+  // The window system's own events, for what cancels an Alt tap: asked for
+  // with the first event, well before a key can reach the window.
+  static bool watching = false;
+  if (!watching) {
+    SDL_SetEventFilter(&KeepEvent, nullptr);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    watching = true;
+  }
   MainWindow* w = TheWindow();
   if (w == nullptr) return;
   switch (e.type) {
+    case SDL_SYSWMEVENT:
+      if (const std::optional<AltInput> input = AltInputOf(e.syswm.msg)) Note(*input, e);
+      break;
+    case SDL_MOUSEWHEEL:
+      Note(AltInput::Button, e);
+      break;
     case SDL_QUIT:  // a lost display, or a signal: close as the box does
       EndIfDisplayLost();
       Input(*w, WM_CLOSE, 0, 0);
       break;
     case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_MOVED) Note(AltInput::Moved, e);
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Note(AltInput::FocusGained, e);
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Note(AltInput::FocusLost, e);
       OnWindowEvent(*w, e.window);
       break;
     case SDL_KEYDOWN:
@@ -258,6 +326,7 @@ void Handle(const SDL_Event& e) {
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
+      Note(AltInput::Button, e);
       OnMouseButton(*w, e.button);
       break;
     case SDL_MOUSEMOTION:

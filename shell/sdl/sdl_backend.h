@@ -33,6 +33,8 @@
 //     and Alt with a letter types nothing;
 //   - the menu has no access keys and there is no system menu: F10 or a lone
 //     Alt enter the menu, Alt+F4 closes the window;
+//   - a window that does not fit the screen's usable area is moved so that
+//     its frame's top-left corner lies inside it (placement.h);
 //   - DefWindowProcA acts on WM_CLOSE (destruction) and WM_PAINT (valid, and
 //     shown as it stands) only and answers 0 to the rest: nothing is erased
 //     on WM_ERASEBKGND, the class brush fills the client area once, at

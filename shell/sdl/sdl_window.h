@@ -112,7 +112,6 @@ struct Backend {
   std::unique_ptr<MenuPainter> painter;
   std::map<const res::Resource*, std::unique_ptr<IconObject>> icons;
   std::map<const res::Resource*, std::unique_ptr<CursorObject>> cursors;
-  bool altArmed = false;       // Alt is down with no other key since
   bool altKey = false;         // the last key went down with Alt held
   bool menuOwnsMouse = false;  // the held left button was pressed on the menu
   int presents = 0;

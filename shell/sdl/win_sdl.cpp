@@ -12,6 +12,7 @@
 
 #include "drawing/software/surface.h"
 #include "shell/portable/frame.h"
+#include "shell/sdl/placement.h"
 #include "shell/sdl/sdl_window.h"
 #include "shell/sdl/zoom.h"
 
@@ -348,12 +349,15 @@ Window CreateWindowExA(const char* className, const char* caption, WindowStyle s
   const int clientWidth = client.width;
   const int clientHeight = client.height;
   // The window manager frames the window; SDL's window is bar and client,
-  // at least a pixel each way, as SDL wants it. High-density aware: on a
-  // scaled output its drawable is larger, and the zoom follows.
-  SDL_Window* native = SDL_CreateWindow(caption != nullptr ? caption : "", x + frame,
-                                        y + frame + frame::CaptionHeight, std::max(1, clientWidth),
-                                        std::max(1, barHeight + clientHeight),
-                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+  // at least a pixel each way, as SDL wants it, kept within reach. High-
+  // density aware: on a scaled output its drawable is larger, and the zoom
+  // follows.
+  const sdl::Spot at =
+      sdl::ReachablePosition({x + frame, y + frame + frame::CaptionHeight},
+                             std::max(1, clientWidth), std::max(1, barHeight + clientHeight));
+  SDL_Window* native = SDL_CreateWindow(
+      caption != nullptr ? caption : "", at.x, at.y, std::max(1, clientWidth),
+      std::max(1, barHeight + clientHeight), SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (native == nullptr) {
     std::fprintf(stderr, "qo: cannot create the window: %s\n", SDL_GetError());
     return nullptr;
@@ -374,8 +378,11 @@ Window CreateWindowExA(const char* className, const char* caption, WindowStyle s
     const int outerWidth = units.x + 2 * frame;
     const int outerHeight = units.y + 2 * frame + frame::CaptionHeight;
     SDL_SetWindowSize(native, units.x, units.y);
-    SDL_SetWindowPosition(native, x - (outerWidth - width) / 2 + frame,
-                          y - (outerHeight - height) / 2 + frame + frame::CaptionHeight);
+    const sdl::Spot zoomedAt =
+        sdl::ReachablePosition({x - (outerWidth - width) / 2 + frame,
+                                y - (outerHeight - height) / 2 + frame + frame::CaptionHeight},
+                               units.x, units.y);
+    SDL_SetWindowPosition(native, zoomedAt.x, zoomedAt.y);
   }
   if (!sdl::StartPresenting(w)) {
     std::fprintf(stderr, "qo: cannot show the window on the %s display: %s\n",

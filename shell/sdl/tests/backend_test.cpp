@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "shell/sdl/input_map.h"
 #include "shell/sdl/sdl_backend.h"
 #include "tests/support/pixels.h"
+
+// Last: Xlib's macros (None, Bool, ...) clash with names in the headers above.
+#include <SDL_syswm.h>
+#include <X11/extensions/XI2.h>
 
 namespace win::sdl {
 namespace {
@@ -160,6 +165,18 @@ class Backend : public testing::Test {
     e.window.event = event;
     SDL_PushEvent(&e);
   }
+  // An X11 event as SDL passes it on (SDL_SYSWMEVENT); the message is kept
+  // until the test ends.
+  void X11Event(const XEvent& x) {
+    SDL_SysWMmsg& msg = x11Messages_.emplace_back();
+    SDL_VERSION(&msg.version);
+    msg.subsystem = SDL_SYSWM_X11;
+    msg.msg.x11.event = x;
+    SDL_Event e{};
+    e.type = SDL_SYSWMEVENT;
+    e.syswm.msg = &msg;
+    SDL_PushEvent(&e);
+  }
   std::uint32_t ScreenPixel(int x, int y) {
     return PixelOf(*SDL_GetWindowSurface(NativeWindow(window_)), x, y);
   }
@@ -221,6 +238,7 @@ class Backend : public testing::Test {
 
   static constexpr unsigned Sentinel = 99;
   Window window_ = nullptr;
+  std::deque<SDL_SysWMmsg> x11Messages_;
 };
 
 TEST_F(Backend, ClientAreaIsTheRequestedSizeBelowTheMenuBar) {
@@ -350,6 +368,125 @@ TEST_F(Backend, ALoneAltOpensTheMenuAltWithKeysDoesNotAltF4Closes) {
   EXPECT_EQ(commands, std::vector<unsigned>{qo::CommandAbout});
   EXPECT_TRUE(closed);
   EXPECT_EQ(NativeWindow(window_), nullptr) << "WM_CLOSE's default destroys the window";
+}
+
+// What comes between Alt's press and release under window managers, as SDL
+// hands it on; only a tap with nothing in between enters the menu.
+TEST_F(Backend, AltEntersTheMenuOnlyWhenNothingCameBetweenPressAndRelease) {
+  enum class Ev {
+    Click,
+    Wheel,
+    Motion,
+    Moved,
+    FocusLost,
+    FocusGained,
+    OtherKey,
+    LeaveGrab,
+    FocusOutGrab,
+    EnterUngrab,
+    FocusInUngrab,
+    LeaveNormal,
+    RawButton,
+    RawButtonUp,
+    RawMotion,
+    Reported,  // X11's KeyPress for the Alt that SDL reports next
+  };
+  struct Case {
+    const char* what;
+    std::vector<Ev> before;   // ahead of the Alt press
+    std::vector<Ev> between;  // between the press and the release
+    bool menuActive;
+  };
+  using enum Ev;
+  const Case cases[] = {
+      {"a lone tap", {Reported}, {}, true},
+      {"a tap with the pointer moving", {Reported}, {Motion, RawMotion}, true},
+      {"a tap while the pointer leaves the window", {Reported}, {LeaveNormal}, true},
+      {"Alt+click (passed on)", {Reported}, {Click}, false},
+      {"Alt with the wheel", {Reported}, {Wheel}, false},
+      {"Alt+drag seen as a move", {Reported}, {Moved}, false},
+      {"Alt+drag seen as grab crossings", {Reported}, {LeaveGrab, FocusOutGrab}, false},
+      {"a grab's end only", {Reported}, {EnterUngrab, FocusInUngrab}, false},
+      {"Alt+click taken whole by the manager", {Reported}, {RawButton}, false},
+      {"a raw release only", {Reported}, {RawButtonUp}, false},
+      {"Alt with another key", {Reported}, {OtherKey}, false},
+      {"Alt while the focus goes", {Reported}, {FocusLost}, false},
+      // Alt+Tab back: the focus, then an Alt press SDL makes up.
+      {"Alt+Tab back into the window", {FocusGained}, {}, false},
+      {"a tap once the focus came", {FocusGained, Reported}, {}, true},
+  };
+  for (const Case& c : cases) {
+    Uint32 id = Id();
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.windowID = id;
+    auto push = [&](Ev ev) {
+      XEvent x{};
+      SDL_Event e = wheel;
+      switch (ev) {
+        case Click:
+          this->Click(200, 200);
+          return;
+        case Wheel:
+          break;
+        case Motion:
+          this->Motion(210, 210);
+          return;
+        case Moved:
+        case FocusLost:
+        case FocusGained:
+          WindowEvent(ev == Moved       ? SDL_WINDOWEVENT_MOVED
+                      : ev == FocusLost ? SDL_WINDOWEVENT_FOCUS_LOST
+                                        : SDL_WINDOWEVENT_FOCUS_GAINED);
+          return;
+        case OtherKey:
+          Key(SDLK_a, true, KMOD_LALT);
+          return;
+        case LeaveGrab:
+        case EnterUngrab:
+        case LeaveNormal:
+          x.type = ev == EnterUngrab ? EnterNotify : LeaveNotify;
+          x.xcrossing.mode = ev == LeaveGrab ? NotifyGrab : ev == EnterUngrab ? NotifyUngrab : 0;
+          X11Event(x);
+          return;
+        case FocusOutGrab:
+        case FocusInUngrab:
+          x.type = ev == FocusOutGrab ? FocusOut : FocusIn;
+          x.xfocus.mode = ev == FocusOutGrab ? NotifyGrab : NotifyUngrab;
+          X11Event(x);
+          return;
+        case RawButton:
+        case RawButtonUp:
+        case RawMotion:
+          x.type = GenericEvent;
+          x.xcookie.evtype = ev == RawButton     ? XI_RawButtonPress
+                             : ev == RawButtonUp ? XI_RawButtonRelease
+                                                 : XI_RawMotion;
+          X11Event(x);
+          return;
+        case Reported:
+          x.type = KeyPress;
+          X11Event(x);
+          return;
+      }
+      SDL_PushEvent(&e);
+    };
+    push(Wheel);  // a fresh start: no focus just gained, no Alt armed
+    for (Ev ev : c.before) push(ev);
+    Key(SDLK_LALT, true, KMOD_LALT);
+    for (Ev ev : c.between) push(ev);
+    XEvent release{};  // X11 reports the release too, ahead of SDL's event
+    release.type = KeyRelease;
+    X11Event(release);
+    Key(SDLK_LALT, false);
+    for (const Msg& m : Input()) EXPECT_NE(m.message, WM_COMMAND) << c.what;
+    EXPECT_EQ(MenuBarOf(window_)->Active(), c.menuActive) << c.what;
+    if (MenuBarOf(window_)->Active()) {
+      Key(SDLK_F10);
+      Input();
+    }
+    ASSERT_FALSE(MenuBarOf(window_)->Active()) << c.what;
+  }
 }
 
 TEST_F(Backend, MenuCommandByKeyboardIsPosted) {
