@@ -47,13 +47,33 @@ char lostDisplayLine[256] = "qo: the connection to the display was lost\n";
 // exit(), whose handlers then touch the dead connection and spin.
 int OnXIoError(void*) { DisplayLost(nullptr); }
 
-// libX11 is loaded by SDL's X11 driver already; the game does not link it.
-void WatchX11Connection() {
+// Xlib's own handler for a failed request prints it and calls exit(1). The
+// failures the game can meet are SDL's requests racing a window's end (an
+// event sent to a window already destroyed, seen at exit): no reason to end
+// a game, nor to turn a clean exit into exit code 1.
+int OnXError(void*, void*) { return 0; }
+
+// libX11 is loaded by SDL's X11 driver too; the game does not link it.
+void* X11Library() {
   static void* library = SDL_LoadObject("libX11.so.6");  // kept to the end
-  if (library == nullptr) return;
+  return library;
+}
+
+// Set before SDL's X11 driver starts: SDL chains its own handler to the one
+// it finds and puts that one back when it stops, at exit.
+void QuietX11Errors() {
+  if (X11Library() == nullptr) return;
+  using Handler = int (*)(void*, void*);
+  using SetHandler = Handler (*)(Handler);
+  auto set = reinterpret_cast<SetHandler>(SDL_LoadFunction(X11Library(), "XSetErrorHandler"));
+  if (set != nullptr) set(OnXError);
+}
+
+void WatchX11Connection() {
+  if (X11Library() == nullptr) return;
   using Handler = int (*)(void*);
   using SetHandler = Handler (*)(Handler);
-  auto set = reinterpret_cast<SetHandler>(SDL_LoadFunction(library, "XSetIOErrorHandler"));
+  auto set = reinterpret_cast<SetHandler>(SDL_LoadFunction(X11Library(), "XSetIOErrorHandler"));
   if (set != nullptr) set(OnXIoError);
 }
 
@@ -71,6 +91,7 @@ bool Set(const char* value) { return value != nullptr && *value != '\0'; }
 
 // Starts SDL's video on `driver`; false (SDL's error kept) when it cannot.
 bool StartDriver(const char* driver) {
+  if (std::strcmp(driver, "x11") == 0) QuietX11Errors();
   SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
   return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
@@ -117,7 +138,8 @@ bool EnsureVideo() {
       b.videoFailed = true;
       return false;
     }
-  } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  } else if ((std::strstr(asked, "x11") != nullptr ? QuietX11Errors() : void()),
+             SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "qo: cannot open a window with SDL_VIDEODRIVER=%s: %s\n", asked,
                  SDL_GetError());
     b.videoFailed = true;
