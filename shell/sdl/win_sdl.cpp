@@ -118,6 +118,7 @@ bool EnsureVideo() {
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (Set(asked) && std::strstr(asked, "x11") != nullptr) QuietX11Errors();
   if (!Set(asked)) {
     if (!Set(x11) && !Set(wayland)) {
       std::fprintf(stderr,
@@ -138,8 +139,7 @@ bool EnsureVideo() {
       b.videoFailed = true;
       return false;
     }
-  } else if ((std::strstr(asked, "x11") != nullptr ? QuietX11Errors() : void()),
-             SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "qo: cannot open a window with SDL_VIDEODRIVER=%s: %s\n", asked,
                  SDL_GetError());
     b.videoFailed = true;
