@@ -755,12 +755,19 @@ int main(int argc, char** argv) {
         "the time in the status strip moves on under the open menu");
   // One Escape closes the pop-up ("Game" stays selected on the bar), the
   // second leaves the menu; neither reaches the game.
+  // The screen shows a board under the pop-up too: the wait is for every
+  // tile of the first deal (the compositor may show the new frame a few of
+  // its repaints later).
+  const std::vector<int> firstSeeds = MatchingSeeds(first, qo::LevelMedium);
+  const std::vector<qo::Tile> firstTiles = firstSeeds.empty()
+                                               ? std::vector<qo::Tile>{}
+                                               : BoardOfSeed(firstSeeds.front(), qo::LevelMedium);
+  const auto boardBack = [&](const Shot& s) {
+    return !firstTiles.empty() && LooksLikeBoard(s) && Matches(s, firstTiles);
+  };
   Keys({"Escape"});
-  Shot closed = WaitFor("menu-closed", 6000, LooksLikeBoard);
-  Check(LooksLikeBoard(closed) &&
-            Matches(closed,
-                    BoardOfSeed(MatchingSeeds(first, qo::LevelMedium).front(), qo::LevelMedium)),
-        "Escape closed the pop-up; the same board is back");
+  Shot closed = WaitFor("menu-closed", 3000, boardBack);
+  Check(boardBack(closed), "Escape closed the pop-up; the same board is back");
   Check(closed.At(1, 2) == 0xFFFFFF,
         "\"Game\" still selected on the bar (raised: white top-left edge)");
   Keys({"Escape"});
