@@ -13,11 +13,12 @@
 set -euo pipefail
 
 # Building and running the game: the compiler and build tools, SDL2 for the
-# window, FreeType and fontconfig for the text, and the Liberation fonts the
-# game's faces are measured against.
+# window (wayland-client for its own Wayland present path), FreeType and
+# fontconfig for the text, and the Liberation fonts the game's faces are
+# measured against.
 play_packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libfreetype-dev libfontconfig-dev fontconfig fonts-liberation
+  libsdl2-dev libwayland-dev libfreetype-dev libfontconfig-dev fontconfig fonts-liberation
 )
 # The tests and benchmarks, the developer tools (qo-snapshot writes PNGs),
 # the real-window tests (a private X server, xdotool, xwd; weston nested in

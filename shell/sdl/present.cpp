@@ -3,9 +3,12 @@
 //
 //   - the window surface, SDL's software framebuffer (X11: shared memory),
 //     composed in place and pushed with SDL_UpdateWindowSurfaceRects;
-//   - where the driver has none (Wayland), a screen buffer of the backend's
-//     own, composed as the surface would be, copied into a streaming texture
-//     of an SDL renderer and presented.
+//   - on Wayland, which has none, shared-memory buffers of the backend's own
+//     attached to SDL's surface (present_wayland.cpp), composed as the
+//     surface would be;
+//   - else a screen buffer of the backend's own, composed as the surface
+//     would be, copied into a streaming texture of an SDL renderer and
+//     presented.
 //
 // Both are sized in drawable pixels: on a high-density output the drawable
 // is larger than the window by the output's scale.
@@ -13,6 +16,9 @@
 
 #include "shell/sdl/sdl_window.h"
 #include "shell/sdl/zoom.h"
+#if QO_WAYLAND_SHM
+#include "shell/sdl/present_wayland.h"
+#endif
 
 namespace win::sdl {
 namespace {
@@ -42,6 +48,13 @@ bool StartPresenting(MainWindow& w) {
     w.path = PresentPath::WindowSurface;
     return true;
   }
+#if QO_WAYLAND_SHM
+  // Wayland's shared memory, reached through SDL's display and surface.
+  if ((w.shm = StartShmPresenter(w.sdl)) != nullptr) {
+    w.path = PresentPath::WaylandShm;
+    return true;
+  }
+#endif
   // Else a renderer: uploads of a frame composed here, drawn 1:1. No vsync:
   // a present never waits for the compositor's next frame.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -57,6 +70,10 @@ bool StartPresenting(MainWindow& w) {
 }
 
 void StopPresenting(MainWindow& w) {
+#if QO_WAYLAND_SHM
+  StopShmPresenter(w.shm);
+#endif
+  w.shm = nullptr;
   if (w.texture != nullptr) SDL_DestroyTexture(w.texture);
   if (w.renderer != nullptr) SDL_DestroyRenderer(w.renderer);
   w.texture = nullptr;
@@ -64,10 +81,20 @@ void StopPresenting(MainWindow& w) {
   w.path = PresentPath::Unchosen;
 }
 
-SDL_Surface* ScreenSurface(MainWindow& w) {
+SDL_Surface* ScreenSurface(MainWindow& w, [[maybe_unused]] const SDL_Rect& coming) {
   switch (w.path) {
     case PresentPath::WindowSurface:
       return SDL_GetWindowSurface(w.sdl);  // SDL makes it anew after a resize
+    case PresentPath::WaylandShm: {
+#if QO_WAYLAND_SHM
+      int width = 0;
+      int height = 0;
+      SDL_GetWindowSizeInPixels(w.sdl, &width, &height);
+      return ShmScreen(w.shm, width, height, coming);
+#else
+      return nullptr;
+#endif
+    }
     case PresentPath::Renderer:
       return SizeRendererScreen(w) ? w.screen.view : nullptr;
     case PresentPath::Unchosen:
@@ -80,6 +107,11 @@ void PushScreen(MainWindow& w, const SDL_Rect& rect) {
   switch (w.path) {
     case PresentPath::WindowSurface:
       SDL_UpdateWindowSurfaceRects(w.sdl, &rect, 1);
+      break;
+    case PresentPath::WaylandShm:
+#if QO_WAYLAND_SHM
+      ShmPush(w.shm, rect, w.outputScale);
+#endif
       break;
     case PresentPath::Renderer: {
       SDL_Rect part;
@@ -117,6 +149,8 @@ const char* PresentPathName(Window window) {
   switch (w->path) {
     case PresentPath::WindowSurface:
       return "window surface";
+    case PresentPath::WaylandShm:
+      return "wl_shm";
     case PresentPath::Renderer: {
       SDL_RendererInfo info;
       if (w->renderer != nullptr && SDL_GetRendererInfo(w->renderer, &info) == 0) {

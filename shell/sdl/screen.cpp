@@ -136,7 +136,9 @@ void Flush(MainWindow& w) {
   w.unflushed = Rect{};
   if (area.right <= area.left || area.bottom <= area.top) return;
   if (!OnScreen(w)) return;
-  SDL_Surface* screen = ScreenSurface(w);
+  const SDL_Rect coming{area.left * w.zoom, area.top * w.zoom, (area.right - area.left) * w.zoom,
+                        (area.bottom - area.top) * w.zoom};
+  SDL_Surface* screen = ScreenSurface(w, coming);
   Rect todo;
   if (screen == nullptr || !Compose(w, screen, area, &todo)) return;
   const SDL_Rect rect{todo.left * w.zoom, todo.top * w.zoom, (todo.right - todo.left) * w.zoom,
@@ -206,7 +208,9 @@ void FlushScreen() { FlushAll(); }
 void ComposeWholeWindow(Window window) {
   MainWindow* w = LiveWindow(window);
   if (w == nullptr || !sdl::OnScreen(*w)) return;
-  SDL_Surface* screen = ScreenSurface(*w);
+  const SDL_Rect whole{0, 0, w->client.width * w->zoom,
+                       (w->barHeight + w->client.height) * w->zoom};
+  SDL_Surface* screen = ScreenSurface(*w, whole);
   Rect composed;
   if (screen != nullptr) {
     Compose(*w, screen, Rect{0, 0, w->client.width, w->barHeight + w->client.height}, &composed);

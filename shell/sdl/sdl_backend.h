@@ -10,9 +10,13 @@
 //   - the software canvas's window surfaces, composed on the screen once per
 //     message (screen.cpp) and presented by the path the video driver offers
 //     (present.cpp): on X11 SDL's window surface (shared memory, with
-//     framebuffer acceleration off); on Wayland, which has no software
-//     framebuffer, an SDL renderer (OpenGL, on Mesa's llvmpipe without a
-//     GPU) with a streaming texture of the drawable's size;
+//     framebuffer acceleration off); on Wayland, where SDL has no software
+//     framebuffer, wl_shm buffers of the backend's own attached to SDL's
+//     surface at the output's buffer scale (present_wayland.cpp: two in
+//     turn, each reused once released, on an event queue apart from SDL's);
+//     where neither can be had (no wl_shm, or a build without
+//     wayland-client), an SDL renderer (OpenGL, on Mesa's llvmpipe without
+//     a GPU) with a streaming texture of the drawable's size;
 //   - the video driver: SDL_VIDEODRIVER when set; else Wayland when
 //     WAYLAND_DISPLAY is set, X11 (DISPLAY) when Wayland cannot start;
 //   - high-density outputs: the window is high-DPI aware and the zoom is the
@@ -99,8 +103,8 @@ int ZoomOf(Window window);
 // Drawable pixels per unit of SDL's window size and pointer positions: the
 // output's scale on Wayland, 1 on X11.
 int OutputScaleOf(Window window);
-// How the window's frames reach the screen: "window surface", or the name
-// of the SDL renderer that presents them.
+// How the window's frames reach the screen: "window surface", "wl_shm", or
+// the name of the SDL renderer that presents them.
 const char* PresentPathName(Window window);
 
 // True while the pointer shows the system arrow (over the menu bar or a

@@ -19,9 +19,10 @@
 
 namespace win::sdl {
 struct MainWindow;
+struct ShmPresenter;  // present_wayland.h
 
 // How the composed screen reaches the window (present.cpp).
-enum class PresentPath { Unchosen, WindowSurface, Renderer };
+enum class PresentPath { Unchosen, WindowSurface, WaylandShm, Renderer };
 }  // namespace win::sdl
 
 // One pixel buffer the software canvas draws on: a window's client area, its
@@ -83,6 +84,7 @@ struct MainWindow {
   int outputScale = 1;
   bool zoomFromOutput = false;  // the zoom follows the output's scale
   PresentPath path = PresentPath::Unchosen;
+  ShmPresenter* shm = nullptr;       // the Wayland path's buffers
   SDL_Renderer* renderer = nullptr;  // the renderer path's
   SDL_Texture* texture = nullptr;
   gfx::WindowObject screen;  // the renderer path's screen, drawable-sized
@@ -162,13 +164,15 @@ void MenuChanged(MainWindow& w);
 // ---- Present paths (present.cpp) -------------------------------------------
 
 // Chooses the window's present path, once: the driver's software
-// framebuffer where it offers one, else an SDL renderer with a streaming
-// texture. False when neither can be had.
+// framebuffer where it offers one, else shared-memory buffers of the
+// backend's own on Wayland, else an SDL renderer with a streaming texture.
+// False when none can be had.
 bool StartPresenting(MainWindow& w);
 void StopPresenting(MainWindow& w);
-// The surface the screen is composed on, in drawable pixels; null when
-// there is none now.
-SDL_Surface* ScreenSurface(MainWindow& w);
+// The surface the screen is composed on, in drawable pixels, holding what
+// was pushed last (outside `coming`, the part about to be composed anew);
+// null when there is none now.
+SDL_Surface* ScreenSurface(MainWindow& w, const SDL_Rect& coming);
 // Puts `rect` (drawable pixels) of the composed screen on the window.
 void PushScreen(MainWindow& w, const SDL_Rect& rect);
 // The output's integer scale: drawable size over window size, rounded down.

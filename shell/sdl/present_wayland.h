@@ -1,0 +1,27 @@
+// The Wayland present path (present_wayland.cpp): shared-memory buffers of
+// the backend's own, attached to SDL's wl_surface. Built only where the
+// wayland-client library is found (QO_WAYLAND_SHM). Not for use outside
+// shell/sdl/.
+#pragma once
+
+#include <SDL.h>
+
+namespace win::sdl {
+
+struct ShmPresenter;
+
+// On SDL's Wayland driver with wl_shm offered: a presenter for `window`,
+// its events on a queue of its own (SDL's queue is untouched). Null
+// elsewhere or when it cannot start.
+ShmPresenter* StartShmPresenter(SDL_Window* window);
+void StopShmPresenter(ShmPresenter* presenter);
+// The buffer the next frame is composed on, `width` x `height` pixels,
+// holding the frame last pushed except inside `coming` (drawable pixels),
+// which the caller is about to compose. The same buffer until it is pushed.
+// Null when none can be had.
+SDL_Surface* ShmScreen(ShmPresenter* presenter, int width, int height, const SDL_Rect& coming);
+// Shows the buffer ShmScreen gave, `rect` of it changed, at buffer scale
+// `scale`.
+void ShmPush(ShmPresenter* presenter, const SDL_Rect& rect, int scale);
+
+}  // namespace win::sdl
