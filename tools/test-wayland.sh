@@ -15,9 +15,7 @@ fi
   echo "test-wayland: build the release preset first" >&2
   exit 1
 }
-# Scale 2 joins when its first Escape is handled at once (it waits for the
-# next key there today).
-for scale in 1; do
+for scale in 1 2; do
   echo "== Wayland, output scale $scale"
   "$e2e" --wayland "$qo" "$scale"
 done
