@@ -197,4 +197,17 @@ void SetWindowCursor(Cursor cursor);
 // One SDL event into the queue: input, or what the menu makes of it.
 void Handle(const SDL_Event& e);
 
+#ifdef __EMSCRIPTEN__
+// ---- The browser (web/web_platform.cpp) -------------------------------------
+namespace web {
+// The champions file in the page's storage, the test seed, the loop's wake-up.
+void SetUp();
+// Returns to the browser until an event arrives or `limitMs` pass (-1: no
+// limit).
+void WaitForEvent(int limitMs);
+// Tells the page that the game has ended.
+void Ended(int exitCode);
+}  // namespace web
+#endif
+
 }  // namespace win::sdl

@@ -2,6 +2,9 @@
 // creation (zoom, frame), showing, the message loop, timers, destruction.
 #include <SDL_syswm.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -110,6 +113,18 @@ bool EnsureVideo() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+#ifdef __EMSCRIPTEN__
+  // The page's canvas is the display; keys reach the game while it has the
+  // focus, as in a window.
+  SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "qo: cannot draw on the page: %s\n", SDL_GetError());
+    b.videoFailed = true;
+    return false;
+  }
+  b.videoUp = true;
+  return true;
+#endif
   // Only a real display will do: SDL's offscreen and dummy drivers (an
   // invisible window that runs until killed) only when SDL_VIDEODRIVER asks.
   // A Wayland session gets the native Wayland driver, X11 (Xwayland) only
@@ -504,8 +519,12 @@ bool GetMessageA(Msg* msg) {
       return false;
     }
     const int limit = sdl::WaitLimit(now);
+#ifdef __EMSCRIPTEN__
+    sdl::web::WaitForEvent(limit);  // the events are taken at the top
+#else
     const int got = limit < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, limit);
     if (got != 0) sdl::Handle(event);
+#endif
   }
 }
 
