@@ -214,6 +214,21 @@ def same(run, got, want, what):
                                'pictures in %s-*.png)' % (what, count, first, stem))
 
 
+def same_game(run, got, seed, level, clicks, what):
+    """Compares a picture of the browser's game after `clicks` with the native
+    game's; returns the native steps that gave it. The seconds the browser's
+    game took are real ones, and so is the caret's blinking: the native game
+    gets as many ticks of the seconds (at most a few) before the same clicks,
+    and of the caret after them (none: never drawn; then drawn and wiped by
+    turns)."""
+    for ticks in range(12):
+        steps = (['tick'] * (ticks // 3) + ['click:%d,%d' % c for c in clicks] +
+                 ['caret'] * (ticks % 3))
+        if pictures.differences(got, run.snapshot(seed, level, steps))[0] == 0:
+            return steps
+    same(run, got, run.snapshot(seed, level, ['click:%d,%d' % c for c in clicks]), what)
+
+
 # ---- The cases ----
 
 def case_deals_and_panels(run):
@@ -247,19 +262,7 @@ def case_deals_and_panels(run):
         # qo-snapshot starts on the level as the menu chooses it.
         same(run, pictures.unzoom(board, 1, BAR), run.snapshot(seed, level),
              'seed %d level %d: board' % (seed, level))
-        # The seconds the browser's game took are real ones, and so is the
-        # caret's blinking: the native game gets as many ticks of the seconds
-        # (at most a few) before the same clicks, and of the caret after them
-        # (none: never drawn; then drawn and wiped by turns).
-        steps = None
-        for ticks in range(12):
-            tried = (['tick'] * (ticks // 3) + ['click:%d,%d' % c for c in clicks] +
-                     ['caret'] * (ticks % 3))
-            if pictures.differences(completion, run.snapshot(seed, level, tried))[0] == 0:
-                steps = tried
-                break
-        if steps is None:
-            same(run, completion, run.snapshot(seed, level, tried), 'seed %d: completion' % seed)
+        steps = same_game(run, completion, seed, level, clicks, 'seed %d: completion' % seed)
         steps += ['type:Ada', 'key:13']
         same(run, record, run.snapshot(seed, level, steps), 'seed %d: record' % seed)
         steps += ['command:%d' % COMMAND_CHAMPIONS]
@@ -285,7 +288,8 @@ def case_page(run):
     cursor = page.evaluate('canvas.style.cursor')
     check(cursor.startswith('url("data:image/png'), 'the game cursor: %s' % cursor[:60])
     page.mouse('mouseMoved', page.origin[0] + 400, page.origin[1] + 5, button='none', clicks=0)
-    check(page.evaluate('canvas.style.cursor') == 'default', 'the arrow over the menu bar')
+    arrow = page.evaluate('canvas.style.cursor')
+    check(arrow == 'default', 'the arrow over the menu bar: %s' % arrow[:40])
     # Dealt from the clock's millisecond: the board is that of one seed of 1000.
     board = run.client(page)
     found = None
@@ -314,8 +318,7 @@ def case_zoom(run):
     for x, y in clicks:
         run.client_click(page, x, y)
     run.settle(page)
-    same(run, run.client(page), run.snapshot(3, 1, ['click:%d,%d' % c for c in clicks]),
-         'zoom 2: after a wrong number and two found')
+    same_game(run, run.client(page), 3, 1, clicks, 'zoom 2: after a wrong number and two found')
     page.close()
 
 
@@ -330,7 +333,8 @@ def store_record(run, page, seed, name):
 
 def names(run, page, level=0):
     data = run.stored_file(page)
-    check(data is not None, 'no Qo.ini in the page\'s storage')
+    check(data is not None, 'no Qo.ini in the page\'s storage (notice "%s"; console %s)' %
+          (page.evaluate('notice.textContent'), page.console()[-6:]))
     return [row[3] for row in run.champions(data) if row[0] == level and row[2] < 999]
 
 
@@ -402,15 +406,19 @@ def case_two_tabs(run):
     tabs = [run.open(context, seed=7), run.open(context, seed=7)]
     tiles = run.deal(7, 0)
     rounds = 4
+    # The tab in front is the one the player uses; the other keeps running.
     for tab in tabs:
+        tab.send('Page.bringToFront')
         run.menu(tab, 'Little')
     for r in range(rounds):
-        for tab in tabs:
+        for i, tab in enumerate(tabs):
+            tab.send('Page.bringToFront')
             for x, y in play_steps(tiles, wrong=False):
                 run.client_click(tab, x, y)
-        for i, tab in enumerate(tabs):
+            for _ in range(11):  # the name box keeps the last name typed
+                tab.key('Backspace', 'Backspace', 8)
             tab.type('T%dR%d' % (i, r))
-        # Both saves start together.
+        # Both saves start together: the second while the first is under way.
         for tab in tabs:
             tab.key('Enter', 'Enter', 13, text='\r')
         for tab in tabs:
