@@ -129,8 +129,7 @@ int main(int argc, char** argv) {
   }
   for (int i = 4; i < argc; ++i) {
     if (!Play(argv[i])) {
-      std::fprintf(stderr, "qo-snapshot: step \"%s\" is no step or could not be played\n",
-                   argv[i]);
+      std::fprintf(stderr, "qo-snapshot: step \"%s\" is no step or could not be played\n", argv[i]);
       return 2;
     }
   }

@@ -207,6 +207,8 @@ void SetUp();
 void WaitForEvent(int limitMs);
 // Tells the page that the game has ended.
 void Ended(int exitCode);
+// Puts `area` of the screen surface on the page's canvas.
+void Present(const SDL_Surface& screen, const SDL_Rect& area);
 }  // namespace web
 #endif
 

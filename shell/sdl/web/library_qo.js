@@ -4,6 +4,7 @@
 mergeInto(LibraryManager.library, {
   $qoWeb: {
     wake: null,   // ends the message loop's wait, when it waits
+    listening: false,  // the page's input events end the wait
     timer: null,  // the wait's time limit
     release: null,  // gives the champions lock back to the other tabs
     // Results of the waits that can fail.
@@ -14,8 +15,18 @@ mergeInto(LibraryManager.library, {
 
   // Waits until an event arrives (qo_web_wake) or `ms` milliseconds pass
   // (none: no limit). Nothing else runs in the game meanwhile.
-  qo_web_wait__deps: ['$qoWeb'],
+  qo_web_wait__deps: ['$qoWeb', 'qo_web_wake'],
   qo_web_wait: function(ms) {
+    if (!qoWeb.listening) {
+      // Every input event the page gets ends the wait too, after SDL's own
+      // handlers have queued it (they listen on the canvas and the document,
+      // these on the window, where the events arrive last).
+      qoWeb.listening = true;
+      ['mousedown', 'mouseup', 'mousemove', 'keydown', 'keypress', 'keyup', 'wheel', 'focus',
+       'blur', 'visibilitychange'].forEach(function(name) {
+        window.addEventListener(name, _qo_web_wake, {passive: true});
+      });
+    }
     return Asyncify.handleSleep(function(wakeUp) {
       var done = false;
       qoWeb.wake = function() {
@@ -91,6 +102,29 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function(wakeUp) {
       FS.syncfs(false, function(error) { wakeUp(error ? qoWeb.failed : qoWeb.ok); });
     });
+  },
+
+  // Puts the part (x, y, w, h) of the screen surface (32-bit pixels, red
+  // first in memory if `redFirst`, else blue, `pitch` bytes a row) on the
+  // canvas: only what changed, where SDL would put the whole surface.
+  qo_web_present: function(pixels, pitch, x, y, w, h, redFirst) {
+    var red = redFirst ? 0 : 2;
+    var blue = 2 - red;
+    var context = Module['canvas'].getContext('2d');
+    var image = context.createImageData(w, h);
+    var out = image.data;
+    var to = 0;
+    for (var row = 0; row < h; ++row) {
+      var from = pixels + (y + row) * pitch + x * 4;
+      for (var end = from + w * 4; from < end; from += 4) {
+        out[to] = HEAPU8[from + red];
+        out[to + 1] = HEAPU8[from + 1];
+        out[to + 2] = HEAPU8[from + blue];
+        out[to + 3] = 255;
+        to += 4;
+      }
+    }
+    context.putImageData(image, x, y);
   },
 
   // Tells the page: 'ended' with the exit code, 'unsaved' when a record

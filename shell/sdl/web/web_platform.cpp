@@ -24,6 +24,7 @@ void qo_web_unlock();
 int qo_web_load();
 int qo_web_store();
 void qo_web_tell(const char* what, int code);
+void qo_web_present(const void* pixels, int pitch, int x, int y, int w, int h, int redFirst);
 }
 
 namespace win::sdl::web {
@@ -118,5 +119,10 @@ void SetUp() {
 void WaitForEvent(int limitMs) { qo_web_wait(limitMs); }
 
 void Ended(int exitCode) { qo_web_tell("ended", exitCode); }
+
+void Present(const SDL_Surface& screen, const SDL_Rect& area) {
+  qo_web_present(screen.pixels, screen.pitch, area.x, area.y, area.w, area.h,
+                 screen.format->Rmask == 0x000000FFu ? 1 : 0);
+}
 
 }  // namespace win::sdl::web
