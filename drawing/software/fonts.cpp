@@ -210,9 +210,11 @@ FontFace* OpenFace(Engine& engine, const std::string& name, const char* file, in
 
 #ifdef __EMSCRIPTEN__
 // The browser has no fontconfig: the page brings the Liberation faces that
-// fontconfig's metric aliases choose for the game's face names, and this
-// table stands for the lookup. The weight is the OpenType one; bold is
-// nearer from above 550, as fontconfig's nearest weight picks it.
+// fontconfig's metric aliases choose for the game's face names and weights
+// (only those the game draws with), and this table stands for the lookup.
+// The weight is the OpenType one; bold is nearer from above 550, as
+// fontconfig's nearest weight picks it. A family without the weight asked
+// for gives its other face, as fontconfig does with a family of one weight.
 struct BundledFace {
   const char* lowerName;
   bool bold;
@@ -221,25 +223,26 @@ struct BundledFace {
 };
 constexpr BundledFace bundledFaces[] = {
     {"arial", false, "Liberation Sans", "/fonts/LiberationSans-Regular.ttf"},
-    {"arial", true, "Liberation Sans", "/fonts/LiberationSans-Bold.ttf"},
-    {"courier new", false, "Liberation Mono", "/fonts/LiberationMono-Regular.ttf"},
     {"courier new", true, "Liberation Mono", "/fonts/LiberationMono-Bold.ttf"},
 };
 
 int MatchWeight(int openTypeWeight) { return openTypeWeight; }
 
+const BundledFace* BundledFaceOf(const std::string& lowerName, bool bold) {
+  const BundledFace* found = nullptr;
+  for (const BundledFace& face : bundledFaces) {
+    if (lowerName == face.lowerName && (found == nullptr || face.bold == bold)) found = &face;
+  }
+  return found;
+}
+
 FontFace* LookUpFace(Engine& engine, const std::string& name, int weight) {
   ++engine.stats.faceLookups;
   const bool bold = weight > 550;
   const std::string lower = Lower(name);
-  const BundledFace* found = nullptr;
-  for (const BundledFace& face : bundledFaces) {
-    if (face.bold == bold && lower == face.lowerName) found = &face;
-  }
+  const BundledFace* found = BundledFaceOf(lower, bold);
   if (found == nullptr) {  // as fontconfig answers an unknown name: the sans face
-    for (const BundledFace& face : bundledFaces) {
-      if (face.bold == bold && std::string(face.lowerName) == "arial") found = &face;
-    }
+    found = BundledFaceOf("arial", bold);
     if (engine.warned.insert(lower).second) {
       std::fprintf(stderr,
                    "qo: warning: font \"%s\" is \"%s\" (%s), not a metric-compatible face; "
