@@ -28,7 +28,7 @@ jobs=${QO_JOBS:-4}
 
 # The system's Debian archives as source archives (one-line and deb822 lists).
 apt_dir=$dir/apt
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/sources.list.d"
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d"
 : >"$apt_dir/sources.list"
 for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
   [ -f "$list" ] || continue
@@ -40,7 +40,7 @@ for list in /etc/apt/sources.list.d/*.sources; do
 done
 apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list"
              -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-             -o "Dir::State::Lists=$apt_dir/lists"
+             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
              -o "Debug::NoLocking=1" -o "APT::Sandbox::User=root")
 apt-get -q "${apt_options[@]}" update >"$dir/apt-update.log" 2>&1 ||
   { cat "$dir/apt-update.log" >&2; exit 1; }
