@@ -156,7 +156,11 @@ class Run:
         event loop, no save under way) and the canvas has not changed for
         100 ms."""
         seen = -1
+        deadline = time.monotonic() + 20
         while True:
+            if time.monotonic() > deadline:
+                raise devtools.Failure('the game never came to rest; console: ' +
+                                       ' | '.join(page.console()[-6:]))
             now = page.evaluate("""new Promise(r => setTimeout(() => r(
                 window.qoWeb && qoWeb.wake ? qoProbe.puts.length : -1), 100))""")
             if now == seen and now >= 0:
