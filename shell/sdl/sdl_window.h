@@ -21,7 +21,8 @@ namespace win::sdl {
 struct MainWindow;
 
 // How the composed screen reaches the window (present.cpp).
-enum class PresentPath { Unchosen, WindowSurface, Renderer };
+// Canvas: the browser's page canvas (web/web_platform.cpp).
+enum class PresentPath { Unchosen, WindowSurface, Renderer, Canvas };
 }  // namespace win::sdl
 
 // One pixel buffer the software canvas draws on: a window's client area, its
@@ -207,8 +208,12 @@ void SetUp();
 void WaitForEvent(int limitMs);
 // Tells the page that the game has ended.
 void Ended(int exitCode);
-// Puts `area` of the screen surface on the page's canvas.
-void Present(const SDL_Surface& screen, const SDL_Rect& area);
+// Gives the page's canvas `width` x `height` pixels, shown at `cssWidth` x
+// `cssHeight` CSS pixels.
+void SizeCanvas(int width, int height, int cssWidth, int cssHeight);
+// Puts `area` of a screen buffer (0x00RRGGBB pixels, `width` a row) on the
+// page's canvas.
+void Present(const std::uint32_t* pixels, int width, const SDL_Rect& area);
 }  // namespace web
 #endif
 

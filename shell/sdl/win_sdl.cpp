@@ -80,6 +80,7 @@ void WatchX11Connection() {
   if (set != nullptr) set(OnXIoError);
 }
 
+#ifndef __EMSCRIPTEN__
 // The Wayland display's error: errno of a hang-up or a protocol error, 0 while
 // the connection holds.
 int WaylandError(void* display) {
@@ -89,6 +90,7 @@ int WaylandError(void* display) {
   auto get = reinterpret_cast<GetError>(SDL_LoadFunction(library, "wl_display_get_error"));
   return get != nullptr ? get(display) : 0;
 }
+#endif
 
 bool Set(const char* value) { return value != nullptr && *value != '\0'; }
 
@@ -178,12 +180,14 @@ bool EnsureVideo() {
 void EndIfDisplayLost() {
   MainWindow* w = TheWindow();
   if (w == nullptr || w->sdl == nullptr) return;
+#ifndef __EMSCRIPTEN__  // the page cannot be lost under the game
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(w->sdl, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return;
   if (const int error = WaylandError(info.info.wl.display); error != 0) {
     DisplayLost(std::strerror(error));
   }
+#endif
 }
 
 MainWindow* FindWindow(Window handle) {
@@ -243,6 +247,10 @@ void Destroy(MainWindow& w) {
 int WantedZoom(SDL_Window* native, int scale) {
   if (const int zoom = RequestedZoom(); zoom != 0) return zoom;
   if (scale > 1) return scale;
+#ifdef __EMSCRIPTEN__  // the page's pixel ratio is the output's scale
+  static_cast<void>(native);
+  return 1;
+#else
   // The X resources through SDL's own connection to the display.
   void* display = nullptr;
   SDL_SysWMinfo info;
@@ -251,6 +259,7 @@ int WantedZoom(SDL_Window* native, int scale) {
     display = info.info.x11.display;
   }
   return DesktopZoom(std::getenv("GDK_SCALE"), [display] { return XResourceString(display); });
+#endif
 }
 
 // The zoom of the window `w`, whose content is `width` x `height` at zoom 1,

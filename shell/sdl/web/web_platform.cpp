@@ -8,6 +8,7 @@
 // file again and merges, and each sync of the file or folder writes the
 // folder back; a sync is done only when the browser has taken the files.
 #include <SDL.h>
+#include <emscripten/html5.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -81,12 +82,22 @@ int SyncDirectory(const char* path) {
   return error != 0 ? error : Store();
 }
 
+// The page's files have one user, the game, who may write what its mode
+// bits let the owner write (the system's own test looks through
+// /proc/self/fd, which the browser's file system does not answer).
+int StatFile(qo::FileHandle file, qo::FileInfo* info) {
+  const int error = qo::systemFileOps.statFile(file, info);
+  if (error == 0) info->writable = (info->permissions & 0200u) != 0;
+  return error;
+}
+
 qo::FileOps BrowserFileOps() {
   qo::FileOps ops = qo::systemFileOps;
   ops.lockDirectory = &LockDirectory;
   ops.unlockDirectory = &UnlockDirectory;
   ops.syncFile = &SyncFile;
   ops.syncDirectory = &SyncDirectory;
+  ops.statFile = &StatFile;
   return ops;
 }
 
@@ -120,9 +131,13 @@ void WaitForEvent(int limitMs) { qo_web_wait(limitMs); }
 
 void Ended(int exitCode) { qo_web_tell("ended", exitCode); }
 
-void Present(const SDL_Surface& screen, const SDL_Rect& area) {
-  qo_web_present(screen.pixels, screen.pitch, area.x, area.y, area.w, area.h,
-                 screen.format->Rmask == 0x000000FFu ? 1 : 0);
+void SizeCanvas(int width, int height, int cssWidth, int cssHeight) {
+  emscripten_set_canvas_element_size("#canvas", width, height);
+  emscripten_set_element_css_size("#canvas", cssWidth, cssHeight);
+}
+
+void Present(const std::uint32_t* pixels, int width, const SDL_Rect& area) {
+  qo_web_present(pixels, width * 4, area.x, area.y, area.w, area.h, 0);
 }
 
 }  // namespace win::sdl::web
