@@ -145,10 +145,10 @@ void InitFontconfig(Engine& engine) {
   if (engine.fontconfigReady) return;
 #ifndef __EMSCRIPTEN__
   ++engine.stats.fontconfigInits;
+  // fontconfig's configuration and caches stay to the process's end: other
+  // users of fontconfig in the process (a window decoration plugin) may
+  // still hold them, and an exit-time FcFini then aborts.
   if (!FcInit()) NoFace("any", "fontconfig could not be initialised");
-    // fontconfig's configuration and caches stay to the process's end: other
-    // users of fontconfig in the process (a window decoration plugin) may
-    // still hold them, and an exit-time FcFini then aborts.
 #endif
   if (FT_Init_FreeType(&engine.library) != 0) NoFace("any", "FreeType could not be initialised");
   engine.fontconfigReady = true;
