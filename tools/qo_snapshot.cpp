@@ -1,11 +1,21 @@
-// qo-snapshot SEED LEVEL OUT.png: starts the game on the headless window as
-// the program starts, on the board of that seed and level, and writes the
-// window's whole client area (board and status strip) as a PNG.
+// qo-snapshot SEED LEVEL OUT.png [STEP...]: starts the game on the headless
+// window as the program starts, on the board of that seed and level, plays
+// the steps, and writes the window's whole client area (board and status
+// strip) as a PNG. Steps, each handled to the end before the next:
+//   click:X,Y    a left click at client (X, Y)
+//   command:ID   a menu command
+//   type:TEXT    the letters and digits of TEXT typed
+//   key:VK       a key press (13 Enter, 8 Backspace)
+//   tick         one tick of the seconds timer
+//   caret        one tick of the caret timer (the name box's caret blinks)
 #include <png.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "champions/file_ops.h"
@@ -47,15 +57,65 @@ bool WritePng(const char* path, const std::vector<std::uint32_t>& pixels, int wi
   return std::fclose(file) == 0;
 }
 
+// Plays one step; false if it is no step.
+bool Play(const std::string& step) {
+  const auto number = [](const std::string& text, unsigned long long max, int* out) {
+    unsigned long long value = 0;
+    if (!qo::tools::ParseNumber(text.c_str(), max, &value)) return false;
+    *out = static_cast<int>(value);
+    return true;
+  };
+  const std::size_t colon = step.find(':');
+  const std::string kind = step.substr(0, colon);
+  const std::string value = colon == std::string::npos ? "" : step.substr(colon + 1);
+  bool sent = false;
+  if (step == "tick") {
+    sent = win::headless::Post(win::WM_TIMER, qo::SecondsTimer);
+  } else if (step == "caret") {
+    sent = win::headless::Post(win::WM_TIMER, qo::CaretTimer);
+  } else if (kind == "click") {
+    const std::size_t comma = value.find(',');
+    int x = 0;
+    int y = 0;
+    if (comma == std::string::npos || !number(value.substr(0, comma), 480, &x) ||
+        !number(value.substr(comma + 1), 380, &y)) {
+      return false;
+    }
+    sent = win::headless::Click(x, y);
+  } else if (kind == "command") {
+    int id = 0;
+    if (!number(value, 65535, &id)) return false;
+    sent = win::headless::Command(static_cast<unsigned>(id));
+  } else if (kind == "key") {
+    int vk = 0;
+    if (!number(value, 255, &vk)) return false;
+    sent = win::headless::KeyDown(static_cast<unsigned>(vk));
+  } else if (kind == "type" && !value.empty()) {
+    sent = true;
+    for (const char c : value) {
+      if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+      const auto vk = static_cast<unsigned>(std::toupper(static_cast<unsigned char>(c)));
+      sent = sent && win::headless::KeyDown(vk, static_cast<unsigned char>(c)) &&
+             win::headless::KeyUp(vk);
+    }
+  } else {
+    return false;
+  }
+  if (!sent) return false;
+  win::headless::PumpMessages();
+  return !win::headless::PumpLimitReached();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   unsigned long long seed = 0;
   unsigned long long level = 0;
-  if (argc != 4 || !qo::tools::ParseNumber(argv[1], 4294967295ull, &seed) ||
+  if (argc < 4 || !qo::tools::ParseNumber(argv[1], 4294967295ull, &seed) ||
       !qo::tools::ParseNumber(argv[2], 2, &level)) {
     std::fprintf(stderr,
-                 "usage: qo-snapshot SEED LEVEL OUT.png  (SEED 0 to 4294967295, LEVEL 0 to 2)\n");
+                 "usage: qo-snapshot SEED LEVEL OUT.png [STEP...]  (SEED 0 to 4294967295, LEVEL 0 "
+                 "to 2; STEP click:X,Y, command:ID, type:TEXT, key:VK, tick or caret)\n");
     return 2;
   }
   // A fresh start: no champions file is read or written, so the table is
@@ -66,6 +126,12 @@ int main(int argc, char** argv) {
   if (!game.Started()) {
     std::fprintf(stderr, "qo-snapshot: the game did not start\n");
     return 1;
+  }
+  for (int i = 4; i < argc; ++i) {
+    if (!Play(argv[i])) {
+      std::fprintf(stderr, "qo-snapshot: step \"%s\" is no step or could not be played\n", argv[i]);
+      return 2;
+    }
   }
   const std::vector<std::uint32_t> pixels = win::headless::ClientPixels();
   const gfx::sw::Surface surface = win::headless::ClientSurface();

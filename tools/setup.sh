@@ -2,11 +2,15 @@
 # Installs the Debian (or Ubuntu) packages Qo needs, by purpose:
 #
 #   bash tools/setup.sh play       building and running the game (tools/play.sh)
-#   bash tools/setup.sh test       that, plus the tests, benchmarks, fuzzing,
-#                                  packaging checks and the Windows build
-#                                  (tools/test.sh; also the default)
-#   bash tools/setup.sh list NAME  prints the list NAME (play, test or windows),
-#                                  one package a line, and installs nothing
+#   bash tools/setup.sh web        that, plus the browser build (emscripten and
+#                                  Debian's source tools; tools/play-web.sh)
+#   bash tools/setup.sh test       all of those, plus the tests, benchmarks,
+#                                  fuzzing, packaging checks, the browser
+#                                  tests and the Windows build (tools/test.sh;
+#                                  also the default)
+#   bash tools/setup.sh list NAME  prints the list NAME (play, web, test or
+#                                  windows), one package a line, and installs
+#                                  nothing
 #
 # Packages already present are left alone; apt-get runs only when something
 # is missing.
@@ -23,8 +27,10 @@ play_packages=(
 # The tests and benchmarks, the developer tools (qo-snapshot writes PNGs),
 # the real-window tests (a private X server, xdotool, xwd; weston nested in
 # it with libdecor's plugin for the Wayland stage), the sanitizer and
-# fuzzing compiler, the format check, the Debian package's checks, and the
-# window managers the packaged game is tried under (with xprop and xwininfo).
+# fuzzing compiler, the format check, the Debian package's checks, the
+# window managers the packaged game is tried under (with xprop and
+# xwininfo), and the browser tests (headless chromium over the DevTools
+# protocol).
 test_packages=(
   git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
@@ -32,9 +38,15 @@ test_packages=(
   xvfb xdotool x11-apps libx11-dev libxfixes-dev
   weston libdecor-0-plugin-1-cairo
   clang libclang-rt-14-dev clang-format
-  dpkg-dev lintian desktop-file-utils appstream
+  lintian desktop-file-utils appstream
   openbox xfwm4 mutter dbus-daemon x11-utils
+  chromium python3-websocket
 )
+# The browser build: emscripten, and dpkg-dev to unpack the Debian sources
+# of SDL2 and FreeType that tools/web-deps.sh builds with it (the package's
+# checks use its dpkg-shlibdeps too); python3 serves the page
+# (tools/web-serve.py).
+web_packages=(emscripten dpkg-dev python3)
 # The Windows build: the mingw-w64 cross compiler (posix threads) and Wine,
 # which runs its tests (wine64 has the 64-bit loader, wine the `wine` command).
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine)
@@ -42,21 +54,26 @@ windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine)
 purpose=${1:-test}
 case "$purpose" in
   play) packages=("${play_packages[@]}") ;;
-  test) packages=("${play_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
+  web) packages=("${play_packages[@]}" "${web_packages[@]}") ;;
+  test)
+    packages=("${play_packages[@]}" "${web_packages[@]}" "${test_packages[@]}"
+              "${windows_packages[@]}")
+    ;;
   list)
     case "${2:-}" in
       play) printf '%s\n' "${play_packages[@]}" ;;
+      web) printf '%s\n' "${web_packages[@]}" ;;
       test) printf '%s\n' "${test_packages[@]}" ;;
       windows) printf '%s\n' "${windows_packages[@]}" ;;
       *)
-        echo "usage: bash tools/setup.sh list play|test|windows" >&2
+        echo "usage: bash tools/setup.sh list play|web|test|windows" >&2
         exit 2
         ;;
     esac
     exit 0
     ;;
   *)
-    echo "usage: bash tools/setup.sh [play|test|list play|test|windows]" >&2
+    echo "usage: bash tools/setup.sh [play|web|test|list play|web|test|windows]" >&2
     exit 2
     ;;
 esac

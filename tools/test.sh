@@ -2,8 +2,9 @@
 # Sets everything up and runs every test: the boundary and format checks, the
 # optimised build's suite, the real window on Wayland, the Debian package's
 # checks, the packaged game under real window managers, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzer, and the Windows
-# build with its tests under Wine and its zip.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzer, the browser
+# build in headless chromium, and the Windows build with its tests under
+# Wine and its zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,5 +24,7 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 bash tools/fuzz.sh
+
+bash tools/test-web.sh
 
 bash tools/test-windows.sh

@@ -16,7 +16,9 @@
 //   a text's ink can end short of its cells.
 #include "drawing/software/fonts.h"
 
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -29,7 +31,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#ifndef __EMSCRIPTEN__
 #include <thread>
+#endif
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -127,6 +131,7 @@ long RoundDiv(long long numerator, long long denominator) {
   return static_cast<long>((2 * numerator + denominator) / (2 * denominator));
 }
 
+#ifndef __EMSCRIPTEN__
 // The families that stand for a face name with its metrics.
 std::vector<std::string> CompatibleFamilies(const std::string& lowerName) {
   if (lowerName == "arial") return {"arial", "liberation sans"};
@@ -134,14 +139,17 @@ std::vector<std::string> CompatibleFamilies(const std::string& lowerName) {
   if (lowerName == "times new roman") return {"times new roman", "liberation serif"};
   return {lowerName};
 }
+#endif
 
 void InitFontconfig(Engine& engine) {
   if (engine.fontconfigReady) return;
+#ifndef __EMSCRIPTEN__
   ++engine.stats.fontconfigInits;
-  if (!FcInit()) NoFace("any", "fontconfig could not be initialised");
   // fontconfig's configuration and caches stay to the process's end: other
   // users of fontconfig in the process (a window decoration plugin) may
   // still hold them, and an exit-time FcFini then aborts.
+  if (!FcInit()) NoFace("any", "fontconfig could not be initialised");
+#endif
   if (FT_Init_FreeType(&engine.library) != 0) NoFace("any", "FreeType could not be initialised");
   engine.fontconfigReady = true;
 }
@@ -200,6 +208,54 @@ FontFace* OpenFace(Engine& engine, const std::string& name, const char* file, in
   return raw;
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser has no fontconfig: the page brings the Liberation faces that
+// fontconfig's metric aliases choose for the game's face names and weights
+// (only those the game draws with), and this table stands for the lookup.
+// The weight is the OpenType one; bold is nearer from above 550, as
+// fontconfig's nearest weight picks it. A family without the weight asked
+// for gives its other face, as fontconfig does with a family of one weight.
+struct BundledFace {
+  const char* lowerName;
+  bool bold;
+  const char* family;
+  const char* file;
+};
+constexpr BundledFace bundledFaces[] = {
+    {"arial", false, "Liberation Sans", "/fonts/LiberationSans-Regular.ttf"},
+    {"courier new", true, "Liberation Mono", "/fonts/LiberationMono-Bold.ttf"},
+};
+
+int MatchWeight(int openTypeWeight) { return openTypeWeight; }
+
+const BundledFace* BundledFaceOf(const std::string& lowerName, bool bold) {
+  const BundledFace* found = nullptr;
+  for (const BundledFace& face : bundledFaces) {
+    if (lowerName == face.lowerName && (found == nullptr || face.bold == bold)) found = &face;
+  }
+  return found;
+}
+
+FontFace* LookUpFace(Engine& engine, const std::string& name, int weight) {
+  ++engine.stats.faceLookups;
+  const bool bold = weight > 550;
+  const std::string lower = Lower(name);
+  const BundledFace* found = BundledFaceOf(lower, bold);
+  if (found == nullptr) {  // as fontconfig answers an unknown name: the sans face
+    found = BundledFaceOf("arial", bold);
+    if (engine.warned.insert(lower).second) {
+      std::fprintf(stderr,
+                   "qo: warning: font \"%s\" is \"%s\" (%s), not a metric-compatible face; "
+                   "text will not look as on Windows\n",
+                   name.c_str(), found->family, found->file);
+    }
+  }
+  return OpenFace(engine, name, found->file, 0, found->family);
+}
+#else
+// fontconfig's weight scale, which the lookups take.
+int MatchWeight(int openTypeWeight) { return FcWeightFromOpenType(openTypeWeight); }
+
 FontFace* LookUpFace(Engine& engine, const std::string& name, int fcWeight) {
   ++engine.stats.faceLookups;
   FcPattern* pattern = FcPatternCreate();
@@ -250,6 +306,7 @@ FontFace* LookUpFace(Engine& engine, const std::string& name, int fcWeight) {
   FcPatternDestroy(match);
   return face;
 }
+#endif
 
 // The Western code page's characters 0x80 to 0x9F; the rest are Latin-1.
 constexpr std::array<std::uint16_t, 32> kWesternHigh = {
@@ -339,7 +396,7 @@ FontInstance ResolveFont(const FontRequest& request) {
   int weight = request.weight;
   if (weight <= 0) weight = 400;  // the platform's "don't care": regular
   weight = std::min(weight, 1000);
-  const int fcWeight = FcWeightFromOpenType(weight);
+  const int fcWeight = MatchWeight(weight);
   const std::string& name = request.face.empty() ? DefaultFace() : request.face;
   FontFace* face = nullptr;
   for (const Engine::Known& known : engine.byRequest) {
@@ -422,6 +479,12 @@ void DescribeInstance(const FontInstance& font, FontDescription* out) {
   out->fixedAdvance = font.fixedAdvance;
 }
 
+#ifdef __EMSCRIPTEN__
+// No threads in the browser: each face is found and rendered when first
+// drawn.
+void PrepareFaces(const std::vector<FontPreparation>&) {}
+void AwaitPreparedFaces() {}
+#else
 namespace {
 
 // Never destroyed; joined before anything else uses the engine.
@@ -453,6 +516,7 @@ void AwaitPreparedFaces() {
   std::thread& preparer = Preparer();
   if (preparer.joinable()) preparer.join();
 }
+#endif
 
 FontEngineStats GetFontEngineStats() {
   AwaitPreparedFaces();

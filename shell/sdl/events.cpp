@@ -1,7 +1,9 @@
 // The SDL backend's event source: SDL's events as the window layer's input
 // messages, or the menu's, in window coordinates at zoom 1.
 #include <SDL_syswm.h>
+#ifndef __EMSCRIPTEN__  // the browser has no window system's own events
 #include <X11/extensions/XI2.h>
+#endif
 
 #include <optional>
 
@@ -251,6 +253,10 @@ void OnWindowEvent(MainWindow& w, const SDL_WindowEvent& e) {
 // XInput2 raw button event (which SDL selects on the root window). Nothing
 // for any other event of the window system.
 std::optional<AltInput> AltInputOf(const SDL_SysWMmsg* msg) {
+#ifdef __EMSCRIPTEN__
+  static_cast<void>(msg);
+  return std::nullopt;
+#else
   if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return std::nullopt;
   const XEvent& x = msg->msg.x11.event;
   const auto grab = [](int mode) { return mode == NotifyGrab || mode == NotifyUngrab; };
@@ -276,6 +282,7 @@ std::optional<AltInput> AltInputOf(const SDL_SysWMmsg* msg) {
     default:
       return std::nullopt;
   }
+#endif
 }
 
 // Of the window system's events only those that tell something reach the

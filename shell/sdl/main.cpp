@@ -6,6 +6,9 @@
 #include "shell/app.h"
 #include "shell/sdl/options.h"
 #include "shell/sdl/sdl_backend.h"
+#ifdef __EMSCRIPTEN__
+#include "shell/sdl/sdl_window.h"
+#endif
 #include "shell/sdl/zoom.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +19,14 @@ int main(int argc, char** argv) {
   } else {
     win::sdl::ZoomFromEnvironment(stderr);
   }
+#ifdef __EMSCRIPTEN__
+  // The browser: no thread to prepare the fonts on; the page's storage.
+  if (!win::sdl::OpenDisplay()) return 1;
+  win::sdl::web::SetUp();
+  const int code = qo::QoMain(1);
+  win::sdl::web::Ended(code);
+  return code;
+#else
   // fontconfig and the faces of the menu, the status strip and the digits
   // get ready while SDL opens the display; the first text waits for them.
   gfx::sw::PrepareFaces(win::sdl::StartUpFonts());
@@ -24,4 +35,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   return qo::QoMain(1);
+#endif
 }

@@ -8,7 +8,9 @@
 //     surface would be;
 //   - else a screen buffer of the backend's own, composed as the surface
 //     would be, copied into a streaming texture of an SDL renderer and
-//     presented.
+//     presented;
+//   - in the browser, such a screen buffer put on the page's canvas part by
+//     part, as SDL's framebuffer there would put the whole of it each time.
 //
 // Both are sized in drawable pixels: on a high-density output the drawable
 // is larger than the window by the output's scale.
@@ -41,7 +43,29 @@ bool SizeRendererScreen(MainWindow& w) {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// The canvas's pixels at the window's zoom, shown at the window's size (the
+// page's pixel ratio when it is whole, else the canvas is scaled).
+bool SizeCanvasScreen(MainWindow& w) {
+  const int width = w.client.width * w.zoom;
+  const int height = (w.barHeight + w.client.height) * w.zoom;
+  if (w.screen.view != nullptr && width == w.screen.width && height == w.screen.height) {
+    return true;
+  }
+  int unitsWidth = 0;
+  int unitsHeight = 0;
+  SDL_GetWindowSize(w.sdl, &unitsWidth, &unitsHeight);
+  web::SizeCanvas(width, height, unitsWidth, unitsHeight);
+  w.screen.Resize(width, height, 0);
+  return w.screen.view != nullptr;
+}
+#endif
+
 bool StartPresenting(MainWindow& w) {
+#ifdef __EMSCRIPTEN__
+  w.path = PresentPath::Canvas;
+  return SizeCanvasScreen(w);
+#endif
   // The driver's own framebuffer where it has one (the hint for plain
   // software framebuffers is set at start).
   if (SDL_GetWindowSurface(w.sdl) != nullptr) {
@@ -97,6 +121,10 @@ SDL_Surface* ScreenSurface(MainWindow& w, [[maybe_unused]] const SDL_Rect& comin
     }
     case PresentPath::Renderer:
       return SizeRendererScreen(w) ? w.screen.view : nullptr;
+    case PresentPath::Canvas:
+#ifdef __EMSCRIPTEN__
+      return SizeCanvasScreen(w) ? w.screen.view : nullptr;
+#endif
     case PresentPath::Unchosen:
       break;
   }
@@ -126,6 +154,11 @@ void PushScreen(MainWindow& w, const SDL_Rect& rect) {
       SDL_RenderPresent(w.renderer);
       break;
     }
+    case PresentPath::Canvas:
+#ifdef __EMSCRIPTEN__
+      web::Present(w.screen.pixels.data(), w.screen.width, rect);
+#endif
+      break;
     case PresentPath::Unchosen:
       break;
   }
@@ -158,6 +191,8 @@ const char* PresentPathName(Window window) {
       }
       return "renderer";
     }
+    case PresentPath::Canvas:
+      return "canvas";
     case PresentPath::Unchosen:
       break;
   }

@@ -1,4 +1,6 @@
-// The SDL2 backend of the window layer (shell/win.h), for Linux.
+// The SDL2 backend of the window layer (shell/win.h), for Linux, and the same
+// files compiled with emscripten for the browser (the web preset), where the
+// places marked "Browser" below differ, each guarded by __EMSCRIPTEN__.
 //
 // Implements:
 //   - one real window: the menu bar, drawn and tracked by the backend
@@ -26,7 +28,20 @@
 //     override it;
 //   - a lost display connection (an X11 I/O error, a Wayland hang-up or
 //     protocol error) ends the program at once with one line on standard
-//     error and exit code 1, running no exit-time handler.
+//     error and exit code 1, running no exit-time handler;
+//   - Browser: the page's canvas is the display and holds the window (menu
+//     bar and client area), zoomed by the page's device pixel ratio and
+//     shown at the game's size; keys reach it while it has the focus.
+//     GetMessageA's wait returns to the browser (Asyncify) until an input
+//     event or the next timer deadline (web/web_platform.cpp); the present
+//     path puts the changed part of a screen buffer of its own on the
+//     canvas (present.cpp). The champions file lives in
+//     the page's IndexedDB, a save taking the tabs' common lock and loading
+//     what other tabs stored before it reads the file again; a sync that the
+//     browser's storage refuses fails the save and the page says so. The
+//     page's "?seed=N" (for tests) fixes the seed of every deal. The fonts
+//     are the bundled Liberation faces, named in a table in place of
+//     fontconfig (drawing/software/fonts.cpp).
 // Leaves out, or does otherwise than the platform:
 //   - the frame and caption are the desktop window manager's (on Wayland
 //     libdecor's plugin draws them; without it the window has none);
@@ -47,6 +62,10 @@
 //     ShowWindow knows hide (0), minimize (2, 6, 7) and restore (1, 9);
 //   - without a display nothing can arrive: GetMessageA then returns false
 //     with exit code 0.
+//   - Browser: no threads, so no start-up preparation of the fonts (each
+//     face is opened when first drawn); no display check, icon, window
+//     position or desktop zoom hints; when the game ends the page is told,
+//     and nothing runs after it.
 //
 // The menu takes the events that fall on it, and all mouse and key events
 // while it is active, so the game never sees them; timers and paints go on.

@@ -22,7 +22,9 @@ struct MainWindow;
 struct ShmPresenter;  // present_wayland.h
 
 // How the composed screen reaches the window (present.cpp).
-enum class PresentPath { Unchosen, WindowSurface, WaylandShm, Renderer };
+// WaylandShm: present_wayland.cpp; Canvas: the browser's page canvas
+// (web/web_platform.cpp).
+enum class PresentPath { Unchosen, WindowSurface, WaylandShm, Renderer, Canvas };
 }  // namespace win::sdl
 
 // One pixel buffer the software canvas draws on: a window's client area, its
@@ -200,5 +202,24 @@ void SetWindowCursor(Cursor cursor);
 
 // One SDL event into the queue: input, or what the menu makes of it.
 void Handle(const SDL_Event& e);
+
+#ifdef __EMSCRIPTEN__
+// ---- The browser (web/web_platform.cpp) -------------------------------------
+namespace web {
+// The champions file in the page's storage, the test seed, the loop's wake-up.
+void SetUp();
+// Returns to the browser until an event arrives or `limitMs` pass (-1: no
+// limit).
+void WaitForEvent(int limitMs);
+// Tells the page that the game has ended.
+void Ended(int exitCode);
+// Gives the page's canvas `width` x `height` pixels, shown at `cssWidth` x
+// `cssHeight` CSS pixels.
+void SizeCanvas(int width, int height, int cssWidth, int cssHeight);
+// Puts `area` of a screen buffer (0x00RRGGBB pixels, `width` a row) on the
+// page's canvas.
+void Present(const std::uint32_t* pixels, int width, const SDL_Rect& area);
+}  // namespace web
+#endif
 
 }  // namespace win::sdl

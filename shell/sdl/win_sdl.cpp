@@ -2,6 +2,9 @@
 // creation (zoom, frame), showing, the message loop, timers, destruction.
 #include <SDL_syswm.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -77,6 +80,7 @@ void WatchX11Connection() {
   if (set != nullptr) set(OnXIoError);
 }
 
+#ifndef __EMSCRIPTEN__
 // The Wayland display's error: errno of a hang-up or a protocol error, 0 while
 // the connection holds.
 int WaylandError(void* display) {
@@ -86,6 +90,7 @@ int WaylandError(void* display) {
   auto get = reinterpret_cast<GetError>(SDL_LoadFunction(library, "wl_display_get_error"));
   return get != nullptr ? get(display) : 0;
 }
+#endif
 
 bool Set(const char* value) { return value != nullptr && *value != '\0'; }
 
@@ -110,6 +115,18 @@ bool EnsureVideo() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+#ifdef __EMSCRIPTEN__
+  // The page's canvas is the display; keys reach the game while it has the
+  // focus, as in a window.
+  SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "qo: cannot draw on the page: %s\n", SDL_GetError());
+    b.videoFailed = true;
+    return false;
+  }
+  b.videoUp = true;
+  return true;
+#endif
   // Only a real display will do: SDL's offscreen and dummy drivers (an
   // invisible window that runs until killed) only when SDL_VIDEODRIVER asks.
   // A Wayland session gets the native Wayland driver, X11 (Xwayland) only
@@ -163,12 +180,14 @@ bool EnsureVideo() {
 void EndIfDisplayLost() {
   MainWindow* w = TheWindow();
   if (w == nullptr || w->sdl == nullptr) return;
+#ifndef __EMSCRIPTEN__  // the page cannot be lost under the game
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(w->sdl, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return;
   if (const int error = WaylandError(info.info.wl.display); error != 0) {
     DisplayLost(std::strerror(error));
   }
+#endif
 }
 
 MainWindow* FindWindow(Window handle) {
@@ -228,6 +247,10 @@ void Destroy(MainWindow& w) {
 int WantedZoom(SDL_Window* native, int scale) {
   if (const int zoom = RequestedZoom(); zoom != 0) return zoom;
   if (scale > 1) return scale;
+#ifdef __EMSCRIPTEN__  // the page's pixel ratio is the output's scale
+  static_cast<void>(native);
+  return 1;
+#else
   // The X resources through SDL's own connection to the display.
   void* display = nullptr;
   SDL_SysWMinfo info;
@@ -236,6 +259,7 @@ int WantedZoom(SDL_Window* native, int scale) {
     display = info.info.x11.display;
   }
   return DesktopZoom(std::getenv("GDK_SCALE"), [display] { return XResourceString(display); });
+#endif
 }
 
 // The zoom of the window `w`, whose content is `width` x `height` at zoom 1,
@@ -504,8 +528,12 @@ bool GetMessageA(Msg* msg) {
       return false;
     }
     const int limit = sdl::WaitLimit(now);
+#ifdef __EMSCRIPTEN__
+    sdl::web::WaitForEvent(limit);  // the events are taken at the top
+#else
     const int got = limit < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, limit);
     if (got != 0) sdl::Handle(event);
+#endif
   }
 }
 

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The player's set-up installs nothing of the test or Windows lists, and each
+# The player's set-up installs nothing of the web, test or Windows lists, and each
 # list names every package once.
 set -u
 setup=$1
 failures=0
 play=$(bash "$setup" list play) || exit 1
-for other in test windows; do
+for other in web test windows; do
   list=$(bash "$setup" list "$other") || exit 1
   shared=$(comm -12 <(sort <<<"$play") <(sort <<<"$list"))
   if [ -n "$shared" ]; then
@@ -13,7 +13,7 @@ for other in test windows; do
     failures=$((failures + 1))
   fi
 done
-all=$(for l in play test windows; do bash "$setup" list "$l"; done)
+all=$(for l in play web test windows; do bash "$setup" list "$l"; done)
 twice=$(sort <<<"$all" | uniq -d)
 if [ -n "$twice" ]; then
   echo "FAIL: packages listed twice:" $twice

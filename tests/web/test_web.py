@@ -1,0 +1,471 @@
+#!/usr/bin/python3
+"""The browser bundle in Debian's headless chromium, with the browser's own
+input events, against the native game's pictures (qo-snapshot).
+
+usage: test_web.py BUNDLE TOOLS   (BUNDLE: build/web, TOOLS: build/release)
+
+Each case runs in a browser context of its own (fresh storage); the pages of
+one context share it, as the tabs of one browser do. Prints one line per case
+and closes with "N passed, N failed".
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import devtools  # noqa: E402
+import pictures  # noqa: E402
+
+BAR = 19  # the menu bar above the client area, in game pixels
+CLIENT_W, CLIENT_H = 481, 381
+# Menu places, in canvas pixels: the bar's entries and the lines of the Game
+# pop-up (18 pixels each, a separator 9, from 3 below the bar).
+GAME_MENU = (20, 10)
+ABOUT_ENTRY = (70, 10)
+GAME_ITEMS = {'New': 31, 'Champions': 49, 'Little': 76, 'Medium': 94, 'Greatest': 112, 'Exit': 139}
+LEVEL_ITEM = {0: 'Little', 1: 'Medium', 2: 'Greatest'}
+COMMAND_CHAMPIONS, COMMAND_ABOUT = 10002, 40001
+COMMAND_LEVEL = {0: 20003, 1: 20004, 2: 20005}
+
+# Test-only probes, put in the page before its own scripts: when the canvas
+# is drawn, when mouse buttons go down, and every timer callback that runs.
+PROBE = """
+window.qoProbe = {puts: [], downs: [], timers: 0, firstBoard: null};
+(() => {
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function() {
+    put.apply(this, arguments);
+    qoProbe.puts.push(performance.now());
+  };
+  const later = window.setTimeout;
+  window.setTimeout = function(f, ms) {
+    const rest = Array.prototype.slice.call(arguments, 2);
+    return later.call(window, function() {
+      qoProbe.timers++;
+      if (typeof f === 'function') f.apply(this, rest);
+    }, ms);
+  };
+  addEventListener('mousedown', () => qoProbe.downs.push(performance.now()), true);
+})();
+"""
+
+
+class Run:
+    def __init__(self, bundle, tools):
+        self.bundle = bundle
+        self.tools = tools
+        self.scratch = tempfile.mkdtemp(prefix='qo-web-test-')
+        self.server = subprocess.Popen(
+            [sys.executable, os.path.join(os.path.dirname(__file__), '..', '..', 'tools',
+                                          'web-serve.py'), bundle, '0'],
+            stdout=subprocess.PIPE, text=True)
+        self.url = self.server.stdout.readline().strip()
+        if not self.url.startswith('http://127.0.0.1:'):
+            raise devtools.Failure('the page server did not start')
+        self.browser = devtools.Browser()
+        self.snapshots = {}
+
+    def close(self):
+        self.browser.close()
+        self.server.terminate()
+        self.server.wait()
+
+    # ---- The native game's side ----
+
+    def deal(self, seed, level):
+        """The tiles of a deal: (number, left, top, width, height) by number."""
+        out = subprocess.run([os.path.join(self.tools, 'qo-deal'), str(seed), str(level)],
+                             check=True, capture_output=True, text=True).stdout
+        tiles = {}
+        for line in out.split('\n'):
+            if line:
+                _, number, left, top, width, height, _, _ = map(int, line.split())
+                tiles[number] = (left, top, width, height)
+        return [tiles[n] for n in sorted(tiles)]
+
+    def snapshot(self, seed, level, steps=()):
+        key = (seed, level, tuple(steps))
+        if key not in self.snapshots:
+            path = os.path.join(self.scratch, 'snapshot-%d.png' % len(self.snapshots))
+            subprocess.run([os.path.join(self.tools, 'qo-snapshot'), str(seed), str(level), path]
+                           + list(steps), check=True)
+            self.snapshots[key] = pictures.read_png(path)
+        return self.snapshots[key]
+
+    def champions(self, data):
+        """The table of a champions file's bytes: (level, rank, time, name) rows."""
+        path = os.path.join(self.scratch, 'Qo.ini')
+        with open(path, 'wb') as f:
+            f.write(data)
+        out = subprocess.run([os.path.join(self.tools, 'qo-champions'), path], check=True,
+                             capture_output=True, text=True).stdout
+        rows = []
+        for line in out.split('\n'):
+            if line:
+                parts = line.split(' ', 3)
+                rows.append((int(parts[0]), int(parts[1]), int(parts[2]), parts[3]))
+        return rows
+
+    # ---- The page's side ----
+
+    def open(self, context, seed=None, scale=1, query=None):
+        page = self.browser.page(context, scale=scale, before_load=PROBE)
+        self.go(page, seed, query)
+        return page
+
+    def go(self, page, seed=None, query=None):
+        url = self.url
+        if seed is not None:
+            url += '?seed=%d' % seed
+        elif query:
+            url += query
+        page.go(url)
+        page.wait_for('window.qoProbe && qoProbe.puts.length > 0', what='the first frame')
+        page.origin = page.evaluate(
+            '(() => { const r = canvas.getBoundingClientRect(); return [r.left, r.top]; })()')
+        page.zoom = page.evaluate('canvas.width') // CLIENT_W
+
+    def at(self, page, x, y):
+        """Clicks canvas position (x, y) in game pixels (the bar's included)."""
+        page.click(page.origin[0] + x + 0.5, page.origin[1] + y + 0.5)
+
+    def client_click(self, page, x, y):
+        self.at(page, x, y + BAR)
+
+    def frames(self, page):
+        return page.evaluate('qoProbe.puts.length')
+
+    def drawn_after(self, page, frames, what):
+        page.wait_for('qoProbe.puts.length > %d' % frames, what=what)
+
+    def menu(self, page, item):
+        """Chooses an item of the Game menu with the mouse; returns once the
+        game has drawn what it did."""
+        frames = self.frames(page)
+        self.at(page, *GAME_MENU)
+        self.drawn_after(page, frames, 'the Game menu')
+        frames = self.frames(page)
+        self.at(page, 40, GAME_ITEMS[item])
+        self.drawn_after(page, frames, 'the choice of ' + item)
+
+    def settle(self, page):
+        """Waits until the game waits for input (its loop is in the browser's
+        event loop, no save under way) and the canvas has not changed for
+        100 ms."""
+        seen = -1
+        deadline = time.monotonic() + 20
+        while True:
+            if time.monotonic() > deadline:
+                raise devtools.Failure('the game never came to rest; console: ' +
+                                       ' | '.join(page.console()[-6:]))
+            now = page.evaluate("""new Promise(r => setTimeout(() => r(
+                window.qoWeb && qoWeb.wake ? qoProbe.puts.length : -1), 100))""")
+            if now == seen and now >= 0:
+                return
+            seen = now
+
+    def client(self, page):
+        rows = pictures.canvas(page)
+        out = pictures.unzoom(rows, page.zoom, BAR)
+        if out is None:
+            raise devtools.Failure('the canvas is not made of whole %dx%d blocks' %
+                                   (page.zoom, page.zoom))
+        return out
+
+    def stored_file(self, page):
+        """Qo.ini's bytes as the page's IndexedDB holds them (None: not there)."""
+        data = page.evaluate("""new Promise((done, fail) => {
+          const open = indexedDB.open('/qo');
+          open.onerror = () => fail('no database');
+          open.onsuccess = () => {
+            const db = open.result;
+            if (!db.objectStoreNames.contains('FILE_DATA')) { done(null); return; }
+            const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/qo/Qo.ini');
+            get.onsuccess = () => {
+              const e = get.result;
+              done(e && e.contents ? btoa(String.fromCharCode.apply(null, e.contents)) : null);
+            };
+            get.onerror = () => fail('cannot read');
+          };
+        })""")
+        import base64
+        return None if data is None else base64.b64decode(data)
+
+
+def play_steps(tiles, wrong=True):
+    """Clicks on the tiles' centres in client pixels: the tile numbered 2 first
+    (a wrong number) if asked, then every number in order."""
+    centre = [(l + w // 2, t + h // 2) for l, t, w, h in tiles]
+    order = ([centre[1]] if wrong else []) + centre
+    return order
+
+
+def check(condition, message):
+    if not condition:
+        raise devtools.Failure(message)
+
+
+def same(run, got, want, what):
+    count, first = pictures.differences(got, want)
+    if count:
+        stem = os.path.join(run.scratch, ''.join(c if c.isalnum() else '-' for c in what))
+        pictures.write_png(stem + '-browser.png', got)
+        pictures.write_png(stem + '-native.png', want)
+        raise devtools.Failure('%s: %d pixels differ from the native picture (first: %s; both '
+                               'pictures in %s-*.png)' % (what, count, first, stem))
+
+
+def same_game(run, got, seed, level, clicks, what):
+    """Compares a picture of the browser's game after `clicks` with the native
+    game's; returns the native steps that gave it. The seconds the browser's
+    game took are real ones, and so is the caret's blinking: the native game
+    gets as many ticks of the seconds (at most a few) before the same clicks,
+    and of the caret after them (none: never drawn; then drawn and wiped by
+    turns)."""
+    for ticks in range(12):
+        steps = (['tick'] * (ticks // 3) + ['click:%d,%d' % c for c in clicks] +
+                 ['caret'] * (ticks % 3))
+        if pictures.differences(got, run.snapshot(seed, level, steps))[0] == 0:
+            return steps
+    same(run, got, run.snapshot(seed, level, ['click:%d,%d' % c for c in clicks]), what)
+
+
+# ---- The cases ----
+
+def case_deals_and_panels(run):
+    """Three deals, each with its board, a whole game with a wrong number, the
+    completion panel with the name box, the stored record, the champions
+    view and the About panel, equal to the native pictures pixel for pixel."""
+    for seed, level in ((0, 0), (1, 1), (2, 2)):
+        context = run.browser.context()
+        page = run.open(context, seed)
+        if level != 1:  # the game starts on the medium level
+            run.menu(page, LEVEL_ITEM[level])
+        tiles = run.deal(seed, level)
+        clicks = play_steps(tiles)
+        # The board is read as soon as it is drawn and compared later.
+        board = pictures.canvas(page)
+        for x, y in clicks:
+            run.client_click(page, x, y)
+        run.settle(page)
+        completion = run.client(page)
+        page.type('Ada')
+        page.key('Enter', 'Enter', 13, text='\r')
+        run.settle(page)
+        record = run.client(page)
+        run.menu(page, 'Champions')
+        run.settle(page)
+        champions = run.client(page)
+        run.at(page, *ABOUT_ENTRY)
+        run.settle(page)
+        about = run.client(page)
+
+        # qo-snapshot starts on the level as the menu chooses it.
+        same(run, pictures.unzoom(board, 1, BAR), run.snapshot(seed, level),
+             'seed %d level %d: board' % (seed, level))
+        steps = same_game(run, completion, seed, level, clicks, 'seed %d: completion' % seed)
+        steps += ['type:Ada', 'key:13']
+        same(run, record, run.snapshot(seed, level, steps), 'seed %d: record' % seed)
+        steps += ['command:%d' % COMMAND_CHAMPIONS]
+        same(run, champions, run.snapshot(seed, level, steps), 'seed %d: champions' % seed)
+        steps += ['command:%d' % COMMAND_ABOUT]
+        same(run, about, run.snapshot(seed, level, steps), 'seed %d: about' % seed)
+        page.close()
+
+
+def case_page(run):
+    """The page as the player finds it: the canvas at the window's size with
+    the keyboard focus, the game's cursor over the client area and the arrow
+    over the menu, crisp scaling, and a board dealt from the clock that is
+    one of the level's deals."""
+    context = run.browser.context()
+    page = run.open(context)
+    run.settle(page)
+    size = page.evaluate('[canvas.width, canvas.height, canvas.getBoundingClientRect().width,'
+                         ' canvas.getBoundingClientRect().height, document.activeElement === canvas,'
+                         ' getComputedStyle(canvas).imageRendering]')
+    check(size == [481, 400, 481, 400, True, 'pixelated'], 'canvas and focus: %s' % size)
+    run.client_click(page, 470, 370)  # the pointer over the client area (a click on nothing)
+    cursor = page.evaluate('canvas.style.cursor')
+    check(cursor.startswith('url("data:image/png'), 'the game cursor: %s' % cursor[:60])
+    page.mouse('mouseMoved', page.origin[0] + 400, page.origin[1] + 5, button='none', clicks=0)
+    arrow = page.evaluate('canvas.style.cursor')
+    check(arrow == 'default', 'the arrow over the menu bar: %s' % arrow[:40])
+    # Dealt from the clock's millisecond: the board is that of one seed of 1000.
+    board = run.client(page)
+    found = None
+    for seed in range(1000):
+        tiles = run.deal(seed, 1)
+        if all(board[t][l] != 0 and board[t + h - 1][l + w - 1] != 0 for l, t, w, h in tiles):
+            if pictures.differences(board, run.snapshot(seed, 1))[0] == 0:
+                found = seed
+                break
+    check(found is not None, 'the clock-dealt board is none of the 1000 deals of its level')
+    page.close()
+
+
+def case_zoom(run):
+    """devicePixelRatio 2: each game pixel a 2 x 2 block on a canvas of twice
+    the size, shown at the game's size; clicks land on the game's pixels."""
+    context = run.browser.context()
+    page = run.open(context, seed=3, scale=2)
+    run.settle(page)
+    size = page.evaluate('[canvas.width, canvas.height, canvas.getBoundingClientRect().width,'
+                         ' canvas.getBoundingClientRect().height]')
+    check(size == [962, 800, 481, 400], 'canvas at zoom 2: %s' % size)
+    same(run, run.client(page), run.snapshot(3, 1), 'zoom 2: board')
+    tiles = run.deal(3, 1)
+    clicks = play_steps(tiles)[:3]
+    for x, y in clicks:
+        run.client_click(page, x, y)
+    run.settle(page)
+    same_game(run, run.client(page), 3, 1, clicks, 'zoom 2: after a wrong number and two found')
+    page.close()
+
+
+def store_record(run, page, seed, name):
+    """Plays the little level's game of `seed` and stores `name`."""
+    run.menu(page, 'Little')
+    for x, y in play_steps(run.deal(seed, 0), wrong=False):
+        run.client_click(page, x, y)
+    page.type(name)
+    page.key('Enter', 'Enter', 13, text='\r')
+
+
+def names(run, page, level=0):
+    data = run.stored_file(page)
+    check(data is not None, 'no Qo.ini in the page\'s storage (notice "%s"; console %s)' %
+          (page.evaluate('notice.textContent'), page.console()[-6:]))
+    return [row[3] for row in run.champions(data) if row[0] == level and row[2] < 999]
+
+
+def case_record_kept(run):
+    """A stored record is in the page's storage and still there after a
+    reload: loaded before the first board, its time is the best time."""
+    context = run.browser.context()
+    page = run.open(context, seed=4)
+    store_record(run, page, 4, 'Ada')
+    run.settle(page)
+    check(names(run, page) == ['Ada'], 'stored: %s' % names(run, page))
+    run.go(page, seed=4)
+    run.menu(page, 'Little')
+    run.settle(page)
+    check(names(run, page) == ['Ada'], 'after the reload: %s' % names(run, page))
+    # The new game's status strip shows the record as its best time, as the
+    # native game does after storing it.
+    tiles = run.deal(4, 0)
+    steps = ['click:%d,%d' % c for c in play_steps(tiles, wrong=False)]
+    steps += ['type:Ada', 'key:13', 'command:20003']
+    same(run, run.client(page), run.snapshot(4, 0, steps), 'the first board after the reload')
+    page.close()
+
+
+def case_failed_store(run):
+    """A record the browser's storage refuses is a failed save: the page says
+    so, and the stored file stays as it was."""
+    context = run.browser.context()
+    page = run.open(context, seed=5)
+    store_record(run, page, 5, 'Ada')
+    run.settle(page)
+    page.evaluate("""IDBObjectStore.prototype.put = function() {
+      throw new DOMException('full', 'QuotaExceededError'); }""")
+    page.key('Enter', 'Enter', 13, text='\r')  # the next game
+    store_record(run, page, 5, 'Bob')
+    run.settle(page)
+    notice = page.evaluate('document.getElementById("notice").textContent')
+    check('could not be stored' in notice, 'the failed save is told: "%s"' % notice)
+    run.go(page, seed=5)
+    run.settle(page)
+    check(names(run, page) == ['Ada'], 'after the failed save: %s' % names(run, page))
+    page.close()
+
+
+def case_escape(run):
+    """Escape ends the game: the page says so and offers a new one, and
+    nothing runs any more: no frame, no timer."""
+    context = run.browser.context()
+    page = run.open(context, seed=6)
+    run.settle(page)
+    page.key('Escape', 'Escape', 27)
+    page.wait_for('document.body.dataset.ended === "yes"', what='the end of the game')
+    before = page.evaluate('[qoProbe.puts.length, qoProbe.timers]')
+    time.sleep(1.5)
+    after = page.evaluate('[qoProbe.puts.length, qoProbe.timers]')
+    check(before == after, 'after the end: frames and timer runs %s then %s' % (before, after))
+    text = page.evaluate('[notice.textContent, again.hidden, document.activeElement === again]')
+    check(text == ['The game has ended.', False, True], 'the end notice: %s' % text)
+    page.evaluate('again.click()')
+    page.wait_for('window.qoProbe && qoProbe.puts.length > 0 && document.body.dataset.ended'
+                  ' !== "yes"', what='the new game after "Play again"')
+    page.close()
+
+
+def case_two_tabs(run):
+    """Two tabs of the page store records at the same moment, round after
+    round: every record is in the stored file."""
+    context = run.browser.context()
+    tabs = [run.open(context, seed=7), run.open(context, seed=7)]
+    tiles = run.deal(7, 0)
+    rounds = 4
+    # The tab in front is the one the player uses; the other keeps running.
+    for tab in tabs:
+        tab.send('Page.bringToFront')
+        run.menu(tab, 'Little')
+    for r in range(rounds):
+        for i, tab in enumerate(tabs):
+            tab.send('Page.bringToFront')
+            for x, y in play_steps(tiles, wrong=False):
+                run.client_click(tab, x, y)
+            for _ in range(11):  # the name box keeps the last name typed
+                tab.key('Backspace', 'Backspace', 8)
+            tab.type('T%dR%d' % (i, r))
+        # Both saves start together: the second while the first is under way.
+        for tab in tabs:
+            tab.key('Enter', 'Enter', 13, text='\r')
+        for tab in tabs:
+            run.settle(tab)
+        for tab in tabs:
+            tab.key('Enter', 'Enter', 13, text='\r')  # the next game
+    stored = names(run, tabs[0])
+    want = sorted('T%dR%d' % (i, r) for i in range(2) for r in range(rounds))
+    check(sorted(stored) == want, 'stored records: %s, wanted %s' % (sorted(stored), want))
+    for tab in tabs:
+        tab.close()
+
+
+CASES = [case_page, case_deals_and_panels, case_zoom, case_record_kept, case_failed_store,
+         case_escape, case_two_tabs]
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.stderr.write(__doc__)
+        return 2
+    run = Run(sys.argv[1], sys.argv[2])
+    chosen = sys.argv[3:]
+    passed = failed = 0
+    try:
+        for case in CASES:
+            if chosen and case.__name__ not in chosen:
+                continue
+            started = time.monotonic()
+            try:
+                case(run)
+                passed += 1
+                print('PASS %s (%.1f s)' % (case.__name__, time.monotonic() - started), flush=True)
+            except Exception as e:
+                failed += 1
+                print('FAIL %s: %s' % (case.__name__, e), flush=True)
+                if not isinstance(e, devtools.Failure):
+                    traceback.print_exc()
+    finally:
+        run.close()
+    print('%d passed, %d failed' % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
