@@ -8,13 +8,16 @@
 # the zip's entries. Also checks that each folder holds the packages and a
 # SHA256SUMS that `sha256sum -c` accepts, and nothing else, and that no
 # package names the build's folder or the host.
+#   bash tools/test-reproducible.sh [--compare DIST_A DIST_B]
 set -euo pipefail
+given=()
+if [ "${1:-}" = --compare ]; then given=("$(realpath "$2")" "$(realpath "$3")"); fi
 cd "$(dirname "$0")/.."
 
 source_dir=$PWD
 jobs=${QO_JOBS:-$(nproc)}
 commit=$(git rev-parse HEAD)
-if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+if [ ${#given[@]} -eq 0 ] && [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "note: uncommitted changes are left out: both builds are of commit $commit"
 fi
 
@@ -62,10 +65,17 @@ build() {
   echo "build $name: $clone, TZ=$tz, umask $mask, $locale${*:+, as nobody on host $other_host}: $((SECONDS - start)) s"
 }
 
-build a "$scratch/a/qo" UTC 0022 C.UTF-8
-build b "$scratch/b/deeper/folder/qo-copy" Pacific/Kiritimati 0077 C "${other[@]}"
-dist_a=$scratch/a/qo/build/dist
-dist_b=$scratch/b/deeper/folder/qo-copy/build/dist
+# `--compare DIST_A DIST_B` compares two release folders built elsewhere.
+if [ ${#given[@]} -gt 0 ]; then
+  dist_a=${given[0]}
+  dist_b=${given[1]}
+  other=()
+else
+  build a "$scratch/a/qo" UTC 0022 C.UTF-8
+  build b "$scratch/b/deeper/folder/qo-copy" Pacific/Kiritimati 0077 C "${other[@]}"
+  dist_a=$scratch/a/qo/build/dist
+  dist_b=$scratch/b/deeper/folder/qo-copy/build/dist
+fi
 
 # ---- Each folder: the packages and their checksums, nothing else ----
 version=$(sed -n 's/^project(Qo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -146,14 +156,26 @@ compare_deb() {  # NAME
   done
   [ $named -eq 0 ] || fail "$name: the same members, but the archive's own bytes differ"
 }
+# zip_entry ZIP ENTRY: the entry's own record (not where it lies).
+zip_entry() {
+  zipinfo -v "$1" "$2" 2>&1 | sed -n '/^Central directory entry/,$p' |
+    sed '/^Central directory entry/d; /offset of local header/{N;d}'
+}
 compare_zip() {  # NAME
   local name=$1 work=$unpacked/$1
   mkdir -p "$work/a" "$work/b"
-  # Entry by entry: name, attributes, sizes, time, extra fields.
-  zipinfo -v "$dist_a/$name" | grep -v '^Archive:' >"$work/a.list"
-  zipinfo -v "$dist_b/$name" | grep -v '^Archive:' >"$work/b.list"
-  local named=1
-  compare_listings "$name" "$work/a.list" "$work/b.list" && named=0
+  local named=1 entry
+  if [ "$(unzip -Z1 "$dist_a/$name")" != "$(unzip -Z1 "$dist_b/$name")" ]; then
+    fail "$name: the entries or their order differ:" $(diff <(unzip -Z1 "$dist_a/$name") \
+      <(unzip -Z1 "$dist_b/$name") | grep '^[<>]')
+    named=0
+  fi
+  # Entry by entry: attributes, sizes, times, extra fields.
+  while IFS= read -r entry; do
+    zip_entry "$dist_a/$name" "$entry" >"$work/a.list"
+    zip_entry "$dist_b/$name" "$entry" >"$work/b.list"
+    compare_listings "$name: entry $entry" "$work/a.list" "$work/b.list" && named=0
+  done < <(unzip -Z1 "$dist_a/$name")
   unzip -q "$dist_a/$name" -d "$work/a"
   unzip -q "$dist_b/$name" -d "$work/b"
   compare_tree "$name" "$work/a" "$work/b" && named=0

@@ -3,7 +3,8 @@
 # optimised build's suite, the real window on Wayland, the Debian package's
 # checks, the packaged game under real window managers, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzer, and the Windows
-# build with its tests under Wine and its zip.
+# build with its tests under Wine and its zip, and the release built twice
+# and compared byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,3 +26,4 @@ ctest --preset asan -j "$jobs"
 bash tools/fuzz.sh
 
 bash tools/test-windows.sh
+bash tools/test-reproducible.sh
