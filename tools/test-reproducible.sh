@@ -82,6 +82,8 @@ version=$(sed -n 's/^project(Qo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 expected="Qo-$version-win64.zip
 SHA256SUMS
 qo_${version}_$(dpkg --print-architecture).deb"
+# The browser bundle comes with the web preset.
+if grep -q '"name": "web"' CMakePresets.json; then expected+=$'\n'"Qo-$version-web.zip"; fi
 for dist in "$dist_a" "$dist_b"; do
   listing=$(ls -A "$dist" | LC_ALL=C sort)
   [ "$listing" = "$(LC_ALL=C sort <<<"$expected")" ] || fail "$dist holds:" $listing
