@@ -35,8 +35,8 @@ fail() {
 # namespace of its own): the zip once recorded its builder's user and group.
 other_host=qo-reproducible-host
 other=()
-if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && command -v unshare >/dev/null &&
-  id nobody >/dev/null 2>&1; then
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1 &&
+  unshare --uts true 2>/dev/null; then
   other=(unshare --uts bash -c 'hostname "$0" && exec "$@"' "$other_host"
     setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
 fi
