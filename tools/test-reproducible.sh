@@ -56,7 +56,7 @@ build() {
     if [ $# -gt 0 ]; then chown -R nobody "$scratch/$name"; fi
     cd "$clone"
     env -i PATH="$PATH" HOME="$home" TZ="$tz" LANG="$locale" LC_ALL="$locale" \
-      CMAKE_BUILD_PARALLEL_LEVEL="$jobs" "$@" cmake --workflow --preset release-artefacts
+      CMAKE_BUILD_PARALLEL_LEVEL="$jobs" QO_JOBS="$jobs" "$@" cmake --workflow --preset release-artefacts
   ) >"$scratch/$name.log" 2>&1; then
     tail -40 "$scratch/$name.log"
     echo "FAIL: the release build in $clone failed"
@@ -71,8 +71,23 @@ if [ ${#given[@]} -gt 0 ]; then
   dist_b=${given[1]}
   other=()
 else
-  build a "$scratch/a/qo" UTC 0022 C.UTF-8
-  build b "$scratch/b/deeper/folder/qo-copy" Pacific/Kiritimati 0077 C "${other[@]}"
+  # The two builds overlap to save time, half the jobs each; the second
+  # starts once the first has packed its .deb, so they run at other times.
+  jobs=$(((jobs + 1) / 2))
+  build a "$scratch/a/qo" UTC 0022 C.UTF-8 &
+  first=$!
+  while kill -0 "$first" 2>/dev/null && ! grep -q 'qo_.*\.deb generated' "$scratch/a.log" 2>/dev/null; do
+    sleep 1
+  done
+  if ! grep -q 'qo_.*\.deb generated' "$scratch/a.log" 2>/dev/null; then
+    wait "$first" || exit 1
+  fi
+  build b "$scratch/b/deeper/folder/qo-copy" Pacific/Kiritimati 0077 C "${other[@]}" &
+  second=$!
+  built=0
+  wait "$first" || built=1
+  wait "$second" || built=1
+  [ $built -eq 0 ] || exit 1
   dist_a=$scratch/a/qo/build/dist
   dist_b=$scratch/b/deeper/folder/qo-copy/build/dist
 fi
