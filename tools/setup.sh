@@ -27,10 +27,10 @@ play_packages=(
 # The tests and benchmarks, the developer tools (qo-snapshot writes PNGs),
 # the real-window tests (a private X server, xdotool, xwd; weston nested in
 # it with libdecor's plugin for the Wayland stage), the sanitizer and
-# fuzzing compiler, the format check, the Debian package's checks, the
-# window managers the packaged game is tried under (with xprop and
-# xwininfo), and the browser tests (headless chromium over the DevTools
-# protocol).
+# fuzzing compiler, the format check, the Debian package's checks (unzip for
+# the release's double build), the window managers the packaged game is
+# tried under (with xprop and xwininfo), and the browser tests (headless
+# chromium over the DevTools protocol).
 test_packages=(
   git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
@@ -38,7 +38,7 @@ test_packages=(
   xvfb xdotool x11-apps libx11-dev libxfixes-dev
   weston libdecor-0-plugin-1-cairo
   clang libclang-rt-14-dev clang-format
-  lintian desktop-file-utils appstream
+  lintian desktop-file-utils appstream unzip
   openbox xfwm4 mutter dbus-daemon x11-utils
   chromium python3-websocket
 )
@@ -48,8 +48,9 @@ test_packages=(
 # (tools/web-serve.py).
 web_packages=(emscripten dpkg-dev python3)
 # The Windows build: the mingw-w64 cross compiler (posix threads) and Wine,
-# which runs its tests (wine64 has the 64-bit loader, wine the `wine` command).
-windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine)
+# which runs its tests (wine64 has the 64-bit loader, wine the `wine` command),
+# and zip, which packs the players' zip.
+windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine zip)
 
 purpose=${1:-test}
 case "$purpose" in

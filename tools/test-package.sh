@@ -90,6 +90,11 @@ grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/
 grep -q "release version=\"$version\"" "$root/usr/share/metainfo/org.qoteam.qo.metainfo.xml" ||
   fail "the metainfo names no release $version"
 
+# The metadata shows players no placeholder address.
+placeholders=$(grep -lE 'example\.(org|com|net)' "$root/usr/share/applications/qo.desktop" \
+  "$root/usr/share/metainfo/org.qoteam.qo.metainfo.xml") || true
+[ -z "$placeholders" ] || fail "placeholder addresses in: $placeholders"
+
 # ---- Validators and lintian ----
 desktop-file-validate "$root/usr/share/applications/qo.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.qoteam.qo.metainfo.xml" >"$scratch/as" ||

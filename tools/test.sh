@@ -3,8 +3,8 @@
 # optimised build's suite, the real window on Wayland, the Debian package's
 # checks, the packaged game under real window managers, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzer, the browser
-# build in headless chromium, and the Windows build with its tests under
-# Wine and its zip.
+# build in headless chromium, the Windows build with its tests under Wine
+# and its zip, and the release built twice and compared byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,3 +28,4 @@ bash tools/fuzz.sh
 bash tools/test-web.sh
 
 bash tools/test-windows.sh
+bash tools/test-reproducible.sh

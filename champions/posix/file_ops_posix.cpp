@@ -214,7 +214,9 @@ int SetOwner(FileHandle file, long long owner, long long group) {
 void SplitPath(const std::string& path, std::string* folder, std::string* name) {
   const std::size_t last = path.find_last_of('/');
   if (last == std::string::npos) {
-    *folder = ".";
+    // One character written, not a string copied in: the optimiser could
+    // not rule out the copy's overlap with the folder's old contents.
+    folder->assign(1, '.');
     *name = path;
   } else {
     *folder = last == 0 ? "/" : path.substr(0, last);

@@ -10,12 +10,22 @@ namespace win::sdl {
 std::vector<gfx::sw::FontPreparation> StartUpFonts() {
   std::string printable;
   for (char c = ' '; c <= '~'; ++c) printable.push_back(c);
-  std::vector<gfx::sw::FontPreparation> fonts = {
-      {{MenuFontHeight, 0, MenuFontWeight, MenuFontFace}, printable},
-      {{qo::StatusFontHeight, 0, qo::StatusFontWeight, qo::StatusFontFace}, printable},
+  // Each entry's strings are written into the vector's own element: no
+  // temporary holds a string to be copied and destroyed half-built.
+  std::vector<gfx::sw::FontPreparation> fonts;
+  auto add = [&fonts](int height, int width, int weight, const char* face,
+                      const std::string& characters) {
+    gfx::sw::FontPreparation& font = fonts.emplace_back();
+    font.request.height = height;
+    font.request.width = width;
+    font.request.weight = weight;
+    font.request.face = face;
+    font.characters = characters;
   };
+  add(MenuFontHeight, 0, MenuFontWeight, MenuFontFace, printable);
+  add(qo::StatusFontHeight, 0, qo::StatusFontWeight, qo::StatusFontFace, printable);
   for (const qo::DigitFontSize& size : qo::DigitFontSizes(qo::game.currentLevel)) {
-    fonts.push_back({{size.height, size.width, gfx::WeightBold, qo::DigitFontFace}, "0123456789"});
+    add(size.height, size.width, gfx::WeightBold, qo::DigitFontFace, "0123456789");
   }
   return fonts;
 }
