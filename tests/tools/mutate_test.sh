@@ -130,7 +130,7 @@ cmp -s "$scratch/a" "$scratch/b" || fail "two sweeps with one seed differ"
 [ "$(grep -c '^\[' "$scratch/a")" -eq 4 ] || fail "--limit 4 gave $(grep -c '^\[' "$scratch/a")"
 "$mutate" generate src/logic.cpp --ops call,branch,const >"$scratch/ops"
 grep -q 'replace = while (!(k < n)) k += 1;' "$scratch/ops" || fail "no loop condition inverted"
-[ "$(grep -c 'replace = (void)0;' "$scratch/ops")" -eq 1 ] || fail "not the one call removed"
+[ "$(grep -c 'replace = if (false) ' "$scratch/ops")" -eq 1 ] || fail "not the one call removed"
 
 if [ "$failures" -gt 0 ]; then
   cat "$scratch/log"
