@@ -126,6 +126,8 @@ TEST(IconFile, IconsAre256ColourImagesAndTheCursorIsMonochrome) {
     EXPECT_EQ(type, resource.kind == ResourceKind::Cursor ? 2u : 1u);
     for (size_t i = 0; i < resource.images.size(); ++i) {
       const size_t entry = 6 + 16 * i;
+      // The directory's colour count: two for the cursor, 0 (256) for icons.
+      EXPECT_EQ(file[entry + 2], resource.kind == ResourceKind::Cursor ? 2u : 0u);
       const size_t offset = file[entry + 12] | file[entry + 13] << 8 | file[entry + 14] << 16;
       const unsigned bits = file[offset + 14];
       EXPECT_EQ(bits, resource.kind == ResourceKind::Cursor ? 1u : 8u) << resource.name;
