@@ -95,9 +95,12 @@ TEST_F(DealTest, ShuffleDrawsExactly400Values) {
 TEST_F(DealTest, DealResetsCountersAndSizesFollowThePlan) {
   game.nextNumber = 9;
   game.elapsedSeconds = 77;
+  game.bestTime = {11, 22, 33};
   Deal(5, LevelGreatest);
   EXPECT_EQ(game.nextNumber, 1);
   EXPECT_EQ(game.elapsedSeconds, 0);
+  // The whole board is dealt, and nothing past it.
+  EXPECT_EQ(game.bestTime, (std::array<std::int32_t, LevelCount>{11, 22, 33}));
   struct Row {
     int first, last, width, height;
   };
