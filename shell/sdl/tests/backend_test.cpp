@@ -305,6 +305,10 @@ TEST_F(Backend, QuitComesAfterPostedMessagesAndBeforeInput) {
 TEST_F(Backend, ClicksInTheClientAreaCarryClientCoordinates) {
   Click(7, MenuBarHeight + 300);
   Button(480, MenuBarHeight + 380, true, SDL_BUTTON_RIGHT);
+  // The right button's release and the middle button are no messages.
+  Button(480, MenuBarHeight + 380, false, SDL_BUTTON_RIGHT);
+  Button(100, MenuBarHeight + 100, true, SDL_BUTTON_MIDDLE);
+  Button(100, MenuBarHeight + 100, false, SDL_BUTTON_MIDDLE);
   std::vector<Msg> got = Input();
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0].message, WM_LBUTTONDOWN);
