@@ -11,6 +11,7 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh test
 bash tools/check-boundaries.sh
 bash tools/check-format.sh
+bash tests/tools/mutate_test.sh  # the mutation tool on a project of its own (its sweep is not run here)
 
 jobs=${QO_JOBS:-$(nproc)}  # QO_JOBS: fewer on a shared machine
 cmake --preset release >/dev/null

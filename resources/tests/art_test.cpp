@@ -42,6 +42,16 @@ TEST(ParseArt, ReadsSizeHotSpotLegendAndRows) {
   EXPECT_EQ(image.argb, expected);
 }
 
+TEST(ParseArt, ReadsNumbersWithTheHighestDigit) {
+  ArtImage image;
+  std::string error;
+  ASSERT_TRUE(ParseArt("size 10 1\nhotspot 9 0\ncolour . transparent\npixels\n..........\n", "nine",
+                       &image, &error))
+      << error;
+  EXPECT_EQ(image.width, 10);
+  EXPECT_EQ(image.hotX, 9);
+}
+
 TEST(ParseArt, AcceptsWindowsLineEnds) {
   std::string text = GoodArt;
   for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
@@ -74,27 +84,30 @@ TEST_P(ParseArtRejects, WithLineAndReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseArtRejects,
-    testing::Values(BadArt{"NoPixels", "size 1 1\ncolour . transparent\n", "no 'pixels' line"},
-                    BadArt{"NoSize", "colour . transparent\npixels\n.\n", "pic:2: no 'size'"},
-                    BadArt{"ZeroSize", "size 0 4\n", "pic:1: expected 'size"},
-                    BadArt{"HugeSize", "size 257 4\n", "pic:1: expected 'size"},
-                    BadArt{"NegativeSize", "size -1 4\n", "pic:1: expected 'size"},
-                    BadArt{"BadColour", "size 1 1\ncolour K 00000G\n", "pic:2: expected 'colour"},
-                    BadArt{"LongKey", "size 1 1\ncolour KK 000000\n", "pic:2: expected 'colour"},
-                    BadArt{"TwiceDefined", "size 1 1\ncolour K 000000\ncolour K FFFFFF\n",
-                           "pic:3: character 'K' defined twice"},
-                    BadArt{"UnknownLine", "size 1 1\nscale 2\n", "pic:2: unknown line"},
-                    BadArt{"HotSpotOutside",
-                           "size 2 2\nhotspot 2 0\ncolour . transparent\npixels\n..\n..\n",
-                           "hot spot outside"},
-                    BadArt{"ShortRow", "size 2 2\ncolour . transparent\npixels\n..\n.\n",
-                           "pic:5: row of 1 characters, expected 2"},
-                    BadArt{"MissingRows", "size 2 3\ncolour . transparent\npixels\n..\n..\n",
-                           "expected 3 rows of pixels, found 2"},
-                    BadArt{"NotInLegend", "size 2 1\ncolour . transparent\npixels\n.x\n",
-                           "pic:4: character 'x' not in the legend"},
-                    BadArt{"Trailing", "size 1 1\ncolour . transparent\npixels\n.\n.\n",
-                           "pic:5: text after the last row"}),
+    testing::Values(
+        BadArt{"NoPixels", "size 1 1\ncolour . transparent\n", "no 'pixels' line"},
+        BadArt{"NoSize", "colour . transparent\npixels\n.\n", "pic:2: no 'size'"},
+        BadArt{"ZeroSize", "size 0 4\n", "pic:1: expected 'size"},
+        BadArt{"HugeSize", "size 257 4\n", "pic:1: expected 'size"},
+        BadArt{"NegativeSize", "size -1 4\n", "pic:1: expected 'size"},
+        BadArt{"BadColour", "size 1 1\ncolour K 00000G\n", "pic:2: expected 'colour"},
+        BadArt{"LongKey", "size 1 1\ncolour KK 000000\n", "pic:2: expected 'colour"},
+        BadArt{"TwiceDefined", "size 1 1\ncolour K 000000\ncolour K FFFFFF\n",
+               "pic:3: character 'K' defined twice"},
+        BadArt{"UnknownLine", "size 1 1\nscale 2\n", "pic:2: unknown line"},
+        BadArt{"HotSpotOutside", "size 2 2\nhotspot 2 0\ncolour . transparent\npixels\n..\n..\n",
+               "hot spot outside"},
+        BadArt{"HotSpotBelow", "size 2 2\nhotspot 0 2\ncolour . transparent\npixels\n..\n..\n",
+               "hot spot outside"},
+        BadArt{"HotSpotPastAByte", "size 1 1\nhotspot 0 256\n", "pic:2: expected 'hotspot X Y'"},
+        BadArt{"ShortRow", "size 2 2\ncolour . transparent\npixels\n..\n.\n",
+               "pic:5: row of 1 characters, expected 2"},
+        BadArt{"MissingRows", "size 2 3\ncolour . transparent\npixels\n..\n..\n",
+               "expected 3 rows of pixels, found 2"},
+        BadArt{"NotInLegend", "size 2 1\ncolour . transparent\npixels\n.x\n",
+               "pic:4: character 'x' not in the legend"},
+        BadArt{"Trailing", "size 1 1\ncolour . transparent\npixels\n.\n.\n",
+               "pic:5: text after the last row"}),
     qo::test::CaseName());
 
 // Writes small manifests and art files into a fresh folder.

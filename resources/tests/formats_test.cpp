@@ -104,6 +104,9 @@ TEST(IconFile, OddSizesAndHotSpotsSurvive) {
   }
   icon.images.push_back(Picture(5, 3, 0, 0, pixels));
   icon.images.push_back(Picture(1, 1, 0, 0, {0xFF123456u}));
+  // 256 is written as 0 in the directory: one side of 256, the other not.
+  icon.images.push_back(Picture(256, 2, 0, 0, std::vector<std::uint32_t>(512, OpaqueBlack)));
+  icon.images.push_back(Picture(2, 256, 0, 0, std::vector<std::uint32_t>(512, OpaqueWhite)));
   ArtResource cursor;
   cursor.kind = ResourceKind::Cursor;
   cursor.name = "C";
@@ -126,6 +129,13 @@ TEST(IconFile, IconsAre256ColourImagesAndTheCursorIsMonochrome) {
     EXPECT_EQ(type, resource.kind == ResourceKind::Cursor ? 2u : 1u);
     for (size_t i = 0; i < resource.images.size(); ++i) {
       const size_t entry = 6 + 16 * i;
+      // The directory entry: colour count two for the cursor, 0 (256) for
+      // icons; then the cursor's hot spot, or the icons' planes and bits.
+      const bool cursor = resource.kind == ResourceKind::Cursor;
+      const ArtImage& image = resource.images[i];
+      EXPECT_EQ(file[entry + 2], cursor ? 2u : 0u);
+      EXPECT_EQ(file[entry + 4] | file[entry + 5] << 8, cursor ? image.hotX : 1);
+      EXPECT_EQ(file[entry + 6] | file[entry + 7] << 8, cursor ? image.hotY : 8);
       const size_t offset = file[entry + 12] | file[entry + 13] << 8 | file[entry + 14] << 16;
       const unsigned bits = file[offset + 14];
       EXPECT_EQ(bits, resource.kind == ResourceKind::Cursor ? 1u : 8u) << resource.name;
@@ -316,6 +326,10 @@ TEST(LinkedTables, BestImagePicksTheClosestSizePreferringLarger) {
     int width;
   } cases[] = {{1, 16}, {16, 16}, {23, 16}, {24, 32}, {25, 32}, {32, 32}, {256, 32}};
   for (const auto& c : cases) EXPECT_EQ(BestImage(*a15, c.asked)->width, c.width) << c.asked;
+  // Whatever their order: the larger first, a tie still goes to it.
+  const Image images[] = {{32, 32, 0, 0, nullptr}, {16, 16, 0, 0, nullptr}};
+  const Resource largerFirst{"L", images, 2};
+  for (const auto& c : cases) EXPECT_EQ(BestImage(largerFirst, c.asked)->width, c.width) << c.asked;
 }
 
 TEST(Menu, TableHoldsTheGamePopUpAndAboutWithTheirCommands) {

@@ -137,6 +137,7 @@ TEST_F(TwoGamesTest, ARecordTheOtherGamesTableNoLongerHoldsRoomForIsNotMarked) {
   EXPECT_EQ(EntryTime(level[9]), 19);
   EXPECT_EQ(game.recordRank, RanksPerLevel);
   for (const ChampionEntry& entry : level) EXPECT_NE(entry, MakeEntry("Mine", 20));
+  EXPECT_EQ(game.championTable[LevelMedium], other.table[LevelMedium]);  // nor lands beyond it
   EXPECT_EQ(OnDisk(), game.championTable);
 }
 

@@ -258,12 +258,27 @@ TEST_F(PaintingTest, RedrawBoardLeavesFoundTilesOut) {
   for (int i = 0; i < 13; ++i) EXPECT_EQ(At(10 + 35 * i + 1, 101), Black);
 }
 
+// Every palette colour as its pen (the outline) and its brush (the inside)
+// draw it; colour 0 is one step above black, never black.
 TEST_F(PaintingTest, PaletteColourZeroIsNeverBlack) {
-  gfx::SelectObject(game.boardDc, game.paletteBrush[0]);
-  gfx::SelectObject(game.boardDc, game.palettePen[0]);
-  gfx::Rectangle(game.boardDc, 0, 0, 3, 3);
-  EXPECT_EQ(At(0, 0), gfx::Rgb(1, 1, 1));
-  EXPECT_EQ(At(1, 1), gfx::Rgb(1, 1, 1));
+  const gfx::Colour expected[20] = {
+      gfx::Rgb(1, 1, 1),       gfx::Rgb(255, 0, 0),    gfx::Rgb(0, 0, 255),
+      gfx::Rgb(0, 180, 0),     gfx::Rgb(255, 255, 0),  gfx::Rgb(255, 0, 255),
+      gfx::Rgb(0, 180, 180),   gfx::Rgb(240, 160, 80), gfx::Rgb(180, 0, 180),
+      gfx::Rgb(0, 120, 120),   gfx::Rgb(0, 120, 0),    gfx::Rgb(140, 120, 0),
+      gfx::Rgb(100, 100, 100), gfx::Rgb(150, 0, 230),  gfx::Rgb(255, 100, 100),
+      gfx::Rgb(255, 150, 150), gfx::Rgb(200, 240, 0),  gfx::Rgb(0, 0, 160),
+      gfx::Rgb(0, 0, 80),      gfx::Rgb(240, 120, 0),
+  };
+  for (int i = 0; i < 20; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    gfx::SelectObject(game.boardDc, game.paletteBrush[k]);
+    gfx::SelectObject(game.boardDc, game.palettePen[k]);
+    gfx::Rectangle(game.boardDc, 0, 0, 3, 3);
+    EXPECT_EQ(game.palette[k], expected[i]) << i;
+    EXPECT_EQ(At(0, 0), expected[i]) << "pen " << i;
+    EXPECT_EQ(At(1, 1), expected[i]) << "brush " << i;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "game/deal.h"
@@ -94,9 +95,12 @@ TEST_F(DealTest, ShuffleDrawsExactly400Values) {
 TEST_F(DealTest, DealResetsCountersAndSizesFollowThePlan) {
   game.nextNumber = 9;
   game.elapsedSeconds = 77;
+  game.bestTime = {11, 22, 33};
   Deal(5, LevelGreatest);
   EXPECT_EQ(game.nextNumber, 1);
   EXPECT_EQ(game.elapsedSeconds, 0);
+  // The whole board is dealt, and nothing past it.
+  EXPECT_EQ(game.bestTime, (std::array<std::int32_t, LevelCount>{11, 22, 33}));
   struct Row {
     int first, last, width, height;
   };
@@ -178,19 +182,25 @@ TEST(IntersectRectTest, TouchingIsNotOverlapping) {
   struct Case {
     win::Rect a, b;
     bool overlap;
+    win::Rect common;  // what is written: all zeros without an overlap
   };
   const Case cases[] = {
-      {{0, 0, 10, 10}, {10, 0, 20, 10}, false},   // side by side
-      {{0, 0, 10, 10}, {0, 10, 10, 20}, false},   // one above the other
-      {{0, 0, 10, 10}, {9, 0, 20, 10}, true},     // one shared column
-      {{0, 0, 10, 10}, {0, 9, 10, 20}, true},     // one shared row
-      {{0, 0, 10, 10}, {3, 3, 4, 4}, true},       // inside
-      {{0, 0, 10, 10}, {10, 10, 20, 20}, false},  // corner to corner
+      {{0, 0, 10, 10}, {10, 0, 20, 10}, false, {0, 0, 0, 0}},   // side by side
+      {{0, 0, 10, 10}, {0, 10, 10, 20}, false, {0, 0, 0, 0}},   // one above the other
+      {{0, 0, 10, 10}, {9, 0, 20, 10}, true, {9, 0, 10, 10}},   // one shared column
+      {{0, 0, 10, 10}, {0, 9, 10, 20}, true, {0, 9, 10, 10}},   // one shared row
+      {{0, 0, 10, 10}, {3, 3, 4, 4}, true, {3, 3, 4, 4}},       // inside
+      {{0, 0, 10, 10}, {10, 10, 20, 20}, false, {0, 0, 0, 0}},  // corner to corner
   };
   for (const Case& c : cases) {
-    win::Rect out{1, 1, 1, 1};
-    EXPECT_EQ(win::IntersectRect(&out, &c.a, &c.b), c.overlap);
-    EXPECT_EQ(win::IntersectRect(&out, &c.b, &c.a), c.overlap);
+    for (const auto& [first, second] : {std::pair{c.a, c.b}, std::pair{c.b, c.a}}) {
+      win::Rect out{1, 1, 1, 1};
+      EXPECT_EQ(win::IntersectRect(&out, &first, &second), c.overlap);
+      EXPECT_EQ(out.left, c.common.left);
+      EXPECT_EQ(out.top, c.common.top);
+      EXPECT_EQ(out.right, c.common.right);
+      EXPECT_EQ(out.bottom, c.common.bottom);
+    }
   }
 }
 

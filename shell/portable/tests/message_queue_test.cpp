@@ -8,6 +8,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/portable/class_table.h"
@@ -27,6 +28,8 @@ std::vector<unsigned> Take(MessageQueue& queue, std::int64_t now) {
   while (const std::optional<Msg> m = queue.Next(now)) {
     taken.push_back(m->message);
     if (m->message == WM_PAINT) {
+      EXPECT_EQ(m->wParam, 0u);  // a paint request carries nothing
+      EXPECT_EQ(m->lParam, 0);
       queue.Validate(m->window);
     }
   }
@@ -71,8 +74,11 @@ TEST(Queue, RestartingATimerStartsAFullPeriodFromNow) {
   EXPECT_TRUE(Take(queue, 999).empty());
   EXPECT_EQ(Take(queue, 1000), std::vector<unsigned>{WM_TIMER});
   EXPECT_EQ(queue.FindTimer(First(), 1)->deadline, 1400);
-  queue.SetTimer(First(), 2, 3, 0);
-  EXPECT_EQ(queue.FindTimer(First(), 2)->period, MinimumTimerPeriod);
+  // Periods below the platform's 10 ms minimum are raised to it.
+  for (const auto& [asked, period] : {std::pair{3u, 10u}, {9u, 10u}, {10u, 10u}, {11u, 11u}}) {
+    queue.SetTimer(First(), 2, asked, 0);
+    EXPECT_EQ(queue.FindTimer(First(), 2)->period, period) << asked;
+  }
   queue.SetTimer(Second(), 1, 100, 0);  // a window the queue does not know
   EXPECT_EQ(queue.FindTimer(Second(), 1), nullptr);
 }

@@ -77,6 +77,7 @@ TEST_F(HeadlessTest, InputKeepsItsOrderAndCarriesItsParameters) {
   ASSERT_TRUE(win::GetMessageA(&msg));
   EXPECT_EQ(msg.window, window);
   EXPECT_EQ(msg.message, win::WM_LBUTTONDOWN);
+  EXPECT_EQ(msg.wParam, 1u);  // the left button held, as the platform says
   EXPECT_EQ(msg.lParam & 0xFFFF, 480);
   EXPECT_EQ((msg.lParam >> 16) & 0xFFFF, 380);
   ASSERT_TRUE(win::GetMessageA(&msg));
@@ -85,6 +86,7 @@ TEST_F(HeadlessTest, InputKeepsItsOrderAndCarriesItsParameters) {
   ASSERT_TRUE(win::GetMessageA(&msg));
   EXPECT_EQ(msg.message, win::WM_CHAR);
   EXPECT_EQ(msg.wParam, 233u);
+  EXPECT_EQ(msg.lParam, 1);  // typed once
   ASSERT_TRUE(win::GetMessageA(&msg));
   EXPECT_EQ(msg.message, win::WM_COMMAND);
   EXPECT_EQ(msg.wParam, 20005u);

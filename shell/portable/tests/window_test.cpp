@@ -69,6 +69,8 @@ TEST_F(HeadlessTest, CloseDestroysThroughDefWindowProcWithDestroySentFirst) {
       // Sent before DefWindowProcA returned.
       ASSERT_FALSE(received.empty());
       EXPECT_EQ(received.back().message, win::WM_DESTROY);
+      EXPECT_EQ(received.back().wParam, 0u);
+      EXPECT_EQ(received.back().lParam, 0);
       EXPECT_TRUE(win::headless::WindowState()->destroyed);
     }
     if (message == win::WM_DESTROY) {

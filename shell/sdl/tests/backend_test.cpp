@@ -305,6 +305,10 @@ TEST_F(Backend, QuitComesAfterPostedMessagesAndBeforeInput) {
 TEST_F(Backend, ClicksInTheClientAreaCarryClientCoordinates) {
   Click(7, MenuBarHeight + 300);
   Button(480, MenuBarHeight + 380, true, SDL_BUTTON_RIGHT);
+  // The right button's release and the middle button are no messages.
+  Button(480, MenuBarHeight + 380, false, SDL_BUTTON_RIGHT);
+  Button(100, MenuBarHeight + 100, true, SDL_BUTTON_MIDDLE);
+  Button(100, MenuBarHeight + 100, false, SDL_BUTTON_MIDDLE);
   std::vector<Msg> got = Input();
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0].message, WM_LBUTTONDOWN);
@@ -579,6 +583,42 @@ TEST_F(Backend, PressInTheClientAreaClosesAnOpenMenuAndReachesTheWindow) {
     EXPECT_EQ(got[0].message, WM_LBUTTONDOWN) << c.name;
     EXPECT_EQ(got[0].lParam, (popup.right + 40) | 200 << 16) << c.name;
     EXPECT_EQ(got[1].message, WM_LBUTTONUP) << c.name;
+  }
+}
+
+// The focus lost with a menu open (Alt+Tab away, another window clicked):
+// the menu closes, what its pop-up covered is painted again, and the next
+// press and key are the game's.
+TEST_F(Backend, LosingTheFocusClosesAnOpenMenu) {
+  const Rect game = MenuBarOf(window_)->Entries()[0].rect;
+  const Rect popup = MenuBarOf(window_)->Entries()[0].popupRect;
+  for (const bool popupOpen : {true, false}) {
+    SCOPED_TRACE(popupOpen ? "pop-up open" : "bar active");
+    if (popupOpen) {
+      Click(game.left + 5, 8);
+    } else {
+      Key(SDLK_F10);
+      Key(SDLK_F10, false);
+    }
+    Drain();
+    ASSERT_TRUE(MenuBarOf(window_)->Active());
+    WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    std::vector<Msg> got = Drain();
+    EXPECT_FALSE(MenuBarOf(window_)->Active());
+    EXPECT_FALSE(MenuBarOf(window_)->PopupShown());
+    if (popupOpen) {
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].message, WM_PAINT);
+    }
+    WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    Click(popup.left + 10, popup.top + 10);  // where the pop-up was
+    Key(SDLK_ESCAPE);
+    got = Input();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].message, WM_LBUTTONDOWN);
+    EXPECT_EQ(got[1].message, WM_LBUTTONUP);
+    EXPECT_EQ(got[2].message, WM_KEYDOWN);
+    EXPECT_EQ(got[2].wParam, VK_ESCAPE);
   }
 }
 

@@ -22,9 +22,9 @@ struct Case {
   const char* name;
   std::vector<const char*> arguments;  // after the program name
   std::optional<int> code;
-  const char* out;  // the whole of standard output, or a line it starts with
-  bool errHasUsage;
-  int zoom = 0;  // what the options set
+  const char* out;        // the whole of standard output, or a line it starts with
+  const char* complaint;  // the first line on standard error, the usage after it; "" for none
+  int zoom = 0;           // what the options set
 };
 
 class OptionsTest : public testing::TestWithParam<Case> {};
@@ -45,8 +45,8 @@ TEST_P(OptionsTest, PrintsAndEnds) {
   if (std::string(c.out).empty()) {
     EXPECT_EQ(printed, "");
   }
-  if (c.errHasUsage) {
-    EXPECT_EQ(complaint.rfind("qo: ", 0), 0u) << complaint;
+  if (*c.complaint != '\0') {
+    EXPECT_EQ(complaint.substr(0, complaint.find('\n') + 1), std::string(c.complaint) + "\n");
     EXPECT_NE(complaint.find("\nusage: qo [--version] [--help] [--zoom N]\n"), std::string::npos)
         << complaint;
   } else {
@@ -61,25 +61,28 @@ const std::string version = std::string("Qo ") + QO_VERSION + "\n";
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, OptionsTest,
     testing::Values(
-        Case{"NoArguments", {}, std::nullopt, "", false},
-        Case{"Version", {"--version"}, 0, version.c_str(), false},
-        Case{"Help", {"--help"}, 0, "usage: qo [--version] [--help] [--zoom N]\n", false},
+        Case{"NoArguments", {}, std::nullopt, "", ""},
+        Case{"Version", {"--version"}, 0, version.c_str(), ""},
+        Case{"Help", {"--help"}, 0, "usage: qo [--version] [--help] [--zoom N]\n", ""},
         // The first option that answers ends the reading.
-        Case{"VersionThenHelp", {"--version", "--help"}, 0, version.c_str(), false},
-        Case{"Unknown", {"--zap"}, 2, "", true}, Case{"Positional", {"Qo.ini"}, 2, "", true},
-        Case{"Empty", {""}, 2, "", true}, Case{"ShortForm", {"-v"}, 2, "", true},
-        Case{"LongerName", {"--versions"}, 2, "", true},
+        Case{"VersionThenHelp", {"--version", "--help"}, 0, version.c_str(), ""},
+        Case{"Unknown", {"--zap"}, 2, "", "qo: unknown option: --zap"},
+        Case{"Positional", {"Qo.ini"}, 2, "", "qo: unknown option: Qo.ini"},
+        Case{"Empty", {""}, 2, "", "qo: unknown option: "},
+        Case{"ShortForm", {"-v"}, 2, "", "qo: unknown option: -v"},
+        Case{"LongerName", {"--versions"}, 2, "", "qo: unknown option: --versions"},
         // A flag takes no value.
-        Case{"FlagWithValue", {"--version=2"}, 2, "", true},
-        Case{"UnknownBeforeVersion", {"--zap", "--version"}, 2, "", true},
+        Case{"FlagWithValue", {"--version=2"}, 2, "", "qo: unknown option: --version=2"},
+        Case{"UnknownBeforeVersion", {"--zap", "--version"}, 2, "", "qo: unknown option: --zap"},
         // An option with a value takes it as the next argument or after '='.
-        Case{"Zoom", {"--zoom", "3"}, std::nullopt, "", false, 3},
-        Case{"ZoomEquals", {"--zoom=8"}, std::nullopt, "", false, 8},
-        Case{"ZoomLastWins", {"--zoom", "2", "--zoom=5"}, std::nullopt, "", false, 5},
-        Case{"ZoomMissing", {"--zoom"}, 2, "", true}, Case{"ZoomEmpty", {"--zoom="}, 2, "", true},
-        Case{"ZoomTooLarge", {"--zoom", "9"}, 2, "", true},
-        Case{"ZoomZero", {"--zoom", "0"}, 2, "", true},
-        Case{"ZoomThenVersion", {"--zoom", "2", "--version"}, 0, version.c_str(), false, 2}),
+        Case{"Zoom", {"--zoom", "3"}, std::nullopt, "", "", 3},
+        Case{"ZoomEquals", {"--zoom=8"}, std::nullopt, "", "", 8},
+        Case{"ZoomLastWins", {"--zoom", "2", "--zoom=5"}, std::nullopt, "", "", 5},
+        Case{"ZoomMissing", {"--zoom"}, 2, "", "qo: missing value of: --zoom"},
+        Case{"ZoomEmpty", {"--zoom="}, 2, "", "qo: no zoom from 1 to 8: "},
+        Case{"ZoomTooLarge", {"--zoom", "9"}, 2, "", "qo: no zoom from 1 to 8: 9"},
+        Case{"ZoomZero", {"--zoom", "0"}, 2, "", "qo: no zoom from 1 to 8: 0"},
+        Case{"ZoomThenVersion", {"--zoom", "2", "--version"}, 0, version.c_str(), "", 2}),
     [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 }  // namespace

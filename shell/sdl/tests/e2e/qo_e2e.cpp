@@ -64,7 +64,9 @@
 #include "game/state.h"
 #include "resources/formats.h"
 #include "resources/resources.h"
+#include "shell/headless/headless.h"
 #include "tests/support/board_of_seed.h"
+#include "tests/support/headless_game.h"
 #include "tests/support/panels_on_screen.h"
 #include "tests/support/xwd.h"
 
@@ -444,6 +446,56 @@ bool PointerShowsFishAt(int x, int y, bool fish) {
   return false;
 }
 
+// ---- The same steps on the headless window ---------------------------------
+// The game run in this process on the headless window with the seed of the
+// real window's deal and the same clicks: once a step has settled, the real
+// window's board shows the headless board canvas pixel for pixel (a drawing
+// the present path or its damage tracking lost stays wrong there), but in
+// the areas the clock decides.
+struct Area {
+  int left, top, right, bottom;
+};
+
+std::string DifferenceFromHeadless(const Shot& s, std::initializer_list<Area> clock = {}) {
+  int differ = 0;
+  std::string first;
+  for (int y = 0; y < qo::BoardHeight; ++y) {
+    for (int x = 0; x < qo::BoardWidth; ++x) {
+      bool skipped = false;
+      for (const Area& a : clock) {
+        skipped = skipped || (x >= a.left && x < a.right && y >= a.top && y < a.bottom);
+      }
+      const std::uint32_t want = qo::test::PixelOf(gfx::GetPixel(qo::game.boardDc, x, y));
+      if (skipped || s.At(x, BarHeight + y) == want) continue;
+      if (differ++ == 0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "(%d, %d) is %06X, not %06X", x, y, s.At(x, BarHeight + y),
+                      want);
+        first = text;
+      }
+    }
+  }
+  return differ == 0 ? "" : std::to_string(differ) + " pixels differ, first " + first;
+}
+
+// A shot once the step has settled: after more than a caret tick.
+Shot Settled(const std::string& label) {
+  Sleep(500);
+  return Screenshot(label);
+}
+
+void CheckLikeHeadless(const Shot& s, const std::string& step,
+                       std::initializer_list<Area> clock = {}) {
+  const std::string difference = DifferenceFromHeadless(s, clock);
+  Check(difference.empty(), step + ": the window's board is the headless frame's" +
+                                (difference.empty() ? "" : " (" + difference + ")"));
+}
+
+void HeadlessClick(const qo::Tile& t) {
+  win::headless::Click(t.tileLeft + t.tileWidth / 2, t.tileTop + t.tileHeight / 2);
+  win::headless::PumpMessages();
+}
+
 // ---- Boards the clock can deal ----------------------------------------------------
 
 using qo::test::BoardOfSeed;
@@ -799,6 +851,13 @@ int main(int argc, char** argv) {
     std::vector<qo::Tile> tiles = BoardOfSeed(seeds[0], qo::LevelLittle);
     std::sort(tiles.begin(), tiles.end(),
               [](const qo::Tile& a, const qo::Tile& b) { return a.tileNumber < b.tileNumber; });
+    // The twin on the headless window, started in a folder of its own.
+    fs::create_directories(workDir / "twin");
+    fs::current_path(workDir / "twin");
+    qo::test::HeadlessGame twin(qo::LevelLittle, static_cast<std::uint32_t>(seeds[0]));
+    fs::current_path("/");
+    Check(twin.Started(), "the same game started on the headless window");
+    CheckLikeHeadless(Settled("little-settled"), "the 13-tile board");
     // Tile 1 with a menu open: the pop-up when the tile lies beside it,
     // else the bar selected from the keyboard. The press closes the menu and
     // finds the tile.
@@ -835,6 +894,8 @@ int main(int argc, char** argv) {
                                  (besidePopup ? "pop-up" : "bar") +
                                  " open closed the menu and found the tile");
     Check(searchOne > 10 && seeksTwo(pressed), "the strip's \"Search\" number moved on, one digit");
+    HeadlessClick(one);
+    CheckLikeHeadless(Settled("tile-1-settled"), "tile 1 found through the menu");
     for (const qo::Tile& t : tiles) {
       if (&t == &one) continue;
       ClickAt(t.tileLeft + t.tileWidth / 2, BarHeight + t.tileTop + t.tileHeight / 2);
@@ -850,6 +911,12 @@ int main(int argc, char** argv) {
           "the name box at (80, 170) to (401, 240) with \"Enter your name:\"");
     Check(qo::test::SearchRightEdge(Client{done}) > searchOne + 2,
           "the strip's \"Search\" number has two digits (14)");
+    for (const qo::Tile& t : tiles) {
+      if (&t != &one) HeadlessClick(t);
+    }
+    // The clock decides the time's text and the caret's blink.
+    CheckLikeHeadless(Settled("completed-settled"), "the completion panel and name box",
+                      {{81, 120, 400, 144}, {115, 231, 129, 232}});
     // Alt+A in the middle types nothing.
     Type("Tes");
     Keys({"alt+a"});

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# tools/mutate on a tiny project of its own: each kind of outcome (caught,
+# survived, did not build, timeout, equivalent, stale) from a list, the
+# checkout left untouched, and operator sweeps that skip comments and
+# strings and give the same sample for the same seed.
+set -euo pipefail
+mutate=$(cd "$(dirname "$0")/../.." && pwd)/tools/mutate
+scratch=$(mktemp -d)
+repo=$scratch/repo
+cleanup() {
+  git -C "$repo" worktree prune 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+mkdir -p "$repo/src" "$repo/tests/mutants"
+cd "$repo"
+cat >CMakePresets.json <<'EOF'
+{ "version": 6,
+  "configurePresets": [ { "name": "release", "generator": "Ninja",
+                          "binaryDir": "${sourceDir}/build/release" } ] }
+EOF
+cat >CMakeLists.txt <<'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(Fixture CXX)
+enable_testing()
+add_executable(check src/logic.cpp src/check.cpp)
+add_test(NAME fixture.Sum COMMAND check sum)
+add_test(NAME fixture.Count COMMAND check count)
+add_executable(unrelated src/unrelated.cpp)
+add_test(NAME other.Unrelated COMMAND unrelated)
+EOF
+cat >src/logic.cpp <<'EOF'
+// "a < b" in a comment, and in a string below, is no operator.
+const char* Label() { return "a < b"; }
+int Sum(int a, int b) { return a + b; }
+bool Less(int a, int b) { return a < b; }
+void Note(int) {}
+int Count(int n) {
+  int k = 0;
+  while (k < n) k += 1;
+  Note(k);
+  return k;
+}
+EOF
+cat >src/check.cpp <<'EOF'
+#include <cstring>
+int Sum(int a, int b);
+bool Less(int a, int b);
+int Count(int n);
+int main(int, char** argv) {
+  if (std::strcmp(argv[1], "sum") == 0) return Sum(2, 3) == 5 && Less(1, 2) ? 0 : 1;
+  return Count(3) == 3 ? 0 : 1;
+}
+EOF
+echo 'int main() { return 0; }' >src/unrelated.cpp
+cat >tests/mutants/fixture.mutants <<'EOF'
+tests = check
+timeout = 8
+
+[sum]
+file = src/logic.cpp
+find = return a + b;
+replace = return a - b;
+
+[less]
+file = src/logic.cpp
+find = return a < b;
+replace = return a <= b;
+breaks = equal numbers count as less
+
+[typo]
+file = src/logic.cpp
+find = return a + b;
+replace = return a +;
+
+[loop]
+file = src/logic.cpp
+find = k += 1;
+replace = k += 0;
+
+[same]
+file = src/logic.cpp
+find = int k = 0;
+replace = int k = 0 * 1;
+equivalent = the same value
+
+[gone]
+file = src/logic.cpp
+line = 3
+find = return a * b;
+replace = return a / b;
+EOF
+git init -q
+git add -A
+git -c user.name=t -c user.email=t@t commit -qm fixture
+
+"$mutate" run tests/mutants/fixture.mutants --jobs 2 --build-jobs 2 --test-jobs 2 \
+  --scratch "$scratch/work" >"$scratch/log" 2>&1 || {
+  cat "$scratch/log"
+  fail "tools/mutate run ended with an error"
+}
+result=tests/mutants/fixture.result
+for expected in "caught sum fixture.Sum" "survived less" "no-build typo" "timeout loop" \
+  "equivalent same" "stale gone"; do
+  read -r status id test <<<"$expected"
+  line=$(awk -F'\t' -v id="$id" '$2 == id' "$result")
+  [ "$(cut -f1 <<<"$line")" = "$status" ] || fail "[$id] is '$(cut -f1 <<<"$line")', not $status"
+  if [ -n "${test:-}" ]; then
+    [ "$(cut -f5 <<<"$line")" = "$test" ] || fail "[$id] names '$(cut -f5 <<<"$line")'"
+  fi
+done
+grep -q "other.Unrelated" "$scratch/log" && fail "a test that cannot see the code was run"
+[ -z "$(git status --porcelain --untracked-files=no)" ] || fail "the checkout was changed"
+[ "$(git worktree list | wc -l)" -eq 3 ] || fail "not one worktree per worker"
+
+# Operator sweeps: code only, stable for a seed, cut to the limit.
+"$mutate" generate src/logic.cpp --ops cmp >"$scratch/cmp"
+[ "$(grep -c '^\[' "$scratch/cmp")" -eq 2 ] ||
+  fail "cmp sites: $(grep '^find' "$scratch/cmp" | tr '\n' '|')"
+grep -q 'replace = bool Less(int a, int b) { return a <= b; }' "$scratch/cmp" || fail "no a < b flip"
+"$mutate" generate src --limit 4 --seed 7 >"$scratch/a"
+"$mutate" generate src --limit 4 --seed 7 >"$scratch/b"
+cmp -s "$scratch/a" "$scratch/b" || fail "two sweeps with one seed differ"
+[ "$(grep -c '^\[' "$scratch/a")" -eq 4 ] || fail "--limit 4 gave $(grep -c '^\[' "$scratch/a")"
+"$mutate" generate src/logic.cpp --ops call,branch,const >"$scratch/ops"
+grep -q 'replace = while (!(k < n)) k += 1;' "$scratch/ops" || fail "no loop condition inverted"
+[ "$(grep -c 'replace = if (false) ' "$scratch/ops")" -eq 1 ] || fail "not the one call removed"
+
+if [ "$failures" -gt 0 ]; then
+  cat "$scratch/log"
+  exit 1
+fi
+echo "mutate self-test: all passed"
