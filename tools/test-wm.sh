@@ -44,6 +44,18 @@ if [ "${1:-}" = --screen ]; then
     printf '%s\t%s\t%s\n' "$wm" "$1" "$2" >>"$results"
   }
   verdict() { if "$@"; then echo ok; else echo FAIL; fi; }
+  # Sets status to the game's exit code once it has ended, within 5 s; empty
+  # while it still runs.
+  await_exit() {
+    status=""
+    for _ in $(seq 50); do
+      if ! kill -0 "$game" 2>/dev/null; then
+        wait "$game" && status=0 || status=$?
+        return
+      fi
+      sleep 0.1
+    done
+  }
 
   mkdir -p "$work/home" "$work/data"
   export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_CACHE_HOME=$work/home/cache
@@ -112,14 +124,7 @@ if [ "${1:-}" = --screen ]; then
     check "placement on $size: the top-left corner and the menu bar on the screen" \
       "$(verdict $ok)" "$frame"
     xdotool windowfocus --sync "$window" key Escape 2>/dev/null || true
-    status=""
-    for _ in $(seq 50); do
-      if ! kill -0 "$game" 2>/dev/null; then
-        wait "$game" && status=0 || status=$?
-        break
-      fi
-      sleep 0.1
-    done
+    await_exit
     check "Escape on $size exits 0" "$(verdict [ "$status" = 0 ])" "exit ${status:-none}"
     exit 0
   fi
@@ -292,14 +297,7 @@ if [ "${1:-}" = --screen ]; then
   close_x=$((cx + cw + fr - ft / 2 - 2))
   close_y=$((cy - ft / 2))
   xdotool mousemove "$close_x" "$close_y" sleep 0.2 click 1
-  status=""
-  for _ in $(seq 50); do
-    if ! kill -0 "$game" 2>/dev/null; then
-      wait "$game" && status=0 || status=$?
-      break
-    fi
-    sleep 0.1
-  done
+  await_exit
   check "the close button exits 0" "$(verdict [ "$status" = 0 ])" \
     "clicked $close_x,$close_y; exit ${status:-none}"
   exit 0
