@@ -200,6 +200,10 @@ void SetWindowCursor(Cursor cursor);
 
 // ---- Events (events.cpp) ----------------------------------------------------
 
+// The window system's own events, for what cancels an Alt tap, filtered
+// to those that tell something. Called once as the video starts, before
+// any window exists: setting SDL's filter drops every event queued then.
+void WatchWindowSystemEvents();
 // One SDL event into the queue: input, or what the menu makes of it.
 void Handle(const SDL_Event& e);
 

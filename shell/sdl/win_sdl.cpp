@@ -124,6 +124,7 @@ bool EnsureVideo() {
     b.videoFailed = true;
     return false;
   }
+  WatchWindowSystemEvents();
   b.videoUp = true;
   return true;
 #endif
@@ -173,6 +174,7 @@ bool EnsureVideo() {
                   Set(wayland) ? wayland : "wayland-0");
   }
   std::atexit(SDL_Quit);
+  WatchWindowSystemEvents();
   b.videoUp = true;
   return true;
 }

@@ -302,6 +302,44 @@ TEST_F(Backend, QuitComesAfterPostedMessagesAndBeforeInput) {
   EXPECT_EQ(m.wParam, static_cast<WParam>('B'));
 }
 
+// Input queued before the program takes its first message (a click while
+// the first board is dealt) is kept. Meaningful in a process of its own, as
+// ctest runs each test: there the first GetMessageA below handles SDL's
+// first events.
+TEST(BackendStart, InputQueuedBeforeTheFirstMessageIsKept) {
+  WindowClass c;
+  c.procedure = &Procedure;
+  c.background = gfx::CreateSolidBrush(gfx::Rgb(0, 0, 0));
+  c.className = "QoSdlStart";
+  RegisterClassExA(c);  // may be there from an earlier test of this process
+  const Window window = CreateWindowExA("QoSdlStart", "Qo", WindowStyle::Fixed, 0, 0, 200, 100);
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, 1);
+  constexpr unsigned Tick = 5;
+  SetTimer(window, Tick, 30);
+  for (bool down : {true, false}) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(NativeWindow(window));
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = 20;
+    e.button.y = 30;
+    SDL_PushEvent(&e);
+  }
+  std::vector<unsigned> presses;
+  Msg m;
+  while (GetMessageA(&m) && !(m.message == WM_TIMER && m.wParam == Tick)) {
+    if (m.message == WM_PAINT) ValidateRect(window);
+    if (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP) presses.push_back(m.message);
+  }
+  EXPECT_EQ(presses, (std::vector<unsigned>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+  DefWindowProcA(window, WM_CLOSE, 0, 0);
+  PostQuitMessage(0);
+  while (GetMessageA(&m)) {
+  }
+}
+
 TEST_F(Backend, ClicksInTheClientAreaCarryClientCoordinates) {
   Click(7, MenuBarHeight + 300);
   Button(480, MenuBarHeight + 380, true, SDL_BUTTON_RIGHT);
