@@ -28,6 +28,9 @@ namespace {
 constexpr int MaxBuffers = 3;
 // Round trips to wait for a released buffer before a present is given up.
 constexpr int ReleaseWaits = 8;
+// What a buffer is behind is copied forward a rectangle at a time: one
+// more costs about as much as copying this many pixels.
+constexpr long long CopyRectOverhead = 1024;
 
 struct Buffer {
   wl_buffer* buffer = nullptr;
@@ -35,22 +38,23 @@ struct Buffer {
   std::size_t bytes = 0;
   SDL_Surface* view = nullptr;
   bool busy = false;  // attached: the compositor may read it until it is released
-  SDL_Rect behind{};  // where it differs from the frame last shown
+  // Where it differs from the frame last shown.
+  gfx::sw::DamageList behind{CopyRectOverhead};
 };
 
-bool Empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
+using gfx::sw::Rect;
 
-SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
-  if (Empty(a)) return b;
-  if (Empty(b)) return a;
-  SDL_Rect u;
-  SDL_UnionRect(&a, &b, &u);
-  return u;
+bool Contains(const Rect& outer, const Rect& inner) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
 }
 
-bool Contains(const SDL_Rect& outer, const SDL_Rect& inner) {
-  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
-         inner.y + inner.h <= outer.y + outer.h;
+// Some rectangle of `list` holds all of `r`.
+bool Covered(const gfx::sw::DamageList& list, const Rect& r) {
+  for (const Rect& c : list) {
+    if (Contains(c, r)) return true;
+  }
+  return false;
 }
 
 void OnRelease(void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }
@@ -127,7 +131,8 @@ bool Make(ShmPresenter& p, Buffer& b) {
   }
   wl_buffer_add_listener(b.buffer, &releaseListener, &b);
   // All of it differs from the frame shown (it holds none).
-  b.behind = SDL_Rect{0, 0, p.width, p.height};
+  b.behind.Clear();
+  b.behind.Add(Rect{0, 0, p.width, p.height});
   return true;
 }
 
@@ -188,7 +193,7 @@ void StopShmPresenter(ShmPresenter* p) {
   delete p;
 }
 
-SDL_Surface* ShmScreen(ShmPresenter* p, int width, int height, const SDL_Rect& coming) {
+SDL_Surface* ShmScreen(ShmPresenter* p, int width, int height, const gfx::sw::DamageList& coming) {
   if (p == nullptr || width <= 0 || height <= 0) return nullptr;
   if (width != p->width || height != p->height) {
     FreeAll(*p);
@@ -199,47 +204,50 @@ SDL_Surface* ShmScreen(ShmPresenter* p, int width, int height, const SDL_Rect& c
   const int chosen = FreeBuffer(*p);
   if (chosen < 0) return nullptr;
   Buffer& b = p->buffers[static_cast<std::size_t>(chosen)];
-  // Brought up to the frame shown, except where the caller composes anew.
-  SDL_Rect copy;
-  const SDL_Rect whole{0, 0, p->width, p->height};
-  if (p->latest >= 0 && chosen != p->latest && !Contains(coming, b.behind) &&
-      SDL_IntersectRect(&b.behind, &whole, &copy)) {
+  // Brought up to the frame shown where it is behind, except where the
+  // caller composes anew.
+  if (p->latest >= 0 && chosen != p->latest) {
     const auto* from =
         static_cast<const std::uint8_t*>(p->buffers[static_cast<std::size_t>(p->latest)].memory);
     auto* to = static_cast<std::uint8_t*>(b.memory);
     const std::size_t stride = static_cast<std::size_t>(p->width) * 4;
-    for (int y = copy.y; y < copy.y + copy.h; ++y) {
-      const std::size_t at =
-          static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(copy.x) * 4;
-      std::memcpy(to + at, from + at, static_cast<std::size_t>(copy.w) * 4);
+    for (const Rect& r : b.behind) {
+      const Rect copy{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, p->width),
+                      std::min(r.bottom, p->height)};
+      if (copy.Empty() || Covered(coming, copy)) continue;
+      for (int y = copy.top; y < copy.bottom; ++y) {
+        const std::size_t at =
+            static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(copy.left) * 4;
+        std::memcpy(to + at, from + at, static_cast<std::size_t>(copy.right - copy.left) * 4);
+      }
     }
   }
-  b.behind = SDL_Rect{};
+  b.behind.Clear();
   p->draft = chosen;
   return b.view;
 }
 
-void ShmPush(ShmPresenter* p, const SDL_Rect& rect, int scale) {
+void ShmPush(ShmPresenter* p, const gfx::sw::DamageList& rects, int scale) {
   if (p == nullptr || p->draft < 0) return;
   const int shown = p->draft;
   Buffer& b = p->buffers[static_cast<std::size_t>(shown)];
   for (int i = 0; i < p->count; ++i) {
-    if (i != shown) {
-      Buffer& other = p->buffers[static_cast<std::size_t>(i)];
-      other.behind = Union(other.behind, rect);
-    }
+    if (i != shown) p->buffers[static_cast<std::size_t>(i)].behind.Add(rects);
   }
-  wl_surface_set_buffer_scale(p->surface, std::max(1, scale));
+  const int s = std::max(1, scale);
+  wl_surface_set_buffer_scale(p->surface, s);
   wl_surface_attach(p->surface, b.buffer, 0, 0);
-  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(p->surface)) >=
-      WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
-    wl_surface_damage_buffer(p->surface, rect.x, rect.y, rect.w, rect.h);
-  } else {  // in surface units, rounded outwards
-    const int s = std::max(1, scale);
-    const int left = rect.x / s;
-    const int top = rect.y / s;
-    wl_surface_damage(p->surface, left, top, (rect.x + rect.w + s - 1) / s - left,
-                      (rect.y + rect.h + s - 1) / s - top);
+  const bool inBuffer = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(p->surface)) >=
+                        WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+  for (const Rect& r : rects) {
+    if (inBuffer) {
+      wl_surface_damage_buffer(p->surface, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    } else {  // in surface units, rounded outwards
+      const int left = r.left / s;
+      const int top = r.top / s;
+      wl_surface_damage(p->surface, left, top, (r.right + s - 1) / s - left,
+                        (r.bottom + s - 1) / s - top);
+    }
   }
   wl_surface_commit(p->surface);
   wl_display_flush(p->display);
