@@ -62,6 +62,14 @@ bool SizeCanvasScreen(MainWindow& w) {
 }
 #endif
 
+Uint32 PresentWindowFlags() {
+#if QO_WAYLAND_SHM
+  return ShmWindowFlags();
+#else
+  return 0;
+#endif
+}
+
 bool StartPresenting(MainWindow& w) {
 #ifdef __EMSCRIPTEN__
   w.path = PresentPath::Canvas;

@@ -12,6 +12,7 @@
 #include "shell/sdl/present_wayland.h"
 
 #include <SDL_syswm.h>
+#include <SDL_vulkan.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -256,4 +257,71 @@ void ShmPush(ShmPresenter* p, const gfx::sw::DamageList& rects, int scale) {
   p->draft = -1;
 }
 
+// ---- A window without EGL ---------------------------------------------------
+//
+// SDL 2.26's Wayland driver loads EGL for every window it creates (and Mesa
+// with it, LLVM included: about 50 MB and tens of milliseconds), unless the
+// window is made for Vulkan; for that it only asks a Vulkan loader whether
+// the instance offers the surface extensions. Nothing here draws with
+// either: frames go through wl_shm. So the program answers the question
+// itself: SDL opens the program as its loader (dlopen of "", the program's
+// own symbols) and finds vkGetInstanceProcAddr below, which knows the one
+// call SDL makes. The renderer fallback still gets GL: SDL makes the window
+// anew for OpenGL when a renderer asks for it.
+
+namespace {
+
+// VkExtensionProperties.
+struct ExtensionProperties {
+  char extensionName[256];
+  std::uint32_t specVersion;
+};
+constexpr int VkSuccess = 0;
+constexpr int VkIncomplete = 5;
+constexpr int VkErrorLayerNotPresent = -6;
+
+// vkEnumerateInstanceExtensionProperties: the two extensions SDL checks for.
+int EnumerateInstanceExtensions(const char* layer, std::uint32_t* count,
+                                ExtensionProperties* properties) {
+  struct Offered {
+    const char* name;
+    std::uint32_t version;
+  };
+  static constexpr std::array<Offered, 2> offered{
+      {{"VK_KHR_surface", 25}, {"VK_KHR_wayland_surface", 6}}};
+  if (layer != nullptr) return VkErrorLayerNotPresent;
+  if (properties == nullptr) {
+    *count = static_cast<std::uint32_t>(offered.size());
+    return VkSuccess;
+  }
+  const std::uint32_t given = std::min<std::uint32_t>(*count, offered.size());
+  for (std::uint32_t i = 0; i < given; ++i) {
+    ExtensionProperties& p = properties[i];
+    std::memset(p.extensionName, 0, sizeof p.extensionName);
+    std::strncpy(p.extensionName, offered[i].name, sizeof p.extensionName - 1);
+    p.specVersion = offered[i].version;
+  }
+  *count = given;
+  return given < offered.size() ? VkIncomplete : VkSuccess;
+}
+
+}  // namespace
+
+Uint32 ShmWindowFlags() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "wayland") != 0) return 0;
+  return SDL_Vulkan_LoadLibrary("") == 0 ? SDL_WINDOW_VULKAN : 0;
+}
+
 }  // namespace win::sdl
+
+// Exported from the program (the link option in shell/sdl/CMakeLists.txt).
+extern "C"
+    __attribute__((visibility("default"))) void (*vkGetInstanceProcAddr(void* instance,
+                                                                        const char* name))() {
+  if (instance == nullptr && name != nullptr &&
+      std::strcmp(name, "vkEnumerateInstanceExtensionProperties") == 0) {
+    return reinterpret_cast<void (*)()>(&win::sdl::EnumerateInstanceExtensions);
+  }
+  return nullptr;
+}

@@ -12,6 +12,11 @@ namespace win::sdl {
 
 struct ShmPresenter;
 
+// Flags for SDL_CreateWindow that keep EGL (and Mesa) out of a window of
+// SDL's Wayland driver: SDL_WINDOW_VULKAN, with the program itself as the
+// Vulkan loader SDL asks about; 0 on another driver or when SDL refuses.
+Uint32 ShmWindowFlags();
+
 // On SDL's Wayland driver with wl_shm offered: a presenter for `window`,
 // its events on a queue of its own (SDL's queue is untouched). Null
 // elsewhere or when it cannot start.

@@ -177,6 +177,9 @@ void MenuChanged(MainWindow& w);
 
 // ---- Present paths (present.cpp) -------------------------------------------
 
+// Flags the present paths want the SDL window created with (on Wayland: no
+// EGL, for the wl_shm path).
+Uint32 PresentWindowFlags();
 // Chooses the window's present path, once: the driver's software
 // framebuffer where it offers one, else shared-memory buffers of the
 // backend's own on Wayland, else an SDL renderer with a streaming texture.
