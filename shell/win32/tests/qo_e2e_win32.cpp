@@ -266,9 +266,11 @@ bool WaitUntil(int ms, Ready ready) {
 
 int main(int argc, char** argv) {
   // Options: --zoom Z (the window's zoom, 1 unless given), --full-screen
-  // Z,X,Y (the zoom and top-left corner of the frame in full screen).
+  // Z,X,Y (the zoom and top-left corner of the frame in full screen: F11 is
+  // tried only with it, since the frame's place depends on the screen).
   int windowZoom = 1;
   Place full{1, true, 0, 0};
+  bool tryFull = false;
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -277,6 +279,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--full-screen" && i + 1 < argc &&
                std::sscanf(argv[++i], "%d,%d,%d", &full.zoom, &full.frameLeft, &full.frameTop) ==
                    3) {
+      tryFull = true;
     } else if (path == nullptr) {
       path = argv[i];
     } else {
@@ -362,7 +365,7 @@ int main(int argc, char** argv) {
                                  std::to_string(first.offBlock) + " screen pixels off)");
 
   // F11 in play: the whole frame in the middle of the screen, the rest black.
-  {
+  if (tryFull) {
     const RECT before = WindowRect(window);
     const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
     const int screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
@@ -509,12 +512,10 @@ int main(int argc, char** argv) {
           "the strip's \"Search\" number has two digits (14)");
     // Half of the name typed in full screen, the rest back in the window.
     ::SetForegroundWindow(window);
-    Key(VK_F11);
-    WaitUntil(3000, [&] { return ::GetMenu(window) == nullptr; });
+    if (tryFull) Key(VK_F11);
     Key('T', true);
     for (const char c : std::string("ES")) Key(static_cast<WORD>(c));
-    Key(VK_F11);
-    WaitUntil(3000, [&] { return ::GetMenu(window) != nullptr; });
+    if (tryFull) Key(VK_F11);
     for (const char c : std::string("TER")) Key(static_cast<WORD>(c));
     Key(VK_RETURN);
     for (int i = 0; i < 100 && !fs::exists(file); ++i) ::Sleep(50);
