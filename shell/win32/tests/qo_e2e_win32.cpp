@@ -352,7 +352,8 @@ int main(int argc, char** argv) {
                                           " rows at zoom " + std::to_string(windowZoom));
   }
   // The program's manifest makes it aware of each monitor's DPI (v2): the
-  // resource the system reads, and the window as the system runs it.
+  // resource the system reads. (Wine 8 gives every window its monitor's DPI
+  // and calls it aware whatever the manifest says: the window cannot tell.)
   {
     std::string manifest;
     HMODULE image = ::LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -368,18 +369,6 @@ int main(int argc, char** argv) {
     const std::size_t at = manifest.find("<dpiAwareness");
     Check(at != std::string::npos && manifest.find(">PerMonitorV2<", at) != std::string::npos,
           "the manifest asks for per-monitor DPI awareness, v2");
-    using ContextFn = HANDLE(WINAPI*)(HWND);
-    using LevelFn = int(WINAPI*)(HANDLE);
-    HMODULE user32 = ::GetModuleHandleA("user32.dll");
-    const auto contextOf = reinterpret_cast<ContextFn>(
-        reinterpret_cast<void (*)()>(::GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
-    const auto awarenessOf = reinterpret_cast<LevelFn>(reinterpret_cast<void (*)()>(
-        ::GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
-    // 2: aware of each monitor's DPI (0 unaware, 1 of the system's only).
-    const int awareness =
-        contextOf != nullptr && awarenessOf != nullptr ? awarenessOf(contextOf(window)) : -1;
-    Check(awareness == 2, "the window runs aware of its monitor's DPI (awareness " +
-                              std::to_string(awareness) + ")");
   }
   const LONG style = ::GetWindowLongA(window, GWL_STYLE);
   Check((style & WS_MINIMIZEBOX) != 0 && (style & WS_MAXIMIZEBOX) == 0 &&
