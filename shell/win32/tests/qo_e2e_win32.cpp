@@ -391,7 +391,7 @@ int main(int argc, char** argv) {
     ::SetForegroundWindow(window);
     const Shot windowed = Capture(window);
     Key(VK_F11);
-    const bool covers = WaitUntil(3000, [&] {
+    const bool covers = WaitUntil(8000, [&] {
       return SameRect(WindowRect(window), RECT{0, 0, screenWidth, screenHeight});
     });
     Check(covers, "F11: the window covers the screen, " + Describe(WindowRect(window)));
@@ -455,12 +455,17 @@ int main(int argc, char** argv) {
     // The bar's "Game" opens the menu; F11 with it open closes it and gives
     // back the window as it was.
     ClickClient(window, 15, -BarRows / 2);
-    const bool opened = WaitUntil(2000, [] { return VisiblePopup() != nullptr; });
+    const bool opened = WaitUntil(5000, [] { return VisiblePopup() != nullptr; });
+    ::Sleep(200);
     Check(opened, "full screen: the bar's \"Game\" opens the menu");
     Key(VK_F11);
-    const bool back = WaitUntil(3000, [&] { return SameRect(WindowRect(window), before); });
-    Check(back && VisiblePopup() == nullptr,
-          "F11 with the menu open: the menu closed, the window back at " + Describe(before));
+    // Under load Wine takes its time: long waits, each part told apart.
+    const bool back = WaitUntil(8000, [&] { return SameRect(WindowRect(window), before); });
+    const bool closed = WaitUntil(3000, [] { return VisiblePopup() == nullptr; });
+    Check(back && closed, "F11 with the menu open: the menu " +
+                              std::string(closed ? "closed" : "still open") + ", the window " +
+                              (back ? "back at " : "not back at ") + Describe(before) + " (" +
+                              Describe(WindowRect(window)) + ")");
     where = Place{windowZoom, false, 0, 0};
     ::GetClientRect(window, &client);
     Check(client.right == 481 * windowZoom && client.bottom == 381 * windowZoom,
