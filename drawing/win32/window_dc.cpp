@@ -81,29 +81,36 @@ std::map<HDC, Lease>& Leases() {
   return leases;
 }
 
-// Copies `from` (game pixels of `dib`) to the window at the view's zoom,
-// with its top-left game pixel at (left, top) of the client area.
+// Copies `from` (game pixels of the bitmap in `source`) to the window at
+// the view's zoom, with its top-left game pixel at (left, top) of the client
+// area.
+void PushFrom(HWND window, HDC source, const RECT& from, int left, int top, int zoom) {
+  if (from.right <= from.left || from.bottom <= from.top || source == nullptr) return;
+  HDC target = ::GetDC(window);
+  if (target == nullptr) return;
+  const int width = from.right - from.left;
+  const int height = from.bottom - from.top;
+  if (zoom == 1) {
+    ::BitBlt(target, left + from.left, top + from.top, width, height, source, from.left, from.top,
+             SRCCOPY);
+  } else {
+    // Whole factors in colour-on-colour mode: each pixel an exact block.
+    ::SetStretchBltMode(target, COLORONCOLOR);
+    ::StretchBlt(target, left + from.left * zoom, top + from.top * zoom, width * zoom,
+                 height * zoom, source, from.left, from.top, width, height, SRCCOPY);
+  }
+  ::ReleaseDC(window, target);
+}
+
+// The same from a bitmap not selected anywhere.
 void Push(HWND window, const Dib& dib, const RECT& from, int left, int top, int zoom) {
   if (from.right <= from.left || from.bottom <= from.top) return;
-  HDC target = ::GetDC(window);
-  HDC source = ::CreateCompatibleDC(target);
-  if (target != nullptr && source != nullptr) {
-    const HGDIOBJ previous = ::SelectObject(source, dib.bitmap);
-    const int width = from.right - from.left;
-    const int height = from.bottom - from.top;
-    if (zoom == 1) {
-      ::BitBlt(target, left + from.left, top + from.top, width, height, source, from.left, from.top,
-               SRCCOPY);
-    } else {
-      // Whole factors in colour-on-colour mode: each pixel an exact block.
-      ::SetStretchBltMode(target, COLORONCOLOR);
-      ::StretchBlt(target, left + from.left * zoom, top + from.top * zoom, width * zoom,
-                   height * zoom, source, from.left, from.top, width, height, SRCCOPY);
-    }
-    ::SelectObject(source, previous);
-  }
-  if (source != nullptr) ::DeleteDC(source);
-  if (target != nullptr) ::ReleaseDC(window, target);
+  HDC source = ::CreateCompatibleDC(nullptr);
+  if (source == nullptr) return;
+  const HGDIOBJ previous = ::SelectObject(source, dib.bitmap);
+  PushFrom(window, source, from, left, top, zoom);
+  ::SelectObject(source, previous);
+  ::DeleteDC(source);
 }
 
 // The smallest rectangle holding every pixel of the picture that differs
@@ -280,26 +287,27 @@ void ReleaseDC(Window window, Dc dc) {
     return;
   }
   ::GdiFlush();
-  ::SelectObject(hdc, lease.previous);
-  ::DeleteDC(hdc);
-  --win32::LiveCounts().dcs;
   win32::View* view = win32::FindView(hwnd);
-  if (view == nullptr) {
-    win32::FreeDib(lease.copy);
-    return;
-  }
-  if (lease.copy.bitmap != nullptr) {
+  if (view != nullptr && lease.copy.bitmap != nullptr) {
     std::memcpy(view->picture.bits, lease.copy.bits,
                 static_cast<std::size_t>(view->picture.width) * view->picture.height *
                     sizeof(std::uint32_t));
-    win32::FreeDib(lease.copy);
-  } else {
-    view->inUse = false;
   }
-  const RECT changed = win32::TakeChanges(*view);
-  view->lastPushed = changed;
-  const win32::ViewPlacement& p = view->placement;
-  win32::Push(hwnd, view->picture, changed, p.left, p.top, p.zoom);
+  if (view != nullptr) {
+    const win32::ViewPlacement& p = view->placement;
+    // Unzoomed, one copy of the whole picture costs less than finding what
+    // changed (what is shown is caught up whenever the view is placed anew).
+    const RECT changed = p.zoom == 1 ? RECT{0, 0, view->picture.width, view->picture.height}
+                                     : win32::TakeChanges(*view);
+    view->lastPushed = changed;
+    // Straight from the context, which holds the picture (or its copy).
+    win32::PushFrom(hwnd, hdc, changed, p.left, p.top, p.zoom);
+    if (lease.copy.bitmap == nullptr) view->inUse = false;
+  }
+  ::SelectObject(hdc, lease.previous);
+  ::DeleteDC(hdc);
+  --win32::LiveCounts().dcs;
+  win32::FreeDib(lease.copy);
 }
 
 }  // namespace gfx
