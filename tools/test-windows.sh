@@ -14,9 +14,14 @@ export FONTCONFIG_FILE="$PWD/cmake/wine-fonts.conf"
 xvfb=""
 dumps=""
 unzipped=""
+hidpi=""
+hidpi_xvfb=""
 cleanup() {
   wineserver -k 2>/dev/null || true
+  if [ -n "$hidpi" ]; then WINEPREFIX="$hidpi" wineserver -k 2>/dev/null || true; fi
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  if [ -n "$hidpi_xvfb" ]; then kill "$hidpi_xvfb" 2>/dev/null || true; fi
+  if [ -n "$hidpi" ]; then rm -rf "$hidpi"; fi
   if [ -n "$dumps" ]; then rm -rf "$dumps"; fi
   if [ -n "$unzipped" ]; then rm -rf "$unzipped"; fi
 }
@@ -24,15 +29,24 @@ trap cleanup EXIT
 
 # The window tests make real windows: an X server of its own, there before
 # Wine's first program (Wine's desktop process takes the display it finds
-# then, for the whole session).
+# then, for the whole session). 1920 x 1080, so that a window zoomed to 2
+# fits it.
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$display_file")"
-rm -f "$display_file"
+# start_xvfb SIZE: an X server on a free display; sets started_pid and
+# started_display.
+start_xvfb() {
+  local display_file
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  started_pid=$!
+  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.05; done
+  started_display=":$(cat "$display_file")"
+  rm -f "$display_file"
+}
+start_xvfb 1920x1080
+xvfb=$started_pid
+export DISPLAY=$started_display
 
 # A running server and a booted prefix before anything runs under Wine (the
 # build runs qo-resgen.exe, ctest the test programs): otherwise each program
@@ -120,7 +134,10 @@ grep -q "Qo.ini" "$folder/README.txt" || {
 cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DPROGRAM="$folder/qo.exe" \
   -DALLOWED=kernel32.dll,user32.dll,gdi32.dll,msvcrt.dll -P cmake/check-imports.cmake >/dev/null
 wine build/windows/shell/win32/qo-version-check.exe "$folder/qo.exe" "$version"
-wine build/windows/shell/win32/qo-e2e-win32.exe "$folder/qo.exe"
+# At 96 DPI the window is as it always was; F11 shows the frame at zoom 2 in
+# the middle of the 1920 x 1080 screen.
+wine build/windows/shell/win32/qo-e2e-win32.exe "$folder/qo.exe" --full-screen 2,479,140
+
 
 # The two drawing backends side by side: the same sequences on GDI (under
 # Wine) and on the software canvas of the Linux release build.
@@ -132,3 +149,22 @@ dumps=$(mktemp -d)
 wine build/windows/tools/qo-drawcheck.exe dump "$dumps/gdi.dump"
 build/release/tools/qo-drawcheck dump "$dumps/software.dump"
 build/release/tools/qo-drawcheck compare "$dumps/software.dump" "$dumps/gdi.dump"
+
+# At 200 % (192 DPI, in a copy of the prefix with its own server and a
+# 3840 x 2160 screen): the window at zoom 2, 962 x 762 below the system's
+# bar; in full screen the frame at zoom 5.
+# The main server stops first, so that the copy has its registry saved.
+wineserver -k
+wineserver -w
+hidpi=$(mktemp -d)
+cp -a "$WINEPREFIX/." "$hidpi/"
+start_xvfb 3840x2160
+hidpi_xvfb=$started_pid
+(
+  export WINEPREFIX="$hidpi" DISPLAY="$started_display"
+  wineserver -p
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
+  wine wineboot >/dev/null 2>&1
+  wine build/windows/shell/win32/qo-e2e-win32.exe "$folder/qo.exe" --zoom 2 --full-screen 5,717,80
+  wineserver -k
+)

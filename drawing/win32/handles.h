@@ -4,8 +4,9 @@
 // The backend implements every operation of drawing/gdi.h as the GDI call of
 // the same name (gdi_win32.cpp); colours pass through unchanged, since gdi.h's
 // layout is the system's COLORREF. A window's context comes from the system
-// window (window_dc.cpp, the game) or from a pixel surface of the window
-// backend (surface_dc.cpp, the headless window of the tests).
+// window (window_dc.cpp, the game: through its zoomed view, view.h) or from
+// a pixel surface of the window backend (surface_dc.cpp, the headless window
+// of the tests).
 //
 // It leaves out nothing the game calls, and adds only the count of live
 // objects, for the leak checks of the tests.
@@ -13,6 +14,9 @@
 // Where it differs from calling the platform directly:
 //   - On a surface window, GetDC hands out a memory context over a copy of
 //     the surface; what is drawn reaches the surface at ReleaseDC.
+//   - On a system window with a view, GetDC hands out a memory context over
+//     the view's picture in game pixels; what changed reaches the window,
+//     zoomed, at ReleaseDC.
 //   - A deletion the system refuses (an object still selected) leaves the
 //     object counted.
 #pragma once

@@ -13,7 +13,10 @@
 //   - GetMessageA's failure (-1, only for an invalid filter) ends the loop
 //     as a quit message would;
 //   - IntersectRect and the wall clock are the system's too
-//     (win32_system.cpp), in place of the portable ones.
+//     (win32_system.cpp), in place of the portable ones;
+//   - sizes are game pixels: AdjustWindowRect answers for 96 DPI, and a
+//     window made is zoomed for its monitor's DPI, its client area and the
+//     pointer scaled (screen.h), with F11 for full screen.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "shell/win.h"
+#include "shell/win32/screen.h"
 
 namespace win {
 
@@ -72,10 +76,13 @@ LRESULT CALLBACK Trampoline(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   if (found == Procedures().end() || found->second == nullptr) {
     return ::DefWindowProcA(window, message, wParam, lParam);
   }
+  LRESULT handled = 0;
+  if (win32::BeforeProcedure(window, message, wParam, &lParam, &handled)) return handled;
   CallFrames().push_back(CallFrame{window, message, wParam, lParam, false, 0});
   const std::int32_t result = found->second(FromHwnd(window), message, wParam, lParam);
   const CallFrame frame = CallFrames().back();
   CallFrames().pop_back();
+  win32::AfterProcedure(window, message);
   if (frame.defaulted && static_cast<std::int32_t>(frame.defaultResult) == result) {
     return frame.defaultResult;
   }
@@ -138,14 +145,16 @@ int GetSystemMetrics(int index) { return ::GetSystemMetrics(index); }
 
 void AdjustWindowRect(Rect* rect, WindowStyle style, bool withMenu) {
   RECT system{rect->left, rect->top, rect->right, rect->bottom};
-  ::AdjustWindowRect(&system, StyleBits(style), withMenu ? TRUE : FALSE);
+  win32::AdjustAt96(&system, StyleBits(style), withMenu);
   *rect = Rect{system.left, system.top, system.right, system.bottom};
 }
 
 Window CreateWindowExA(const char* className, const char* caption, WindowStyle style, int x, int y,
                        int width, int height) {
-  return FromHwnd(::CreateWindowExA(0, className, caption, StyleBits(style), x, y, width, height,
-                                    nullptr, nullptr, Module(), nullptr));
+  HWND window = ::CreateWindowExA(0, className, caption, StyleBits(style), x, y, width, height,
+                                  nullptr, nullptr, Module(), nullptr);
+  if (window != nullptr) win32::TakeWindow(window, StyleBits(style), ::GetMenu(window) != nullptr);
+  return FromHwnd(window);
 }
 
 Menu GetMenu(Window window) { return reinterpret_cast<Menu>(::GetMenu(ToHwnd(window))); }

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -49,25 +50,25 @@ void Check(bool ok, const std::string& what) {
 
 // ---- The screen ---------------------------------------------------------------
 
-// The window's client area as it is on the screen now, 0x00RRGGBB.
+// The window's client area as it is on the screen now, in game pixels
+// (0x00RRGGBB): each the top-left pixel of its zoom x zoom block, with a
+// count of the screen pixels that differ from their block's.
 struct Shot {
   std::vector<std::uint32_t> rgb;
+  long offBlock = 0;
   std::uint32_t At(int x, int y) const {
     if (x < 0 || y < 0 || x >= qo::BoardWidth || y >= 381) return 0xFFFFFFFFu;
     return rgb[static_cast<std::size_t>(y) * qo::BoardWidth + x];
   }
 };
 
-Shot Capture(HWND window) {
-  constexpr int Width = qo::BoardWidth;
-  constexpr int Height = 381;
-  POINT origin{0, 0};
-  ::ClientToScreen(window, &origin);
+// The screen's pixels of a rectangle, 0x00RRGGBB.
+std::vector<std::uint32_t> ScreenPixels(int left, int top, int width, int height) {
   HDC screen = ::GetDC(nullptr);
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = Width;
-  info.bmiHeader.biHeight = -Height;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
@@ -75,17 +76,64 @@ Shot Capture(HWND window) {
   HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HDC memory = ::CreateCompatibleDC(screen);
   HGDIOBJ previous = ::SelectObject(memory, bitmap);
-  ::BitBlt(memory, 0, 0, Width, Height, screen, origin.x, origin.y, SRCCOPY);
+  ::BitBlt(memory, 0, 0, width, height, screen, left, top, SRCCOPY);
   ::GdiFlush();
-  Shot shot;
   const auto* pixels = static_cast<const std::uint32_t*>(bits);
-  shot.rgb.assign(pixels, pixels + static_cast<std::size_t>(Width) * Height);
-  for (std::uint32_t& p : shot.rgb) p &= 0x00FFFFFFu;
+  std::vector<std::uint32_t> out(pixels, pixels + static_cast<std::size_t>(width) * height);
+  for (std::uint32_t& p : out) p &= 0x00FFFFFFu;
   ::SelectObject(memory, previous);
   ::DeleteDC(memory);
   ::DeleteObject(bitmap);
   ::ReleaseDC(nullptr, screen);
+  return out;
+}
+
+// Where the game's client area is on the screen, and its zoom: the window's
+// client area, or the picture of the full-screen frame.
+struct Place {
+  int zoom = 1;
+  bool full = false;
+  int frameLeft = 0;  // full screen: the frame's top-left on the screen
+  int frameTop = 0;
+};
+Place where;
+constexpr int BarRows = 19;
+
+POINT PictureOrigin(HWND window) {
+  POINT origin{0, 0};
+  if (where.full) {
+    origin = POINT{where.frameLeft, where.frameTop + BarRows * where.zoom};
+  } else {
+    ::ClientToScreen(window, &origin);
+  }
+  return origin;
+}
+
+Shot Capture(HWND window) {
+  const int z = where.zoom;
+  const POINT origin = PictureOrigin(window);
+  const std::vector<std::uint32_t> screen =
+      ScreenPixels(origin.x, origin.y, qo::BoardWidth * z, 381 * z);
+  Shot shot;
+  shot.rgb.resize(static_cast<std::size_t>(qo::BoardWidth) * 381);
+  const std::size_t stride = static_cast<std::size_t>(qo::BoardWidth) * z;
+  for (int y = 0; y < 381; ++y) {
+    for (int x = 0; x < qo::BoardWidth; ++x) {
+      const std::uint32_t p = screen[static_cast<std::size_t>(y) * z * stride + x * z];
+      shot.rgb[static_cast<std::size_t>(y) * qo::BoardWidth + x] = p;
+      for (int dy = 0; dy < z; ++dy) {
+        for (int dx = 0; dx < z; ++dx) {
+          shot.offBlock +=
+              screen[(static_cast<std::size_t>(y) * z + dy) * stride + x * z + dx] != p ? 1 : 0;
+        }
+      }
+    }
+  }
   return shot;
+}
+
+bool SameBoard(const Shot& a, const Shot& b) {
+  return std::equal(a.rgb.begin(), a.rgb.begin() + qo::BoardWidth * qo::BoardHeight, b.rgb.begin());
 }
 
 using qo::test::Share;
@@ -135,10 +183,11 @@ void ClickScreen(int x, int y) {
   ::Sleep(30);
 }
 
+// A click on game pixel (x, y) of the client area (y < 0: the bar above).
 void ClickClient(HWND window, int x, int y) {
-  POINT p{x, y};
-  ::ClientToScreen(window, &p);
-  ClickScreen(p.x, p.y);
+  const POINT origin = PictureOrigin(window);
+  ClickScreen(origin.x + x * where.zoom + where.zoom / 2,
+              origin.y + y * where.zoom + where.zoom / 2);
 }
 
 void Key(WORD key, bool shift = false) {
@@ -182,14 +231,73 @@ HWND FindGameWindow(DWORD process, int ms) {
   return nullptr;
 }
 
+// The window of `window` as a rectangle on the screen.
+RECT WindowRect(HWND window) {
+  RECT r{};
+  ::GetWindowRect(window, &r);
+  return r;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string Describe(const RECT& r) {
+  return std::to_string(r.right - r.left) + " x " + std::to_string(r.bottom - r.top) + " at (" +
+         std::to_string(r.left) + ", " + std::to_string(r.top) + ")";
+}
+
+HWND VisiblePopup() {
+  HWND popup = ::FindWindowA("#32768", nullptr);
+  return popup != nullptr && ::IsWindowVisible(popup) != FALSE ? popup : nullptr;
+}
+
+template <typename Ready>
+bool WaitUntil(int ms, Ready ready) {
+  const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
+  while (!ready()) {
+    if (::GetTickCount64() >= end) return false;
+    ::Sleep(50);
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: qo-e2e-win32 QO.EXE\n");
+  // Options: --zoom Z (the window's zoom, 1 unless given), --full-screen
+  // Z,X,Y (the zoom and top-left corner of the frame in full screen: F11 is
+  // tried only with it, since the frame's place depends on the screen).
+  int windowZoom = 1;
+  Place full{1, true, 0, 0};
+  bool tryFull = false;
+  const char* path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--zoom" && i + 1 < argc) {
+      windowZoom = std::atoi(argv[++i]);
+    } else if (arg == "--full-screen" && i + 1 < argc &&
+               std::sscanf(argv[++i], "%d,%d,%d", &full.zoom, &full.frameLeft, &full.frameTop) ==
+                   3) {
+      tryFull = true;
+    } else if (path == nullptr) {
+      path = argv[i];
+    } else {
+      path = nullptr;
+      break;
+    }
+  }
+  if (path == nullptr || windowZoom < 1 || full.zoom < 1) {
+    std::fprintf(stderr, "usage: qo-e2e-win32 QO.EXE [--zoom Z] [--full-screen Z,X,Y]\n");
     return 2;
   }
-  const std::string program = WindowsPath(argv[1]);
+  // The screen in its own pixels, as the game sees it.
+  using AwarenessFn = BOOL(WINAPI*)(HANDLE);
+  const auto aware = reinterpret_cast<AwarenessFn>(reinterpret_cast<void (*)()>(
+      ::GetProcAddress(::GetModuleHandleA("user32.dll"), "SetProcessDpiAwarenessContext")));
+  if (aware != nullptr) aware(reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4)));
+  where.zoom = windowZoom;
+  const std::string program = WindowsPath(path);
   char base[MAX_PATH];
   ::GetTempPathA(MAX_PATH, base);
   fs::path workDir;
@@ -228,8 +336,40 @@ int main(int argc, char** argv) {
   if (window == nullptr) return finish(1);
   RECT client{};
   ::GetClientRect(window, &client);
-  Check(client.right == 481 && client.bottom == 381,
-        "client area " + std::to_string(client.right) + " x " + std::to_string(client.bottom));
+  Check(client.right == 481 * windowZoom && client.bottom == 381 * windowZoom,
+        "client area " + std::to_string(client.right) + " x " + std::to_string(client.bottom) +
+            " at zoom " + std::to_string(windowZoom));
+  // The system's bar above the client area (Wine keeps the menu's own
+  // measures inside the game's process): its rows of the menu's colour.
+  {
+    POINT corner{client.right - 3, 0};
+    ::ClientToScreen(window, &corner);
+    const int rows = 60 * windowZoom;
+    const std::vector<std::uint32_t> column = ScreenPixels(corner.x, corner.y - rows, 1, rows);
+    const std::uint32_t menu = qo::test::PixelOf(::GetSysColor(COLOR_MENU));
+    const auto barRows = std::count(column.begin(), column.end(), menu);
+    Check(barRows >= 17 * windowZoom, "the system's menu bar above it, " + std::to_string(barRows) +
+                                          " rows at zoom " + std::to_string(windowZoom));
+  }
+  // The program's manifest makes it aware of each monitor's DPI (v2): the
+  // resource the system reads. (Wine 8 gives every window its monitor's DPI
+  // and calls it aware whatever the manifest says: the window cannot tell.)
+  {
+    std::string manifest;
+    HMODULE image = ::LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC found = image != nullptr
+                      ? ::FindResourceA(image, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24))
+                      : nullptr;
+    HGLOBAL loaded = found != nullptr ? ::LoadResource(image, found) : nullptr;
+    if (loaded != nullptr) {
+      manifest.assign(static_cast<const char*>(::LockResource(loaded)),
+                      ::SizeofResource(image, found));
+    }
+    if (image != nullptr) ::FreeLibrary(image);
+    const std::size_t at = manifest.find("<dpiAwareness");
+    Check(at != std::string::npos && manifest.find(">PerMonitorV2<", at) != std::string::npos,
+          "the manifest asks for per-monitor DPI awareness, v2");
+  }
   const LONG style = ::GetWindowLongA(window, GWL_STYLE);
   Check((style & WS_MINIMIZEBOX) != 0 && (style & WS_MAXIMIZEBOX) == 0 &&
             (style & WS_THICKFRAME) == 0,
@@ -237,7 +377,103 @@ int main(int argc, char** argv) {
   // 2. The first board.
   Shot first = WaitFor(window, 5000, LooksLikeBoard);
   Check(LooksLikeBoard(first), "the board: black, grid dots, status strip in button face");
-  Check(!MatchingSeeds(first, qo::LevelMedium).empty(), "the first board is a 45-tile deal");
+  const std::vector<int> mediumSeeds = MatchingSeeds(first, qo::LevelMedium);
+  Check(!mediumSeeds.empty(), "the first board is a 45-tile deal");
+  Check(first.offBlock == 0, "every game pixel a " + std::to_string(windowZoom) + " x " +
+                                 std::to_string(windowZoom) + " block (" +
+                                 std::to_string(first.offBlock) + " screen pixels off)");
+
+  // F11 in play: the whole frame in the middle of the screen, the rest black.
+  if (tryFull) {
+    const RECT before = WindowRect(window);
+    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    ::SetForegroundWindow(window);
+    const Shot windowed = Capture(window);
+    Key(VK_F11);
+    const bool covers = WaitUntil(8000, [&] {
+      return SameRect(WindowRect(window), RECT{0, 0, screenWidth, screenHeight});
+    });
+    Check(covers, "F11: the window covers the screen, " + Describe(WindowRect(window)));
+    ::Sleep(300);
+    where = full;
+    const int z = full.zoom;
+    const std::vector<std::uint32_t> screen = ScreenPixels(0, 0, screenWidth, screenHeight);
+    long stray = 0;
+    for (int y = 0; y < screenHeight; ++y) {
+      for (int x = 0; x < screenWidth; ++x) {
+        const bool inFrame = x >= full.frameLeft && x < full.frameLeft + 481 * z &&
+                             y >= full.frameTop && y < full.frameTop + 400 * z;
+        if (!inFrame && screen[static_cast<std::size_t>(y) * screenWidth + x] != 0) ++stray;
+      }
+    }
+    Check(stray == 0, "full screen: " + std::to_string(stray) +
+                          " pixels not black outside the frame at zoom " + std::to_string(z) +
+                          " at (" + std::to_string(full.frameLeft) + ", " +
+                          std::to_string(full.frameTop) + ")");
+    const Shot framed = Capture(window);
+    Check(framed.offBlock == 0 && SameBoard(framed, windowed),
+          "full screen: the same board, every game pixel a " + std::to_string(z) + " x " +
+              std::to_string(z) + " block (" + std::to_string(framed.offBlock) + " off)");
+    // The frame's bar: the menu's colour with the entries' text on it.
+    const std::uint32_t menu = qo::test::PixelOf(::GetSysColor(COLOR_MENU));
+    const std::uint32_t text = qo::test::PixelOf(::GetSysColor(COLOR_MENUTEXT));
+    int menuPixels = 0;
+    int textPixels = 0;
+    for (int y = 0; y < BarRows * z; ++y) {
+      for (int x = 0; x < 481 * z; ++x) {
+        const std::uint32_t p =
+            screen[static_cast<std::size_t>(full.frameTop + y) * screenWidth + full.frameLeft + x];
+        menuPixels += p == menu ? 1 : 0;
+        textPixels += p == text ? 1 : 0;
+      }
+    }
+    Check(menuPixels > 481 * BarRows * z * z / 2 && textPixels > 20 * z * z,
+          "full screen: a menu bar of " + std::to_string(BarRows) + " rows above the board (" +
+              std::to_string(textPixels) + " text pixels)");
+    // A press on the black beside the frame does nothing; one on tile 1
+    // finds it.
+    if (full.frameLeft > 0) {
+      ClickScreen(full.frameLeft / 2, full.frameTop + 100 * z);
+      ::Sleep(300);
+      Check(SameBoard(Capture(window), framed),
+            "full screen: a press beside the frame does nothing");
+    }
+    if (mediumSeeds.size() == 1) {
+      std::vector<qo::Tile> tiles = BoardOfSeed(mediumSeeds[0], qo::LevelMedium);
+      const auto one = std::find_if(tiles.begin(), tiles.end(),
+                                    [](const qo::Tile& t) { return t.tileNumber == 1; });
+      ClickClient(window, one->tileLeft + one->tileWidth / 2, one->tileTop + one->tileHeight / 2);
+      const Shot found = WaitFor(window, 3000, [&](const Shot& s) {
+        return s.At(one->tileLeft + 1, one->tileTop + 1) == 0;
+      });
+      Check(found.At(one->tileLeft + 1, one->tileTop + 1) == 0 &&
+                qo::test::SearchFieldsDiffer(found, framed),
+            "full screen: a click on tile 1 finds it, the strip seeks 2");
+    }
+    const Shot played = Capture(window);
+    // The bar's "Game" opens the menu; F11 with it open closes it and gives
+    // back the window as it was.
+    ClickClient(window, 15, -BarRows / 2);
+    const bool opened = WaitUntil(5000, [] { return VisiblePopup() != nullptr; });
+    ::Sleep(200);
+    Check(opened, "full screen: the bar's \"Game\" opens the menu");
+    Key(VK_F11);
+    // Under load Wine takes its time: long waits, each part told apart.
+    const bool back = WaitUntil(8000, [&] { return SameRect(WindowRect(window), before); });
+    const bool closed = WaitUntil(3000, [] { return VisiblePopup() == nullptr; });
+    Check(back && closed, "F11 with the menu open: the menu " +
+                              std::string(closed ? "closed" : "still open") + ", the window " +
+                              (back ? "back at " : "not back at ") + Describe(before) + " (" +
+                              Describe(WindowRect(window)) + ")");
+    where = Place{windowZoom, false, 0, 0};
+    ::GetClientRect(window, &client);
+    Check(client.right == 481 * windowZoom && client.bottom == 381 * windowZoom,
+          "back in the window: client area " + std::to_string(client.right) + " x " +
+              std::to_string(client.bottom));
+    const Shot again = WaitFor(window, 2000, [&](const Shot& s) { return SameBoard(s, played); });
+    Check(SameBoard(again, played) && again.offBlock == 0, "back in the window: the same board");
+  }
 
   // 3. "Little (13)" from the Game menu: a click on "Game" at the left of the
   // bar just above the client area, then the keyboard in the open menu:
@@ -298,9 +534,13 @@ int main(int argc, char** argv) {
           "the name box at (80, 170) to (401, 240) with \"Enter your name:\"");
     Check(qo::test::SearchRightEdge(done) > searchOne + 2,
           "the strip's \"Search\" number has two digits (14)");
+    // Half of the name typed in full screen, the rest back in the window.
     ::SetForegroundWindow(window);
+    if (tryFull) Key(VK_F11);
     Key('T', true);
-    for (const char c : std::string("ESTER")) Key(static_cast<WORD>(c));
+    for (const char c : std::string("ES")) Key(static_cast<WORD>(c));
+    if (tryFull) Key(VK_F11);
+    for (const char c : std::string("TER")) Key(static_cast<WORD>(c));
     Key(VK_RETURN);
     for (int i = 0; i < 100 && !fs::exists(file); ++i) ::Sleep(50);
 

@@ -8,16 +8,20 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "drawing/win32/view.h"
 #include "shell/app.h"
 #include "shell/win.h"
+#include "shell/win32/screen.h"
 
 namespace {
 
-// What the procedure was called with, in order.
+// What the procedure was called with, in order, and the last press's place.
 std::vector<unsigned> seen;
+win::LParam pressedAt = -1;
 std::int32_t customResult = 0;
 constexpr unsigned CustomMessage = WM_APP + 1;
 
@@ -32,6 +36,9 @@ std::int32_t Procedure(win::Window window, unsigned message, win::WParam wParam,
       return 0;
     case WM_DESTROY:
       win::PostQuitMessage(0);
+      return 0;
+    case WM_LBUTTONDOWN:
+      pressedAt = lParam;
       return 0;
     default:
       return win::DefWindowProcA(window, message, wParam, lParam);
@@ -64,6 +71,7 @@ class Win32Window : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(registered);
     seen.clear();
+    pressedAt = -1;
     // The game's geometry: 479 x 379 grown for the sizing frame and a menu,
     // given to a window with the fixed frame.
     win::Rect rect{0, 0, 479, 379};
@@ -296,6 +304,120 @@ TEST_F(Win32Window, CharactersArriveAsAnsiBytes) {
   }
   const std::vector<win::WParam> expected = {0x80, 0xE9};
   EXPECT_EQ(chars, expected);
+}
+
+// A move to a monitor of 192 DPI (as the system tells it) zooms the window
+// to 2: its client area twice as large in each direction, its pixels 2 x 2
+// blocks, presses halved; back at 96 DPI it is the window of before.
+TEST_F(Win32Window, ADpiChangeReZooms) {
+  HWND hwnd = ToHwnd(window);
+  win::ShowWindow(window, SW_SHOWNORMAL);
+  RECT before{};
+  ::GetWindowRect(hwnd, &before);
+  RECT suggested{before.left, before.top, before.left + 2 * (before.right - before.left),
+                 before.top + 2 * (before.bottom - before.top)};
+  ::SendMessageA(hwnd, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+  RECT client{};
+  ::GetClientRect(hwnd, &client);
+  ASSERT_EQ(win::win32::ZoomOf(hwnd), 2) << "the screen must hold a window of 962 x 762";
+  EXPECT_EQ(client.right, 962);
+  EXPECT_EQ(client.bottom, 762);
+  EXPECT_EQ(count(WM_DPICHANGED), 0);  // the backend's own business
+
+  // A pixel drawn in game pixels reaches the window as a 2 x 2 block, and
+  // only the changed pixel is sent.
+  gfx::Dc dc = gfx::GetDC(window);
+  gfx::SetPixel(dc, 3, 4, gfx::Rgb(10, 200, 30));
+  gfx::ReleaseDC(window, dc);
+  const RECT pushed = gfx::win32::LastPushed(hwnd);
+  EXPECT_EQ(pushed.left, 3);
+  EXPECT_EQ(pushed.top, 4);
+  EXPECT_EQ(pushed.right, 4);
+  EXPECT_EQ(pushed.bottom, 5);
+  HDC screen = ::GetDC(hwnd);
+  for (const POINT p : {POINT{6, 8}, POINT{7, 8}, POINT{6, 9}, POINT{7, 9}}) {
+    EXPECT_EQ(::GetPixel(screen, p.x, p.y), RGB(10, 200, 30)) << p.x << "," << p.y;
+  }
+  for (const POINT p : {POINT{5, 8}, POINT{8, 9}, POINT{6, 7}, POINT{7, 10}}) {
+    EXPECT_EQ(::GetPixel(screen, p.x, p.y), RGB(0, 0, 0)) << p.x << "," << p.y;
+  }
+  ::ReleaseDC(hwnd, screen);
+
+  ::PostMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(201, 101));
+  ASSERT_TRUE(Pump([] { return pressedAt != -1; }));
+  EXPECT_EQ(pressedAt, MAKELPARAM(100, 50));
+
+  ::GetWindowRect(hwnd, &suggested);
+  ::SendMessageA(hwnd, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+  ::GetClientRect(hwnd, &client);
+  EXPECT_EQ(win::win32::ZoomOf(hwnd), 1);
+  EXPECT_EQ(client.right, 481);
+  EXPECT_EQ(client.bottom, 381);
+}
+
+// F11: the window covers its monitor with the frame in the middle; presses
+// outside the picture never reach the game; maximising is refused either
+// way; F11 again gives back the window as it was, menu included.
+TEST_F(Win32Window, FullScreenAndBack) {
+  HWND hwnd = ToHwnd(window);
+  win::ShowWindow(window, SW_SHOWNORMAL);
+  RECT before{};
+  ::GetWindowRect(hwnd, &before);
+  HMENU menu = ::GetMenu(hwnd);
+  ::SendMessageA(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  EXPECT_EQ(::IsZoomed(hwnd), FALSE);
+
+  ::SendMessageA(hwnd, WM_KEYDOWN, VK_F11, 0);
+  EXPECT_EQ(count(WM_KEYDOWN), 0);  // F11 is the backend's
+  ASSERT_TRUE(win::win32::InFullScreen(hwnd));
+  RECT whole{};
+  ::GetWindowRect(hwnd, &whole);
+  EXPECT_EQ(whole.right - whole.left, ::GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(whole.bottom - whole.top, ::GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_EQ(::GetMenu(hwnd), nullptr);  // the frame's bar is drawn in its place
+  const gfx::win32::ViewPlacement place = gfx::win32::PlacementOf(hwnd);
+  const int z = place.zoom;
+  EXPECT_EQ(z,
+            std::min(::GetSystemMetrics(SM_CXSCREEN) / 481, ::GetSystemMetrics(SM_CYSCREEN) / 400));
+  EXPECT_EQ(place.barHeight, 19);
+  ::SendMessageA(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  EXPECT_EQ(::IsZoomed(hwnd), FALSE);
+
+  struct Press {
+    int x, y;
+    LPARAM game;  // -1: nothing reaches the game
+  };
+  const int left = place.left;
+  const int top = place.top;
+  const Press presses[] = {
+      {left, top, MAKELPARAM(0, 0)},
+      {left + 480 * z + z - 1, top + 380 * z + z - 1, MAKELPARAM(480, 380)},
+      {left + 10 * z, top + 20 * z, MAKELPARAM(10, 20)},
+      {left - 1, top, -1},
+      {left, top + 381 * z, -1},
+      {left + 481 * z, top, -1},
+      {left + 300 * z, top - 1, -1},  // the bar, beside its entries
+  };
+  for (const Press& p : presses) {
+    pressedAt = -1;
+    ::SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    EXPECT_EQ(pressedAt, p.game) << p.x << "," << p.y;
+  }
+
+  ::SendMessageA(hwnd, WM_KEYDOWN, VK_F11, 0);
+  EXPECT_FALSE(win::win32::InFullScreen(hwnd));
+  RECT after{};
+  ::GetWindowRect(hwnd, &after);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_EQ(after.right, before.right);
+  EXPECT_EQ(after.bottom, before.bottom);
+  EXPECT_EQ(::GetMenu(hwnd), menu);
+  RECT client{};
+  ::GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right, 481);
+  EXPECT_EQ(client.bottom, 381);
+  EXPECT_EQ(gfx::win32::PlacementOf(hwnd).barHeight, 0);
 }
 
 TEST(Win32System, RectanglesThatOnlyTouchDoNotIntersect) {
