@@ -4,9 +4,11 @@
 // the durable replacement in replace.cpp.
 #include "champions/champions_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "champions/file_ops.h"
 #include "champions/number_format.h"
@@ -41,23 +43,94 @@ int ReadCurrentFile(const std::string& path, const FileKeyTable& keys, CurrentFi
   return result;
 }
 
-// A save under the folder's lock: the file as it is now is read, `choose`
-// gives the table to write from it, leftovers of dead saves are removed,
-// and the table is put in place.
+// The error of a save that would write over a file holding no table
+// which is not the player's own to set aside; told as "not a table".
+constexpr int NotATableError = EILSEQ;
+// Saves made at most, each after another game's table was found in place
+// of this one's, before the save gives up and says so.
+constexpr int MaxSaveRounds = 50;
+
+// What one save found on the way: the file it wrote, and whether it set a
+// damaged file aside.
+struct SaveRun {
+  std::string target;
+  bool setAside = false;
+};
+
+// Whether a file that holds no table may be set aside and replaced: only
+// the player's own regular file of one name, "Qo.ini" itself (reached
+// through no link). Anything else may be another file of the player's that
+// a link or a second name put here.
+bool MaySetAside(const std::string& path, const std::string& target, const FileInfo& info) {
+  const std::string base = target.substr(target.size() - std::min(target.size(), std::size_t{6}));
+  const bool named = base == ChampionsFileName &&
+                     (target.size() == 6 || target[target.size() - 7] == '/' ||
+                      target[target.size() - 7] == '\\');
+  return target == path && named && info.links <= 1 && info.ownedByUser;
+}
+
+// One save under the folder's lock: the file as it is now is read (a
+// damaged one of the player's set aside), `choose` gives the table to write
+// from it, leftovers of dead saves are removed, and the table is put in
+// place.
 template <typename Choose>
-Placement Save(const char* path, const FileKeyTable& keys, Choose choose) {
+Placement Save(const char* path, const FileKeyTable& keys, Choose choose, SaveRun* run) {
   std::string target;
   if (const int error = champions_io::ResolveLinks(path, &target); error != 0) {
     return {false, false, error};
   }
-  const champions_io::DirectoryLock lock(champions_io::DirectoryOf(target));
+  run->target = target;
+  const champions_io::DirectoryLock lock(champions_io::DirectoryOf(target), target);
   CurrentFile current;
   if (const int error = ReadCurrentFile(target, keys, &current); error != 0) {
     return {false, false, error};
   }
+  if (current.exists && !current.valid) {
+    if (!current.info.writable) return {false, false, EACCES};
+    if (!MaySetAside(path, target, current.info)) return {false, false, NotATableError};
+    std::string keptAs;
+    const int error = champions_io::SetAside(target, &keptAs);
+    if (error == EEXIST) return {false, false, NotATableError};
+    if (error != 0) return {false, false, error};
+    run->setAside = true;
+    current = CurrentFile{};
+  }
   const ChampionTable& table = choose(current);
   champions_io::RemoveAbandonedTemporaries(target);
-  return champions_io::WriteTable(target, champions_io::FormatTable(table, keys), current);
+  return champions_io::WriteTable(target, champions_io::FormatTable(table, keys), current,
+                                  !lock.held());
+}
+
+// Saves until the table is in place, a round again (bounded) whenever
+// another game's table took the place of the one this save read.
+template <typename Choose>
+Placement SaveInRounds(const char* path, const FileKeyTable& keys, Choose choose, SaveRun* run) {
+  Placement result;
+  for (int round = 0; round < MaxSaveRounds; ++round) {
+    result = Save(path, keys, choose, run);
+    if (result.error != EAGAIN) break;
+  }
+  return result;
+}
+
+// Whether every record of `records` is in the table of the file `target`
+// as it is now, or ranks no more in it (ten better or equal times are
+// there). Records equal in name and time are counted.
+bool RecordsAreIn(const std::string& target, const FileKeyTable& keys,
+                  const std::vector<ChampionRecord>& records) {
+  CurrentFile now;
+  if (ReadCurrentFile(target, keys, &now) != 0 || !now.valid) return false;
+  for (const ChampionRecord& record : records) {
+    const auto& level = now.table[static_cast<std::size_t>(record.level)];
+    const std::int32_t seconds = EntryTime(record.entry);
+    if (!(seconds < EmptyEntryTime && seconds < EntryTime(level[RanksPerLevel - 1]))) continue;
+    const auto same = [&](const auto& entry) { return entry == record.entry; };
+    const auto wanted = std::count_if(records.begin(), records.end(), [&](const auto& other) {
+      return other.level == record.level && other.entry == record.entry;
+    });
+    if (std::count_if(level.begin(), level.end(), same) < wanted) return false;
+  }
+  return true;
 }
 
 // Places `record` into its level of `table` as PlaceRecord ranks a time: at
@@ -103,6 +176,8 @@ SaveFailure FailureOf(int error) {
     case ENXIO:
     case ELOOP:
       return SaveFailure::NotRegularFile;
+    case NotATableError:
+      return SaveFailure::NotATable;
     case ENOSPC:
     case EFBIG:
 #ifdef EDQUOT
@@ -144,26 +219,45 @@ bool ReadChampionsFile(const char* path, const FileKeyTable& keys, ChampionTable
 }
 
 bool WriteChampionsFile(const char* path, const ChampionTable& table, const FileKeyTable& keys) {
-  return Save(path, keys, [&](const CurrentFile&) -> const ChampionTable& { return table; })
+  SaveRun run;
+  return SaveInRounds(path, keys,
+                      [&](const CurrentFile&) -> const ChampionTable& { return table; }, &run)
       .durable;
 }
 
 bool SaveChampionsFile(const char* path, const FileKeyTable& keys) {
-  const Placement result =
-      Save(path, keys, [&](const CurrentFile& current) -> const ChampionTable& {
-        const bool othersWrote =
-            current.valid && current.table != game.championTable &&
-            !(game.championFileValid && current.table == game.championFileTable);
-        if (othersWrote && !game.unsavedRecords.empty()) MergeUnsavedRecords(current.table);
-        return game.championTable;
-      });
-  if (result.placed) {
+  const auto choose = [&](const CurrentFile& current) -> const ChampionTable& {
+    const bool othersWrote = current.valid && current.table != game.championTable &&
+                             !(game.championFileValid && current.table == game.championFileTable);
+    if (othersWrote && !game.unsavedRecords.empty()) MergeUnsavedRecords(current.table);
+    return game.championTable;
+  };
+  SaveRun run;
+  Placement result;
+  bool stored = false;
+  // A save that took its turn without the lock may have been replaced by
+  // another game's at once: the file is read again after each save, and
+  // the records merged into what is there until they are in.
+  for (int round = 0; round < MaxSaveRounds && !stored; ++round) {
+    result = SaveInRounds(path, keys, choose, &run);
+    if (!result.placed) break;
     game.championFileValid = true;
     game.championFileTable = game.championTable;
-    game.unsavedRecords.clear();
+    stored = RecordsAreIn(run.target, keys, game.unsavedRecords);
   }
-  game.saveFailure = result.placed ? SaveFailure::NoFailure : FailureOf(result.error);
-  return result.durable;
+  if (stored) game.unsavedRecords.clear();
+  const bool failedBefore = game.saveFailure != SaveFailure::NoFailure;
+  if (stored) {
+    game.saveFailure = SaveFailure::NoFailure;
+  } else if (result.placed || result.error == EAGAIN) {
+    game.saveFailure = SaveFailure::TooManySaves;
+  } else {
+    game.saveFailure = FailureOf(result.error);
+  }
+  // The note is shown after the record whose save set the file aside, or
+  // after the next one saved if that one failed.
+  game.damagedTableKeptAside = run.setAside || (game.damagedTableKeptAside && failedBefore);
+  return stored && result.durable;
 }
 
 void LoadChampions() {

@@ -19,6 +19,8 @@ namespace {
 constexpr int MaxLinkHops = 40;
 // Names tried for the temporary file before giving up.
 constexpr int MaxTempNames = 100;
+// Damaged files kept aside at most: target.damaged and .damaged.1 to .9.
+constexpr int MaxKeptAside = 10;
 
 bool IsSeparator(char c) {
 #ifdef _WIN32
@@ -149,21 +151,58 @@ void RemoveAbandonedTemporaries(const std::string& target) {
   }
 }
 
-// Other games save into the same folder: their saves and ours take turns,
-// each waiting this long at most for the lock. The lock serves the merge;
-// a holder that keeps it (another user may) delays a save no longer.
+// Other games save into the same folder: their saves and ours take turns.
+// A holder that keeps the lock without the file changing (another user may)
+// delays a save by LockWait at most; each change of the file shows a save
+// done and starts the wait again, up to LockWaitWhileOthersSave in all.
 constexpr auto LockWait = std::chrono::milliseconds(100);
+constexpr auto LockWaitWhileOthersSave = std::chrono::seconds(5);
 constexpr auto LockPoll = std::chrono::milliseconds(1);
 
-DirectoryLock::DirectoryLock(const std::string& directory) {
-  const auto deadline = std::chrono::steady_clock::now() + LockWait;
-  for (;;) {
+namespace {
+
+// Which file `path` names now: its identity, or nothing.
+struct Identity {
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const Identity&) const = default;
+};
+
+Identity IdentityOf(const std::string& path) {
+  Identity identity;
+  FileHandle file = NoFileHandle;
+  if (Retrying([&] { return fileOps->openRead(path.c_str(), &file); }) != 0) return identity;
+  FileInfo info;
+  if (Retrying([&] { return fileOps->statFile(file, &info); }) == 0) {
+    identity = {true, info.device, info.inode};
+  }
+  fileOps->close(file);  // read only: nothing to lose
+  return identity;
+}
+
+}  // namespace
+
+DirectoryLock::DirectoryLock(const std::string& directory, const std::string& watched) {
+  const auto start = std::chrono::steady_clock::now();
+  auto deadline = start + LockWait;
+  Identity seen;
+  for (bool first = true;; first = false) {
     const int error = Retrying([&] { return fileOps->lockDirectory(directory.c_str(), &lock_); });
     if (error == 0) {
       held_ = true;
       return;
     }
-    if (error != EBUSY || std::chrono::steady_clock::now() >= deadline) return;
+    if (error != EBUSY) return;
+    // The file as the holder found it: a save done changes it.
+    if (first) seen = IdentityOf(watched);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      const Identity current = IdentityOf(watched);
+      if (current == seen || now - start >= LockWaitWhileOthersSave) return;
+      seen = current;
+      deadline = now + LockWait;
+    }
     std::this_thread::sleep_for(LockPoll);
   }
 }
@@ -264,8 +303,30 @@ int CloseWritten(FileHandle file) {
 
 }  // namespace
 
+int SetAside(const std::string& target, std::string* keptAs) {
+  for (int n = 0; n < MaxKeptAside; ++n) {
+    std::string name = target + ".damaged";
+    if (n > 0) name += "." + std::to_string(n);
+    const int error =
+        Retrying([&] { return fileOps->renameNoReplace(target.c_str(), name.c_str()); });
+    if (error == EEXIST) continue;
+    if (error != 0) return error;
+    *keptAs = name;
+    const std::string directory = DirectoryOf(target);
+    static_cast<void>(Retrying([&] { return fileOps->syncDirectory(directory.c_str()); }));
+    return 0;
+  }
+  return EEXIST;
+}
+
+bool StillTheFileRead(const std::string& path, const CurrentFile& current) {
+  const Identity now = IdentityOf(path);
+  if (!current.exists) return !now.exists;
+  return now == Identity{true, current.info.device, current.info.inode};
+}
+
 Placement WriteTable(const std::string& target, const std::string& text,
-                     const CurrentFile& current) {
+                     const CurrentFile& current, bool checkFirst) {
   const auto failed = [](int error) { return Placement{false, false, error != 0 ? error : EIO}; };
   const bool replacing = current.exists;
   const FileInfo& info = current.info;
@@ -306,6 +367,12 @@ Placement WriteTable(const std::string& target, const std::string& text,
   if (error != 0) {
     discard();
     return failed(error);
+  }
+  // Without the lock another save may have put its table in place since
+  // this one read the file: that table is read and merged first.
+  if (checkFirst && !StillTheFileRead(target, current)) {
+    discard();
+    return failed(EAGAIN);
   }
   const int renameError = Retrying([&] { return fileOps->rename(temp.c_str(), target.c_str()); });
   if (renameError != 0) {

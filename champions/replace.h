@@ -28,14 +28,17 @@ int ResolveLinks(const std::string& path, std::string* resolved);
 void RemoveAbandonedTemporaries(const std::string& target);
 
 // The folder's lock, held for the object's lifetime if it could be taken.
-// It is waited for a moment at most; without it the save goes on as it
-// would alone.
+// A holder that makes no progress is waited for a moment at most (another
+// user may hold it for ever); while the file `watched` keeps changing, other
+// games are saving in turn and the wait goes on, up to a few seconds. Without
+// the lock the save goes on, checking that it replaces only what it read.
 class DirectoryLock {
  public:
-  explicit DirectoryLock(const std::string& directory);
+  DirectoryLock(const std::string& directory, const std::string& watched);
   ~DirectoryLock();
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;
+  bool held() const { return held_; }
 
  private:
   FileHandle lock_ = NoFileHandle;
@@ -58,13 +61,25 @@ struct Placement {
   int error = 0;         // if not placed: the error that stopped it
 };
 
+// Renames the file `target` aside to a name no file has yet:
+// target.damaged, else target.damaged.1 to target.damaged.9, and syncs the
+// folder. EEXIST when all ten names are taken (the file stays), else 0 or
+// the error; *keptAs is the name used.
+int SetAside(const std::string& target, std::string* keptAs);
+
+// Whether the file `path` is still what `current` describes: the same file,
+// or still missing.
+bool StillTheFileRead(const std::string& path, const CurrentFile& current);
+
 // Puts `text` in place of the file `target` (links already followed):
 // a temporary file renamed over it, or, where that would lose the file's
 // other names or its owner or the folder refuses, written in place (with
 // `current`'s bytes put back if that fails midway). A file of several names
 // is written in place only when this process's user owns it; one this
-// process may not write is left alone.
+// process may not write is left alone. With `checkFirst` (a save without
+// the folder's lock), EAGAIN and nothing replaced when the file is no
+// longer the one `current` read.
 Placement WriteTable(const std::string& target, const std::string& text,
-                     const CurrentFile& current);
+                     const CurrentFile& current, bool checkFirst);
 
 }  // namespace qo::champions_io

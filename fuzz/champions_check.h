@@ -71,6 +71,10 @@ inline int Rename(const char* from, const char* to) {
   memory.files.erase(from);
   return 0;
 }
+inline int RenameNoReplace(const char* from, const char* to) {
+  if (memory.files.count(to)) return EEXIST;
+  return Rename(from, to);
+}
 inline int SyncDirectory(const char*) { return 0; }
 inline int RemoveFile(const char* path) { return memory.files.erase(path) == 1 ? 0 : ENOENT; }
 inline int StatFile(FileHandle file, FileInfo* info) {
@@ -121,6 +125,7 @@ inline constexpr FileOps memoryFileOps = {
     .truncateFile = &memory_ops::TruncateFile,
     .close = &memory_ops::Close,
     .rename = &memory_ops::Rename,
+    .renameNoReplace = &memory_ops::RenameNoReplace,
     .syncDirectory = &memory_ops::SyncDirectory,
     .removeFile = &memory_ops::RemoveFile,
     .removeAbandoned = &memory_ops::RemoveAbandoned,

@@ -246,9 +246,29 @@ TEST_F(ChampionsFileTest, MalformedTextDiscardsTheFile) {
     WriteBytes(ChampionsFileName, FileWithToken(SampleTable(), c.position, c.token));
     EXPECT_EQ(Load(), DefaultChampionTable()) << c.position << ": " << c.token;
   }
-  // A byte-order mark before the first number is not white space either.
-  WriteBytes(ChampionsFileName, "\xef\xbb\xbf" + JoinNumbers(StoredNumbers(SampleTable())));
-  EXPECT_EQ(Load(), DefaultChampionTable());
+}
+
+// An editor's UTF-8 byte order mark at the very start is skipped; any part
+// of one, or one anywhere else, is no number.
+TEST_F(ChampionsFileTest, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string numbers = JoinNumbers(StoredNumbers(SampleTable()));
+  const struct {
+    std::string bytes;
+    bool loads;
+  } cases[] = {
+      {"\xef\xbb\xbf" + numbers, true},
+      {"\xef\xbb\xbf \r\n" + numbers, true},
+      {"\xef\xbb" + numbers, false},
+      {"\xef" + numbers, false},
+      {"\xef\xbb\xbf\xef\xbb\xbf" + numbers, false},
+      {" \xef\xbb\xbf" + numbers, false},
+      {"\xbb\xbf" + numbers, false},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(ChampionsFileName, c.bytes);
+    EXPECT_EQ(Load(), c.loads ? SampleTable() : DefaultChampionTable())
+        << testing::PrintToString(c.bytes.substr(0, 8));
+  }
 }
 
 TEST_F(ChampionsFileTest, TextRightAfterThe420thNumberIsNeverRead) {
@@ -320,6 +340,9 @@ TEST_F(ChampionsFileTest, RoundTripForAnyOffsets) {
        -42, 2147483600, -2147483600},
   };
   for (const FileKeyTable& keys : choices) {
+    // A file written with other offsets is no table with these, and only
+    // Qo.ini itself is set aside to be replaced.
+    std::filesystem::remove("other.ini");
     for (const ChampionTable& table : {SampleTable(), DefaultChampionTable()}) {
       ASSERT_TRUE(WriteChampionsFile("other.ini", table, keys));
       EXPECT_EQ(ReadBytes("other.ini"), ExpectedFileBytes(table, keys));

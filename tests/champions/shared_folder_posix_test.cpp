@@ -71,6 +71,10 @@ const char* FailureName(SaveFailure failure) {
       return "disk full";
     case SaveFailure::WriteError:
       return "write error";
+    case SaveFailure::NotATable:
+      return "not a table";
+    case SaveFailure::TooManySaves:
+      return "too many saves";
   }
   return "?";
 }
@@ -146,11 +150,12 @@ class SharedFolderTest : public ChampionsDirTest {
   fs::path secret;
 };
 
-// Links in the shared folder: followed only as the kernel's protected-links
-// rule follows them (the link is the player's or the folder owner's, or the
-// folder is not sticky and world-writable), otherwise no file at all to the
-// game, and nothing written through them or over them.
-TEST_F(SharedFolderTest, LinksAreFollowedOnlyAsTheProtectedLinksRuleAllows) {
+// Links named Qo.ini: followed only when they are the player's own,
+// wherever they lie (a sticky shared folder, a folder anybody may write
+// that is not sticky, the player's home); otherwise no file at all to the
+// game, and nothing written through them or over them. The kernel's rule
+// for sticky folders (off on many machines) is not what decides.
+TEST_F(SharedFolderTest, LinksAreFollowedOnlyWhenThePlayerOwnsThem) {
   const fs::path open = directory() / "open";  // world-writable, not sticky
   fs::create_directory(open);
   ASSERT_EQ(chmod(open.c_str(), 0777), 0);
@@ -158,16 +163,24 @@ TEST_F(SharedFolderTest, LinksAreFollowedOnlyAsTheProtectedLinksRuleAllows) {
     const char* what;
     fs::path folder;
     fs::path target;
-    const User* linkOwner;  // null: root, the shared folder's owner
+    const User* linkOwner;  // null: root
+    const User* playedBy;   // null: root
     bool followed;
   };
   const Case cases[] = {
-      {"another user's link to the player's file", shared, secret, &other, false},
+      {"another user's link to the player's file", shared, secret, &other, &player, false},
       {"another user's link to a missing file in the player's home", shared, home / "new.ini",
-       &other, false},
-      {"the player's own link", shared, secret, &player, true},
-      {"the folder owner's link", shared, secret, nullptr, true},
-      {"another user's link in a folder that is not sticky", open, secret, &other, true},
+       &other, &player, false},
+      {"the player's own link", shared, secret, &player, &player, true},
+      {"the folder owner's link", shared, secret, nullptr, &player, false},
+      {"another user's link in a folder that is not sticky", open, secret, &other, &player,
+       false},
+      {"another user's link to a missing file, in a folder that is not sticky", open,
+       home / "new.ini", &other, &player, false},
+      {"the player's own link in a folder that is not sticky", open, secret, &player, &player,
+       true},
+      {"root's own link, as root", open, secret, nullptr, nullptr, true},
+      {"another user's link, as root", open, secret, &other, nullptr, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,7 +189,7 @@ TEST_F(SharedFolderTest, LinksAreFollowedOnlyAsTheProtectedLinksRuleAllows) {
     const fs::path link = c.folder / ChampionsFileName;
     fs::remove(link);
     PlantLink(c.target, link, c.linkOwner);
-    const Outcome seen = Play(&player, c.folder);
+    const Outcome seen = Play(c.playedBy, c.folder);
     std::printf("[ case     ] %s: %s\n", c.what, Describe(seen).c_str());
     ASSERT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::read_symlink(link), c.target);

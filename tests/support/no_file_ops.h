@@ -53,6 +53,7 @@ inline constexpr FileOps noFileOps = {
     .truncateFile = &no_file_ops::NoSize,
     .close = &no_file_ops::SinkHandleOp,
     .rename = &no_file_ops::SinkRename,
+    .renameNoReplace = &no_file_ops::SinkRename,
     .syncDirectory = &no_file_ops::Nothing,
     .removeFile = &no_file_ops::Nothing,
     .removeAbandoned = &no_file_ops::NoPath,
