@@ -63,9 +63,9 @@ struct SaveRun {
 // a link or a second name put here.
 bool MaySetAside(const std::string& path, const std::string& target, const FileInfo& info) {
   const std::string base = target.substr(target.size() - std::min(target.size(), std::size_t{6}));
-  const bool named = base == ChampionsFileName &&
-                     (target.size() == 6 || target[target.size() - 7] == '/' ||
-                      target[target.size() - 7] == '\\');
+  const bool named =
+      base == ChampionsFileName &&
+      (target.size() == 6 || target[target.size() - 7] == '/' || target[target.size() - 7] == '\\');
   return target == path && named && info.links <= 1 && info.ownedByUser;
 }
 
@@ -220,8 +220,8 @@ bool ReadChampionsFile(const char* path, const FileKeyTable& keys, ChampionTable
 
 bool WriteChampionsFile(const char* path, const ChampionTable& table, const FileKeyTable& keys) {
   SaveRun run;
-  return SaveInRounds(path, keys,
-                      [&](const CurrentFile&) -> const ChampionTable& { return table; }, &run)
+  return SaveInRounds(
+             path, keys, [&](const CurrentFile&) -> const ChampionTable& { return table; }, &run)
       .durable;
 }
 

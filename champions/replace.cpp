@@ -325,8 +325,8 @@ bool StillTheFileRead(const std::string& path, const CurrentFile& current) {
   return now == Identity{true, current.info.device, current.info.inode};
 }
 
-Placement WriteTable(const std::string& target, const std::string& text,
-                     const CurrentFile& current, bool checkFirst) {
+Placement WriteTable(const std::string& target, const std::string& text, const CurrentFile& current,
+                     bool checkFirst) {
   const auto failed = [](int error) { return Placement{false, false, error != 0 ? error : EIO}; };
   const bool replacing = current.exists;
   const FileInfo& info = current.info;

@@ -79,7 +79,7 @@ bool StillTheFileRead(const std::string& path, const CurrentFile& current);
 // process may not write is left alone. With `checkFirst` (a save without
 // the folder's lock), EAGAIN and nothing replaced when the file is no
 // longer the one `current` read.
-Placement WriteTable(const std::string& target, const std::string& text,
-                     const CurrentFile& current, bool checkFirst);
+Placement WriteTable(const std::string& target, const std::string& text, const CurrentFile& current,
+                     bool checkFirst);
 
 }  // namespace qo::champions_io

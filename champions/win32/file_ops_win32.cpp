@@ -462,9 +462,9 @@ int ReadLink(const char* path, LinkInfo* link) {
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return EINVAL;
-  HANDLE handle =
-      ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL, ShareAll, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL, ShareAll,
+                                nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   const bool owned = OwnedByUser(handle);
   std::vector<unsigned char> buffer(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);

@@ -271,6 +271,45 @@ TEST_F(ChampionsFileTest, AByteOrderMarkAtTheStartIsSkipped) {
   }
 }
 
+// A Qo.ini that holds no table is renamed aside before the first save
+// replaces it: Qo.ini.damaged, else the first of Qo.ini.damaged.1 to .9
+// that is free. With all ten taken it stays where it is and the save fails
+// ("not a table"). The view's note is due after the save that set one aside
+// only.
+TEST_F(ChampionsFileTest, ADamagedTableIsKeptAsideBeforeTheFirstSaveReplacesIt) {
+  const auto keptName = [](int n) {
+    return n == 0 ? std::string("Qo.ini.damaged") : "Qo.ini.damaged." + std::to_string(n);
+  };
+  const std::string typo = FileWithToken(SampleTable(), 77, "4x2");
+  for (int taken = 0; taken <= 10; ++taken) {
+    SCOPED_TRACE(testing::Message() << taken << " kept already");
+    for (const std::string& name : ListDirectory()) std::filesystem::remove(name);
+    for (int n = 0; n < taken; ++n) WriteBytes(keptName(n), "kept " + std::to_string(n));
+    WriteBytes(ChampionsFileName, typo);
+    EXPECT_EQ(Load(), DefaultChampionTable());
+    game.championTable = SampleTable();
+    SaveChampions();
+    for (int n = 0; n < taken; ++n) EXPECT_EQ(ReadBytes(keptName(n)), "kept " + std::to_string(n));
+    if (taken < 10) {
+      EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure);
+      EXPECT_TRUE(game.damagedTableKeptAside);
+      EXPECT_EQ(ReadBytes(keptName(taken)), typo);
+      EXPECT_EQ(ReadBytes(ChampionsFileName), ExpectedFileBytes(SampleTable()));
+      EXPECT_EQ(ListDirectory().size(), static_cast<std::size_t>(taken) + 2);
+      // The next save finds a table: nothing more is set aside or told.
+      SaveChampions();
+      EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure);
+      EXPECT_FALSE(game.damagedTableKeptAside);
+      EXPECT_EQ(ListDirectory().size(), static_cast<std::size_t>(taken) + 2);
+    } else {
+      EXPECT_EQ(game.saveFailure, SaveFailure::NotATable);
+      EXPECT_FALSE(game.damagedTableKeptAside);
+      EXPECT_EQ(ReadBytes(ChampionsFileName), typo);
+      EXPECT_EQ(ListDirectory().size(), 11u);
+    }
+  }
+}
+
 TEST_F(ChampionsFileTest, TextRightAfterThe420thNumberIsNeverRead) {
   // The last number is followed by "?garbage": it reads as its digits, and
   // the rest is never looked at.

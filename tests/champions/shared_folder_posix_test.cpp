@@ -173,8 +173,7 @@ TEST_F(SharedFolderTest, LinksAreFollowedOnlyWhenThePlayerOwnsThem) {
        &other, &player, false},
       {"the player's own link", shared, secret, &player, &player, true},
       {"the folder owner's link", shared, secret, nullptr, &player, false},
-      {"another user's link in a folder that is not sticky", open, secret, &other, &player,
-       false},
+      {"another user's link in a folder that is not sticky", open, secret, &other, &player, false},
       {"another user's link to a missing file, in a folder that is not sticky", open,
        home / "new.ini", &other, &player, false},
       {"the player's own link in a folder that is not sticky", open, secret, &player, &player,
@@ -207,6 +206,54 @@ TEST_F(SharedFolderTest, LinksAreFollowedOnlyWhenThePlayerOwnsThem) {
     // No temporary file stays anywhere.
     EXPECT_EQ(ListDirectory(c.folder), std::vector<std::string>{ChampionsFileName});
     EXPECT_EQ(ListDirectory(home).size(), fs::exists(home / "new.ini") ? 2u : 1u);
+  }
+}
+
+// A file that holds no table is written only when it is the player's own
+// Qo.ini of one name, reached through no link: that one is set aside first
+// (Qo.ini.damaged) and the new table takes its place. Any other is maybe a
+// file of the player's that a link or a second name brought here: the
+// save fails, says "not a table", and the file keeps its bytes.
+TEST_F(SharedFolderTest, AFileThatHoldsNoTableIsReplacedOnlyWhenItIsThePlayersOwnQoIni) {
+  const fs::path open = directory() / "open";  // world-writable, not sticky
+  fs::create_directory(open);
+  ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+  const fs::path diary = home / "diary";
+  const std::string diaryBytes = "dear diary\n";
+  const fs::path file = open / ChampionsFileName;
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    SaveFailure failure;
+  };
+  const Case cases[] = {
+      {"the player's own link to a private file that holds no table",
+       [&] { PlantLink(diary, file, &player); }, SaveFailure::NotATable},
+      {"a second name of a private file of the player's, made by another user",
+       [&] { fs::create_hard_link(diary, file); }, SaveFailure::NotATable},
+      {"another user's file that holds no table, writable by all",
+       [&] { Plant(file, diaryBytes, other, 0666); }, SaveFailure::NotATable},
+      {"the player's own Qo.ini that holds no table",
+       [&] { Plant(file, diaryBytes, player, 0644); }, SaveFailure::NoFailure},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(open)) fs::remove(entry.path());
+    Plant(diary, diaryBytes, player, 0600);
+    c.plant();
+    const Outcome seen = Play(&player, open);
+    std::printf("[ case     ] %s: %s\n", c.what, Describe(seen).c_str());
+    EXPECT_EQ(seen, (Outcome{true, c.failure}));
+    EXPECT_EQ(ReadBytes(diary), diaryBytes);
+    if (c.failure == SaveFailure::NoFailure) {
+      EXPECT_EQ(ReadBytes(open / "Qo.ini.damaged"), diaryBytes);
+      EXPECT_TRUE(HoldsTheRecord(file));
+      EXPECT_EQ(ListDirectory(open),
+                (std::vector<std::string>{ChampionsFileName, "Qo.ini.damaged"}));
+    } else {
+      EXPECT_EQ(ReadBytes(file), diaryBytes);
+      EXPECT_EQ(ListDirectory(open), std::vector<std::string>{ChampionsFileName});
+    }
   }
 }
 
