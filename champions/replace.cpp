@@ -161,13 +161,19 @@ constexpr auto LockPoll = std::chrono::milliseconds(1);
 
 namespace {
 
-// Which file `path` names now: its identity, or nothing.
+// Which file `path` names now, and what it holds: a save done changes one
+// or the other (a new file may get a freed file's number).
 struct Identity {
   bool exists = false;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::string bytes;
   bool operator==(const Identity&) const = default;
 };
+
+// Reads no more than a table's file can hold; a longer file compares by its
+// start.
+constexpr std::size_t MaxComparedBytes = 64 * 1024;
 
 Identity IdentityOf(const std::string& path) {
   Identity identity;
@@ -175,7 +181,18 @@ Identity IdentityOf(const std::string& path) {
   if (Retrying([&] { return fileOps->openRead(path.c_str(), &file); }) != 0) return identity;
   FileInfo info;
   if (Retrying([&] { return fileOps->statFile(file, &info); }) == 0) {
-    identity = {true, info.device, info.inode};
+    identity.exists = true;
+    identity.device = info.device;
+    identity.inode = info.inode;
+    char buffer[4096];
+    while (identity.bytes.size() < MaxComparedBytes) {
+      std::size_t count = 0;
+      if (Retrying([&] { return fileOps->read(file, buffer, sizeof buffer, &count); }) != 0 ||
+          count == 0 || count > sizeof buffer) {
+        break;
+      }
+      identity.bytes.append(buffer, count);
+    }
   }
   fileOps->close(file);  // read only: nothing to lose
   return identity;
@@ -322,7 +339,8 @@ int SetAside(const std::string& target, std::string* keptAs) {
 bool StillTheFileRead(const std::string& path, const CurrentFile& current) {
   const Identity now = IdentityOf(path);
   if (!current.exists) return !now.exists;
-  return now == Identity{true, current.info.device, current.info.inode};
+  return now.exists && now.device == current.info.device && now.inode == current.info.inode &&
+         now.bytes == current.bytes.substr(0, MaxComparedBytes);
 }
 
 Placement WriteTable(const std::string& target, const std::string& text, const CurrentFile& current,
