@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "shell/message_text.h"
 #include "shell/sdl/zoom.h"
 
 #ifndef QO_VERSION
@@ -27,7 +28,8 @@ struct Option {
 std::optional<int> PrintVersion(const char*, Options*, std::FILE* out, std::FILE*);
 std::optional<int> PrintHelp(const char*, Options*, std::FILE* out, std::FILE*);
 std::optional<int> SetZoom(const char* value, Options* options, std::FILE*, std::FILE* err);
-// Prints "qo: MESSAGE: ARGUMENT" and the usage on `err`; returns 2.
+// Prints "qo: MESSAGE: ARGUMENT" (a long argument cut short) and the usage
+// on `err`; returns 2.
 int BadOption(const char* message, const char* argument, std::FILE* err);
 
 constexpr Option optionTable[] = {
@@ -80,7 +82,7 @@ std::optional<int> PrintHelp(const char*, Options*, std::FILE* out, std::FILE*) 
 }
 
 int BadOption(const char* message, const char* argument, std::FILE* err) {
-  std::fprintf(err, "qo: %s: %s\n", message, argument);
+  std::fprintf(err, "qo: %s: %s\n", message, QuotedValue(argument).c_str());
   PrintUsage(err);
   return 2;
 }
