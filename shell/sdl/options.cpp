@@ -65,8 +65,11 @@ void PrintUsage(std::FILE* to) {
   std::fprintf(to,
                "The champions are kept in Qo.ini, in the folder the game runs in:\n"
                "  qo (the installed command) and tools/play.sh: $XDG_DATA_HOME/qo, or\n"
-               "    ~/.local/share/qo when XDG_DATA_HOME is unset or not an absolute path\n"
-               "  the program started by itself: the folder it is started from\n");
+               "    ~/.local/share/qo when XDG_DATA_HOME is unset or not an absolute path;\n"
+               "    qo uses it only if it is yours and no other user may write it, else\n"
+               "    ~/.local/share/qo, else ~/.qo, and says so\n"
+               "  the program started by itself: the folder it is started from\n"
+               "A Qo.ini that holds no table is kept as Qo.ini.damaged (up to ten).\n");
 }
 
 namespace {
