@@ -50,12 +50,39 @@ constexpr int NotATableError = EILSEQ;
 // of this one's, before the save gives up and says so.
 constexpr int MaxSaveRounds = 50;
 
+Placement NotPlaced(int error) { return Placement{false, false, error, {}}; }
+
 // What one save found on the way: the file it wrote, and whether it set a
 // damaged file aside.
 struct SaveRun {
   std::string target;
   bool setAside = false;
+  // The entries of a table another save had put in place, which this save's
+  // file replaced unread: records to place in the next round.
+  std::vector<ChampionRecord> displacedRecords;
+  // Some were found: from then on every round merges.
+  bool mergeDisplaced = false;
 };
+
+// The entries of `table` that `read` does not hold (counting equal ones),
+// level by level: the records of a table this save never read.
+std::vector<ChampionRecord> EntriesNotIn(const ChampionTable& table, const ChampionTable& read) {
+  std::vector<ChampionRecord> records;
+  for (int level = 0; level < LevelCount; ++level) {
+    const auto& mine = read[static_cast<std::size_t>(level)];
+    const auto& theirs = table[static_cast<std::size_t>(level)];
+    for (std::size_t r = 0; r < theirs.size(); ++r) {
+      const ChampionEntry& entry = theirs[r];
+      if (EntryTime(entry) >= EmptyEntryTime) continue;
+      const auto seen =
+          std::count(theirs.begin(), theirs.begin() + static_cast<long>(r) + 1, entry);
+      if (std::count(mine.begin(), mine.end(), entry) < seen) {
+        records.push_back(ChampionRecord{static_cast<Level>(level), entry});
+      }
+    }
+  }
+  return records;
+}
 
 // Whether a file that holds no table may be set aside and replaced: only
 // the player's own regular file of one name, "Qo.ini" itself (reached
@@ -77,28 +104,42 @@ template <typename Choose>
 Placement Save(const char* path, const FileKeyTable& keys, Choose choose, SaveRun* run) {
   std::string target;
   if (const int error = champions_io::ResolveLinks(path, &target); error != 0) {
-    return {false, false, error};
+    return NotPlaced(error);
   }
   run->target = target;
   const champions_io::DirectoryLock lock(champions_io::DirectoryOf(target), target);
   CurrentFile current;
   if (const int error = ReadCurrentFile(target, keys, &current); error != 0) {
-    return {false, false, error};
+    return NotPlaced(error);
   }
   if (current.exists && !current.valid) {
-    if (!current.info.writable) return {false, false, EACCES};
-    if (!MaySetAside(path, target, current.info)) return {false, false, NotATableError};
+    if (!current.info.writable) return NotPlaced(EACCES);
+    if (!MaySetAside(path, target, current.info)) return NotPlaced(NotATableError);
     std::string keptAs;
     const int error = champions_io::SetAside(target, &keptAs);
-    if (error == EEXIST) return {false, false, NotATableError};
-    if (error != 0) return {false, false, error};
+    if (error == EEXIST) return NotPlaced(NotATableError);
+    if (error != 0) return NotPlaced(error);
     run->setAside = true;
     current = CurrentFile{};
   }
   const ChampionTable& table = choose(current);
-  champions_io::RemoveAbandonedTemporaries(target);
-  return champions_io::WriteTable(target, champions_io::FormatTable(table, keys), current,
-                                  !lock.held());
+  // Leftovers are removed under the lock only: without it, a name this
+  // removal takes could be another save's, holding the table it replaced.
+  if (lock.held()) champions_io::RemoveAbandonedTemporaries(target);
+  Placement placed = champions_io::WriteTable(target, champions_io::FormatTable(table, keys),
+                                              current, !lock.held());
+  if (!placed.displaced.empty()) {
+    // What the new file replaced: the file read, or another save's table
+    // put in place since, whose records go into the next round.
+    CurrentFile replaced;
+    if (ReadCurrentFile(placed.displaced, keys, &replaced) == 0 && replaced.valid &&
+        replaced.bytes != current.bytes) {
+      run->displacedRecords =
+          EntriesNotIn(replaced.table, current.valid ? current.table : DefaultChampionTable());
+    }
+    Retrying([&] { return fileOps->removeFile(placed.displaced.c_str()); });
+  }
+  return placed;
 }
 
 // Saves until the table is in place, a round again (bounded) whenever
@@ -113,24 +154,50 @@ Placement SaveInRounds(const char* path, const FileKeyTable& keys, Choose choose
   return result;
 }
 
-// Whether every record of `records` is in the table of the file `target`
-// as it is now, or ranks no more in it (ten better or equal times are
-// there). Records equal in name and time are counted.
+// Whether every record of `records` is in `table`, or ranks no more in it
+// (ten better or equal times are there). Records equal in name and time are
+// counted.
+bool AllRecordsIn(const ChampionTable& table, const std::vector<ChampionRecord>& records) {
+  for (const ChampionRecord& record : records) {
+    const auto& level = table[static_cast<std::size_t>(record.level)];
+    const std::int32_t seconds = EntryTime(record.entry);
+    if (!(seconds < EmptyEntryTime && seconds < EntryTime(level[RanksPerLevel - 1]))) continue;
+    const auto wanted = std::count_if(records.begin(), records.end(), [&](const auto& other) {
+      return other.level == record.level && other.entry == record.entry;
+    });
+    if (std::count(level.begin(), level.end(), record.entry) < wanted) return false;
+  }
+  return true;
+}
+
+// Puts the records of `found` that `records` does not hold yet (counting
+// equal ones) at its front: records found in two tables are one record.
+void AddRecordsNotThere(const std::vector<ChampionRecord>& found,
+                        std::vector<ChampionRecord>* records) {
+  const auto same = [](const ChampionRecord& record) {
+    return [&record](const ChampionRecord& other) {
+      return other.level == record.level && other.entry == record.entry;
+    };
+  };
+  std::vector<ChampionRecord> added;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const auto wanted =
+        std::count_if(found.begin(), found.begin() + static_cast<long>(i) + 1, same(found[i]));
+    if (std::count_if(records->begin(), records->end(), same(found[i])) +
+            std::count_if(added.begin(), added.end(), same(found[i])) <
+        wanted) {
+      added.push_back(found[i]);
+    }
+  }
+  records->insert(records->begin(), added.begin(), added.end());
+}
+
+// The same for the table of the file `target` as it is now.
 bool RecordsAreIn(const std::string& target, const FileKeyTable& keys,
                   const std::vector<ChampionRecord>& records) {
   CurrentFile now;
   if (ReadCurrentFile(target, keys, &now) != 0 || !now.valid) return false;
-  for (const ChampionRecord& record : records) {
-    const auto& level = now.table[static_cast<std::size_t>(record.level)];
-    const std::int32_t seconds = EntryTime(record.entry);
-    if (!(seconds < EmptyEntryTime && seconds < EntryTime(level[RanksPerLevel - 1]))) continue;
-    const auto same = [&](const auto& entry) { return entry == record.entry; };
-    const auto wanted = std::count_if(records.begin(), records.end(), [&](const auto& other) {
-      return other.level == record.level && other.entry == record.entry;
-    });
-    if (std::count_if(level.begin(), level.end(), same) < wanted) return false;
-  }
-  return true;
+  return AllRecordsIn(now.table, records);
 }
 
 // Places `record` into its level of `table` as PlaceRecord ranks a time: at
@@ -154,12 +221,26 @@ int PlaceInto(ChampionTable& table, const ChampionRecord& record) {
 // Another game has stored records in the file since this one last read or
 // wrote it: the records this game has not saved yet go into that table,
 // which becomes the table in memory, the last record marked where it stands.
+// A record the table already holds (counting equal ones) is not placed
+// twice.
 void MergeUnsavedRecords(const ChampionTable& fileTable) {
   ChampionTable merged = fileTable;
-  int rank = RanksPerLevel;
-  for (const ChampionRecord& record : game.unsavedRecords) rank = PlaceInto(merged, record);
+  const auto& records = game.unsavedRecords;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const ChampionRecord& record = records[i];
+    const auto wanted = std::count_if(
+        records.begin(), records.begin() + static_cast<long>(i) + 1, [&](const auto& other) {
+          return other.level == record.level && other.entry == record.entry;
+        });
+    const auto& level = merged[static_cast<std::size_t>(record.level)];
+    if (std::count(level.begin(), level.end(), record.entry) < wanted) PlaceInto(merged, record);
+  }
   game.championTable = merged;
-  const ChampionRecord& last = game.unsavedRecords.back();
+  // The game's own last record, marked where it now stands.
+  const ChampionRecord& last = records.back();
+  const auto& lastLevel = merged[static_cast<std::size_t>(last.level)];
+  const auto found = std::find(lastLevel.begin(), lastLevel.end(), last.entry);
+  const int rank = static_cast<int>(found - lastLevel.begin());
   if (last.level == game.currentLevel) game.recordRank = rank;
   const auto level = static_cast<std::size_t>(game.currentLevel);
   game.bestTime[level] = EntryTime(merged[level][0]);
@@ -226,13 +307,18 @@ bool WriteChampionsFile(const char* path, const ChampionTable& table, const File
 }
 
 bool SaveChampionsFile(const char* path, const FileKeyTable& keys) {
+  SaveRun run;
   const auto choose = [&](const CurrentFile& current) -> const ChampionTable& {
     const bool othersWrote = current.valid && current.table != game.championTable &&
                              !(game.championFileValid && current.table == game.championFileTable);
-    if (othersWrote && !game.unsavedRecords.empty()) MergeUnsavedRecords(current.table);
+    // After this game replaced another save's table unread, its records
+    // go into whatever table is there now.
+    const bool displaced = current.valid && run.mergeDisplaced;
+    if ((othersWrote || displaced) && !game.unsavedRecords.empty()) {
+      MergeUnsavedRecords(current.table);
+    }
     return game.championTable;
   };
-  SaveRun run;
   Placement result;
   bool stored = false;
   // A save that took its turn without the lock may have been replaced by
@@ -243,7 +329,13 @@ bool SaveChampionsFile(const char* path, const FileKeyTable& keys) {
     if (!result.placed) break;
     game.championFileValid = true;
     game.championFileTable = game.championTable;
-    stored = RecordsAreIn(run.target, keys, game.unsavedRecords);
+    // Records of another save's table that this one replaced unread are
+    // this game's to place now, before its own last one.
+    auto& unsaved = game.unsavedRecords;
+    AddRecordsNotThere(run.displacedRecords, &unsaved);
+    run.mergeDisplaced = run.mergeDisplaced || !run.displacedRecords.empty();
+    run.displacedRecords.clear();
+    stored = RecordsAreIn(run.target, keys, unsaved);
   }
   if (stored) game.unsavedRecords.clear();
   const bool failedBefore = game.saveFailure != SaveFailure::NoFailure;

@@ -114,6 +114,13 @@ struct FileOps {
   // after the calls above, so tables that fill the members by name must set
   // it too.
   int (*renameNoReplace)(const char* from, const char* to);
+  // Swaps the files of the names `from` and `to` in the same directory in
+  // one atomic step: afterwards `to` names what `from` named and `from`
+  // what `to` named, so the caller holds exactly the file it took the place
+  // of. Neither path is followed if it is a link. ENOSYS (or EINVAL) where
+  // the system or the file system has no such swap; the caller then
+  // renames. Added after the calls above, like renameNoReplace.
+  int (*exchange)(const char* from, const char* to);
   // Makes the directory's entries (a rename or a new file in it) durable.
   // Opens and closes whatever it needs by itself, not through a link at the
   // end of `path`; "." is the working directory.

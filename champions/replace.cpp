@@ -345,7 +345,9 @@ bool StillTheFileRead(const std::string& path, const CurrentFile& current) {
 
 Placement WriteTable(const std::string& target, const std::string& text, const CurrentFile& current,
                      bool checkFirst) {
-  const auto failed = [](int error) { return Placement{false, false, error != 0 ? error : EIO}; };
+  const auto failed = [](int error) {
+    return Placement{false, false, error != 0 ? error : EIO, {}};
+  };
   const bool replacing = current.exists;
   const FileInfo& info = current.info;
   // A file this process may not write is not replaced either.
@@ -357,7 +359,7 @@ Placement WriteTable(const std::string& target, const std::string& text, const C
   const auto inPlace = [&](int refusal) {
     if (!mayWriteInPlace) return failed(refusal);
     const int error = WriteInPlace(target, text, current);
-    return error == 0 ? Placement{true, true, 0} : failed(error);
+    return error == 0 ? Placement{true, true, 0, {}} : failed(error);
   };
   if (replacing && info.links > 1 && info.ownedByUser) return inPlace(0);
 
@@ -386,20 +388,36 @@ Placement WriteTable(const std::string& target, const std::string& text, const C
     discard();
     return failed(error);
   }
-  // Without the lock another save may have put its table in place since
-  // this one read the file: that table is read and merged first.
-  if (checkFirst && !StillTheFileRead(target, current)) {
-    discard();
-    return failed(EAGAIN);
+  // Another save may have put its table in place since this one read the
+  // file (one that went on without the lock, or this one did): whatever the
+  // new file replaces is handed back to be merged, and a missing file's
+  // name is taken only if nobody made it meanwhile.
+  const std::string directory = DirectoryOf(target);
+  const auto sync = [&] {
+    return Retrying([&] { return fileOps->syncDirectory(directory.c_str()); }) == 0;
+  };
+  int renameError = 0;
+  if (!replacing) {
+    renameError = Retrying([&] { return fileOps->renameNoReplace(temp.c_str(), target.c_str()); });
+    if (renameError == EEXIST) renameError = EAGAIN;
+  } else {
+    renameError = Retrying([&] { return fileOps->exchange(temp.c_str(), target.c_str()); });
+    if (renameError == 0) return {true, sync(), 0, temp};
+    if (renameError == ENOSYS || renameError == EINVAL) {
+      // No swap here: a rename, checked first when nothing keeps others out.
+      if (checkFirst && !StillTheFileRead(target, current)) {
+        renameError = EAGAIN;
+      } else {
+        renameError = Retrying([&] { return fileOps->rename(temp.c_str(), target.c_str()); });
+      }
+    }
   }
-  const int renameError = Retrying([&] { return fileOps->rename(temp.c_str(), target.c_str()); });
   if (renameError != 0) {
     discard();
     return Refused(renameError) && replacing ? inPlace(renameError) : failed(renameError);
   }
   // The new content is in place; this makes the replacement itself durable.
-  const std::string directory = DirectoryOf(target);
-  return {true, Retrying([&] { return fileOps->syncDirectory(directory.c_str()); }) == 0, 0};
+  return {true, sync(), 0, {}};
 }
 
 }  // namespace qo::champions_io

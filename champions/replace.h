@@ -59,6 +59,9 @@ struct Placement {
   bool placed = false;   // the new content is what the file holds
   bool durable = false;  // and it is on the disk
   int error = 0;         // if not placed: the error that stopped it
+  // If placed by swapping names: the temporary name that now holds the
+  // file the new one took the place of, for the caller to read and remove.
+  std::string displaced;
 };
 
 // Renames the file `target` aside to a name no file has yet:
@@ -76,9 +79,13 @@ bool StillTheFileRead(const std::string& path, const CurrentFile& current);
 // other names or its owner or the folder refuses, written in place (with
 // `current`'s bytes put back if that fails midway). A file of several names
 // is written in place only when this process's user owns it; one this
-// process may not write is left alone. With `checkFirst` (a save without
-// the folder's lock), EAGAIN and nothing replaced when the file is no
-// longer the one `current` read.
+// process may not write is left alone. The new file takes the place of
+// the old one by a swap of names where the system has one (the file it
+// replaced handed back in `displaced`: another save's, if one came between);
+// a missing file's name only if it is still missing (else EAGAIN); where
+// there is no swap, with `checkFirst` (a save without the folder's lock),
+// EAGAIN and nothing replaced when the file is no longer the one `current`
+// read.
 Placement WriteTable(const std::string& target, const std::string& text, const CurrentFile& current,
                      bool checkFirst);
 

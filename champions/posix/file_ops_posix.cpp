@@ -120,6 +120,16 @@ int RenameNoReplace(const char* from, const char* to) {
   return Rename(from, to);
 }
 
+int Exchange(const char* from, const char* to) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE) && !defined(__EMSCRIPTEN__)
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0 ? 0 : LastError();
+#else
+  static_cast<void>(from);
+  static_cast<void>(to);
+  return ENOSYS;
+#endif
+}
+
 // A folder opened without following a link at its end and without waiting.
 int OpenDirectory(const char* path) {
   int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -340,6 +350,7 @@ constinit const FileOps systemFileOps = {
     .close = &Close,
     .rename = &Rename,
     .renameNoReplace = &RenameNoReplace,
+    .exchange = &Exchange,
     .syncDirectory = &SyncDirectory,
     .removeFile = &RemoveFile,
     .removeAbandoned = &RemoveAbandoned,

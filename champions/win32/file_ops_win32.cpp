@@ -277,6 +277,9 @@ int RenameNoReplace(const char* from, const char* to) {
   return 0;
 }
 
+// Windows has no swap of two names in one step.
+int Exchange(const char*, const char*) { return ENOSYS; }
+
 // The rename was written through to the disk already, entry and all, and
 // Windows has no flush of a directory's entries: the directory need only be
 // there.
@@ -333,21 +336,61 @@ int ListDirectory(const char* path, std::vector<std::string>* names) {
   return 0;
 }
 
+// The security calls, from advapi32.dll, which every Windows has, looked up
+// when first needed, so that the game imports only the DLLs it always did.
+struct SecurityCalls {
+  decltype(&::GetSecurityInfo) getSecurityInfo = nullptr;
+  decltype(&::OpenProcessToken) openProcessToken = nullptr;
+  decltype(&::GetTokenInformation) getTokenInformation = nullptr;
+  decltype(&::EqualSid) equalSid = nullptr;
+  decltype(&::GetLengthSid) getLengthSid = nullptr;
+  decltype(&::CopySid) copySid = nullptr;
+  bool ok = false;
+};
+
+template <typename Call>
+void Find(HMODULE library, const char* name, Call* call) {
+  // The address is the function's own, of the type its declaration gives.
+  *call = reinterpret_cast<Call>(reinterpret_cast<void (*)()>(::GetProcAddress(library, name)));
+}
+
+const SecurityCalls& Security() {
+  static const SecurityCalls calls = [] {
+    SecurityCalls found;
+    HMODULE library = ::LoadLibraryW(L"advapi32.dll");
+    if (library == nullptr) return found;
+    Find(library, "GetSecurityInfo", &found.getSecurityInfo);
+    Find(library, "OpenProcessToken", &found.openProcessToken);
+    Find(library, "GetTokenInformation", &found.getTokenInformation);
+    Find(library, "EqualSid", &found.equalSid);
+    Find(library, "GetLengthSid", &found.getLengthSid);
+    Find(library, "CopySid", &found.copySid);
+    found.ok = found.getSecurityInfo != nullptr && found.openProcessToken != nullptr &&
+               found.getTokenInformation != nullptr && found.equalSid != nullptr &&
+               found.getLengthSid != nullptr && found.copySid != nullptr;
+    return found;
+  }();
+  return calls;
+}
+
 // The SID of `kind` (TokenUser or TokenOwner) of this process's token.
 std::vector<unsigned char> TokenSid(TOKEN_INFORMATION_CLASS kind) {
+  const SecurityCalls& calls = Security();
   std::vector<unsigned char> sid;
   HANDLE token = nullptr;
-  if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token) == FALSE) return sid;
+  if (!calls.ok || calls.openProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token) == FALSE) {
+    return sid;
+  }
   DWORD size = 0;
-  ::GetTokenInformation(token, kind, nullptr, 0, &size);
+  calls.getTokenInformation(token, kind, nullptr, 0, &size);
   std::vector<unsigned char> buffer(size);
-  if (size > 0 && ::GetTokenInformation(token, kind, buffer.data(), size, &size) != FALSE) {
+  if (size > 0 && calls.getTokenInformation(token, kind, buffer.data(), size, &size) != FALSE) {
     // Both answers start with the SID's address.
     PSID found = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
                                    : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
-    const DWORD length = ::GetLengthSid(found);
+    const DWORD length = calls.getLengthSid(found);
     sid.resize(length);
-    if (::CopySid(length, sid.data(), found) == FALSE) sid.clear();
+    if (calls.copySid(length, sid.data(), found) == FALSE) sid.clear();
   }
   ::CloseHandle(token);
   return sid;
@@ -358,10 +401,12 @@ std::vector<unsigned char> TokenSid(TOKEN_INFORMATION_CLASS kind) {
 // may belong to the administrators' group). A file system that keeps no
 // owners (FAT) has nobody else's files.
 bool OwnedByUser(HANDLE handle) {
+  const SecurityCalls& calls = Security();
+  if (!calls.ok) return true;
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+  if (calls.getSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                            nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
     return true;
   }
   bool owned = owner == nullptr;
@@ -369,7 +414,8 @@ bool OwnedByUser(HANDLE handle) {
     static const std::vector<unsigned char> user = TokenSid(TokenUser);
     static const std::vector<unsigned char> defaultOwner = TokenSid(TokenOwner);
     for (const auto* sid : {&user, &defaultOwner}) {
-      if (!sid->empty() && ::EqualSid(owner, const_cast<unsigned char*>(sid->data())) != FALSE) {
+      if (!sid->empty() &&
+          calls.equalSid(owner, const_cast<unsigned char*>(sid->data())) != FALSE) {
         owned = true;
       }
     }
@@ -551,6 +597,7 @@ constinit const FileOps systemFileOps = {
     .close = &Close,
     .rename = &Rename,
     .renameNoReplace = &RenameNoReplace,
+    .exchange = &Exchange,
     .syncDirectory = &SyncDirectory,
     .removeFile = &RemoveFile,
     .removeAbandoned = &RemoveAbandoned,

@@ -4,6 +4,8 @@
 // its record as a confirmed name does. Afterwards each level of the file
 // holds exactly the ten best of the old table and all fifty records, and
 // every game that said its record was stored is right.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,28 +75,35 @@ ChampionTable OldTable() {
   _exit(static_cast<int>(game.saveFailure));
 }
 
-class ManyGamesTest : public ChampionsDirTest {};
-
-TEST_F(ManyGamesTest, FiftyGamesSavingAtOnceLoseNoRankingRecord) {
-  constexpr int Rounds = 20;
+struct Figures {
   int records = 0, toldNotStored = 0, kept = 0, lost = 0;
-  for (int round = 0; round < Rounds; ++round) {
+};
+
+// `rounds` rounds of the fifty games in the working folder, its lock held
+// all the while by another process (which never saves) if `lockHeld`.
+Figures PlayRounds(int rounds, bool lockHeld) {
+  Figures f;
+  for (int round = 0; round < rounds; ++round) {
     for (const std::string& name : ListDirectory()) std::filesystem::remove(name);
     WriteBytes(ChampionsFileName, ExpectedFileBytes(OldTable()));
     const std::vector<Record> all = RecordsOfRound(round);
     int ready[2], gate[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(gate), 0);
+    EXPECT_EQ(pipe(ready), 0);
+    EXPECT_EQ(pipe(gate), 0);
+    const int holder = lockHeld ? open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (lockHeld) {
+      EXPECT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    }
     std::vector<pid_t> games;
     for (const Record& record : all) {
       const pid_t child = fork();
       if (child == 0) {
         close(ready[0]);
         close(gate[1]);
-        alarm(60);
+        alarm(120);
         PlayAndStore(record, ready[1], gate[0]);
       }
-      ASSERT_GT(child, 0);
+      EXPECT_GT(child, 0);
       games.push_back(child);
     }
     close(ready[1]);
@@ -102,7 +111,7 @@ TEST_F(ManyGamesTest, FiftyGamesSavingAtOnceLoseNoRankingRecord) {
     int loaded = 0;
     char byte = 0;
     while (loaded < Games && read(ready[0], &byte, 1) == 1) ++loaded;
-    ASSERT_EQ(loaded, Games) << "not every game got to its name";
+    EXPECT_EQ(loaded, Games) << "not every game got to its name";
     close(gate[1]);  // the barrier opens
     std::vector<int> outcome;
     for (const pid_t child : games) {
@@ -111,9 +120,10 @@ TEST_F(ManyGamesTest, FiftyGamesSavingAtOnceLoseNoRankingRecord) {
       outcome.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 200);
     }
     close(ready[0]);
+    if (lockHeld) close(holder);
 
     ChampionTable onDisk{};
-    ASSERT_TRUE(ReadChampionsFile(ChampionsFileName, fileKeyTable, &onDisk)) << "round " << round;
+    EXPECT_TRUE(ReadChampionsFile(ChampionsFileName, fileKeyTable, &onDisk)) << "round " << round;
     // What each level must hold: its old entries and the records, the ten
     // best by time (no two times are equal).
     for (int level = 0; level < LevelCount; ++level) {
@@ -127,30 +137,50 @@ TEST_F(ManyGamesTest, FiftyGamesSavingAtOnceLoseNoRankingRecord) {
       expected.resize(RanksPerLevel);
       for (int r = 0; r < RanksPerLevel; ++r) {
         if (onDisk[level][r] != expected[r]) {
-          ++lost;
+          ++f.lost;
           ADD_FAILURE() << "round " << round << ", level " << level << ", rank " << r
                         << ": not the record of " << EntryTime(expected[r]) << " s";
         } else if (EntryTime(expected[r]) < 400) {
-          ++kept;
+          ++f.kept;
         }
       }
     }
     for (std::size_t g = 0; g < all.size(); ++g) {
-      ++records;
+      ++f.records;
       if (outcome[g] == static_cast<int>(SaveFailure::TooManySaves)) {
-        ++toldNotStored;
+        ++f.toldNotStored;
       } else {
         EXPECT_EQ(outcome[g], 0) << "round " << round << ", " << all[g].name;
       }
     }
     EXPECT_EQ(ListDirectory(), std::vector<std::string>{ChampionsFileName});
   }
+  return f;
+}
+
+class ManyGamesTest : public ChampionsDirTest {};
+
+TEST_F(ManyGamesTest, FiftyGamesSavingAtOnceLoseNoRankingRecord) {
+  constexpr int Rounds = 20;
+  const Figures f = PlayRounds(Rounds, false);
   std::printf(
       "[ figures  ] %d rounds of %d games saving at once: %d records, %d ranking records kept "
       "of %d, %d lost, %d games told theirs was not stored\n",
-      Rounds, Games, records, kept, Rounds * 3 * RanksPerLevel, lost, toldNotStored);
-  EXPECT_EQ(kept, Rounds * 3 * RanksPerLevel);
-  EXPECT_EQ(toldNotStored, 0);
+      Rounds, Games, f.records, f.kept, Rounds * 3 * RanksPerLevel, f.lost, f.toldNotStored);
+  EXPECT_EQ(f.kept, Rounds * 3 * RanksPerLevel);
+  EXPECT_EQ(f.toldNotStored, 0);
+}
+
+// Another process holds the folder's lock and never lets go: every game
+// saves without it, at the same moment, and still none loses a record.
+TEST_F(ManyGamesTest, FiftyGamesSavingAtOnceWithoutTheLockLoseNoRankingRecord) {
+  constexpr int Rounds = 5;
+  const Figures f = PlayRounds(Rounds, true);
+  std::printf(
+      "[ figures  ] %d rounds of %d games saving at once, the lock held by another process: %d "
+      "records, %d ranking records kept of %d, %d lost, %d games told theirs was not stored\n",
+      Rounds, Games, f.records, f.kept, Rounds * 3 * RanksPerLevel, f.lost, f.toldNotStored);
+  EXPECT_EQ(f.kept, Rounds * 3 * RanksPerLevel);
 }
 
 }  // namespace

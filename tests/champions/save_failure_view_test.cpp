@@ -42,7 +42,21 @@ int RenameThenReplaced(const char* from, const char* to) {
   if (error == 0) WriteBytes(to, ExpectedFileBytes(TableWithRecord("Zed", 5)));
   return error;
 }
-const FileOps othersSaving = With([](FileOps& ops) { ops.rename = &RenameThenReplaced; });
+int ExchangeThenReplaced(const char* from, const char* to) {
+  const int error = systemFileOps.exchange(from, to);
+  if (error == 0) WriteBytes(to, ExpectedFileBytes(TableWithRecord("Zed", 5)));
+  return error;
+}
+int TakeNameThenReplaced(const char* from, const char* to) {
+  const int error = systemFileOps.renameNoReplace(from, to);
+  if (error == 0) WriteBytes(to, ExpectedFileBytes(TableWithRecord("Zed", 5)));
+  return error;
+}
+const FileOps othersSaving = With([](FileOps& ops) {
+  ops.rename = &RenameThenReplaced;
+  ops.renameNoReplace = &TakeNameThenReplaced;
+  ops.exchange = &ExchangeThenReplaced;
+});
 
 class SaveFailureViewTest : public GameTest {
  protected:

@@ -277,10 +277,11 @@ TEST_F(FailureSweepTest, EveryFailurePointKeepsOneWholeTable) {
   EXPECT_EQ(descriptorsLeaked, 0);
   // Every step of a save was failed at least once.
   std::vector<const char*> steps = {
-      "readLink",        "lockDirectory",  "openRead",        "read",           "listDirectory",
-      "removeAbandoned", "statFile",       "createExclusive", "setPermissions", "write",
-      "syncFile",        "close",          "rename",          "syncDirectory",  "openWrite",
-      "truncateFile",    "unlockDirectory"};
+      "readLink",       "lockDirectory",   "openRead",       "read",
+      "listDirectory",  "removeAbandoned", "statFile",       "createExclusive",
+      "setPermissions", "write",           "syncFile",       "close",
+      "exchange",       "renameNoReplace", "syncDirectory",  "openWrite",
+      "truncateFile",   "removeFile",      "unlockDirectory"};
   if (IsRoot()) steps.push_back("setOwner");
   for (const char* step : steps) EXPECT_GT(pointsPerStep[step], 0) << step;
 }

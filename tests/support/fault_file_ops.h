@@ -143,6 +143,10 @@ inline int RenameNoReplace(const char* from, const char* to) {
   if (faults.Fails("renameNoReplace")) return faults.plan.error;
   return systemFileOps.renameNoReplace(from, to);
 }
+inline int Exchange(const char* from, const char* to) {
+  if (faults.Fails("exchange")) return faults.plan.error;
+  return systemFileOps.exchange(from, to);
+}
 inline int SyncDirectory(const char* path) {
   if (faults.Fails("syncDirectory")) return faults.plan.error;
   return systemFileOps.syncDirectory(path);
@@ -204,6 +208,7 @@ inline constexpr FileOps faultFileOps = {
     .close = &fault_ops::Close,
     .rename = &fault_ops::Rename,
     .renameNoReplace = &fault_ops::RenameNoReplace,
+    .exchange = &fault_ops::Exchange,
     .syncDirectory = &fault_ops::SyncDirectory,
     .removeFile = &fault_ops::RemoveFile,
     .removeAbandoned = &fault_ops::RemoveAbandoned,
