@@ -62,6 +62,8 @@ struct SaveRun {
   std::vector<ChampionRecord> displacedRecords;
   // Some were found: from then on every round merges.
   bool mergeDisplaced = false;
+  // A round went on without the folder's lock: the next ones wait no more.
+  bool withoutLock = false;
 };
 
 // The entries of `table` that `read` does not hold (counting equal ones),
@@ -107,7 +109,9 @@ Placement Save(const char* path, const FileKeyTable& keys, Choose choose, SaveRu
     return NotPlaced(error);
   }
   run->target = target;
-  const champions_io::DirectoryLock lock(champions_io::DirectoryOf(target), target);
+  const champions_io::DirectoryLock lock(champions_io::DirectoryOf(target), target,
+                                         !run->withoutLock);
+  run->withoutLock = run->withoutLock || !lock.held();
   CurrentFile current;
   if (const int error = ReadCurrentFile(target, keys, &current); error != 0) {
     return NotPlaced(error);

@@ -200,7 +200,7 @@ Identity IdentityOf(const std::string& path) {
 
 }  // namespace
 
-DirectoryLock::DirectoryLock(const std::string& directory, const std::string& watched) {
+DirectoryLock::DirectoryLock(const std::string& directory, const std::string& watched, bool wait) {
   const auto start = std::chrono::steady_clock::now();
   auto deadline = start + LockWait;
   Identity seen;
@@ -210,7 +210,7 @@ DirectoryLock::DirectoryLock(const std::string& directory, const std::string& wa
       held_ = true;
       return;
     }
-    if (error != EBUSY) return;
+    if (error != EBUSY || !wait) return;
     // The file as the holder found it: a save done changes it.
     if (first) seen = IdentityOf(watched);
     const auto now = std::chrono::steady_clock::now();

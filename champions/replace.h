@@ -34,7 +34,9 @@ void RemoveAbandonedTemporaries(const std::string& target);
 // the lock the save goes on, checking that it replaces only what it read.
 class DirectoryLock {
  public:
-  DirectoryLock(const std::string& directory, const std::string& watched);
+  // With `wait` false the lock is tried once: a save that went on without
+  // it in an earlier round does not wait again.
+  DirectoryLock(const std::string& directory, const std::string& watched, bool wait = true);
   ~DirectoryLock();
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;

@@ -102,8 +102,8 @@ int Rename(const char* from, const char* to) {
 
 // The kernel's no-replace rename where the file system has it; else a
 // second name made (which fails if the name exists) and the first removed.
-// A file system with neither (the browser's) takes the name's absence
-// looked at first: the callers hold the folder's lock for this.
+// A file system with neither (the browser's, whose second names fail with
+// EMLINK) takes the name's absence looked at first.
 int RenameNoReplace(const char* from, const char* to) {
 #if defined(__linux__) && defined(RENAME_NOREPLACE) && !defined(__EMSCRIPTEN__)
   if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
@@ -113,7 +113,9 @@ int RenameNoReplace(const char* from, const char* to) {
     // Both names are the file now: the old one goes.
     return ::unlink(from) == 0 ? 0 : LastError();
   }
-  if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) return LastError();
+  if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP && errno != EMLINK) {
+    return LastError();
+  }
   struct stat st {};
   if (::lstat(to, &st) == 0) return EEXIST;
   if (errno != ENOENT) return LastError();
