@@ -115,10 +115,10 @@ TEST_F(SaveFailureViewTest, AFailedSaveIsToldInThePanelAndNowhereElse) {
       {"a full disk", &fullDisk, [] {}, SaveFailure::DiskFull},
       {"a folder named Qo.ini", &systemFileOps,
        [] { std::filesystem::create_directory(ChampionsFileName); }, SaveFailure::NotRegularFile},
-      {"a link to a file that holds no table", &systemFileOps,
+      {"a second name of a file that holds no table", &systemFileOps,
        [] {
          WriteBytes("notes.txt", "notes");
-         std::filesystem::create_symlink("notes.txt", ChampionsFileName);
+         std::filesystem::create_hard_link("notes.txt", ChampionsFileName);
        },
        SaveFailure::NotATable},
       {"other games' saves replacing every one of this game's", &othersSaving, [] {},
