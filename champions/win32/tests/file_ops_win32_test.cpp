@@ -444,8 +444,15 @@ TEST(PlantedLink, ARecordKeepsTheLinksTarget) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   };
+  ASSERT_FALSE(contents(target).empty()) << "no target.ini beside the link";
+  // The target holds a table: one that does not parse is never replaced
+  // through a link (Wine, which shows the link as a plain file, would move
+  // the target to set it aside).
+  {
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out << OldTable(0);
+  }
   const std::string before = contents(target);
-  ASSERT_FALSE(before.empty()) << "no target.ini beside the link";
 
   ResetGameState();
   LoadChampions();
