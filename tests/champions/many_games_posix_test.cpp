@@ -126,9 +126,9 @@ Figures PlayRounds(int rounds, bool lockHeld) {
     EXPECT_TRUE(ReadChampionsFile(ChampionsFileName, fileKeyTable, &onDisk)) << "round " << round;
     // What each level must hold: its old entries and the records, the ten
     // best by time (no two times are equal).
+    const ChampionTable old = OldTable();
     for (int level = 0; level < LevelCount; ++level) {
-      std::vector<ChampionEntry> expected;
-      for (const ChampionEntry& entry : OldTable()[level]) expected.push_back(entry);
+      std::vector<ChampionEntry> expected(old[level].begin(), old[level].end());
       for (const Record& record : all) {
         if (record.level == level) expected.push_back(MakeEntry(record.name, record.seconds));
       }
