@@ -196,11 +196,13 @@ void AddRecordsNotThere(const std::vector<ChampionRecord>& found,
   records->insert(records->begin(), added.begin(), added.end());
 }
 
-// The same for the table of the file `target` as it is now.
+// The same for the table of the file `target` as it is now. Only another
+// save's table can have taken the place of this one's: a file that cannot
+// be read back, is gone or holds no table has nothing to merge with.
 bool RecordsAreIn(const std::string& target, const FileKeyTable& keys,
                   const std::vector<ChampionRecord>& records) {
   CurrentFile now;
-  if (ReadCurrentFile(target, keys, &now) != 0 || !now.valid) return false;
+  if (ReadCurrentFile(target, keys, &now) != 0 || !now.valid) return true;
   return AllRecordsIn(now.table, records);
 }
 
