@@ -65,10 +65,10 @@ struct LinkInfo {
   // The target as stored in the link (not resolved further; a relative
   // target is relative to the link's directory).
   std::string target;
-  // Whether the system's rule for links in shared folders lets this
-  // process follow it: not when the link lies in a sticky folder everybody
-  // may write and is owned neither by this process's user nor by the
-  // folder's owner.
+  // Whether this process may follow it: only when the link itself is
+  // owned by this process's user, wherever it lies (another user's link
+  // may lead anywhere the player may write). On a system without numeric
+  // owners: when the link's owner is this process's user.
   bool followable = false;
 };
 
@@ -107,6 +107,20 @@ struct FileOps {
   // in one atomic step: `to` never exists in a half-written state, and if it
   // fails `to` is unchanged. Neither path is followed if it is a link.
   int (*rename)(const char* from, const char* to);
+  // Renames `from` to `to` in the same directory unless anything of the
+  // name `to` exists (a dangling link included): EEXIST then, and neither
+  // name changes. Neither path is followed if it is a link. For setting a
+  // file aside under a new name without ever replacing another one; added
+  // after the calls above, so tables that fill the members by name must set
+  // it too.
+  int (*renameNoReplace)(const char* from, const char* to);
+  // Swaps the files of the names `from` and `to` in the same directory in
+  // one atomic step: afterwards `to` names what `from` named and `from`
+  // what `to` named, so the caller holds exactly the file it took the place
+  // of. Neither path is followed if it is a link. ENOSYS (or EINVAL) where
+  // the system or the file system has no such swap; the caller then
+  // renames. Added after the calls above, like renameNoReplace.
+  int (*exchange)(const char* from, const char* to);
   // Makes the directory's entries (a rename or a new file in it) durable.
   // Opens and closes whatever it needs by itself, not through a link at the
   // end of `path`; "." is the working directory.

@@ -104,6 +104,15 @@ bool HasDigitTime(const ChampionEntry& entry) {
 }  // namespace
 
 bool ReadTable(FileReader& in, const FileKeyTable& keys, ChampionTable* table) {
+  // An editor's UTF-8 byte order mark before the first number is skipped.
+  // A file starting with any other part of it is no table anyway.
+  for (const int byte : {0xEF, 0xBB, 0xBF}) {
+    if (in.Peek() != byte) {
+      if (byte == 0xEF) break;
+      return false;
+    }
+    in.Skip();
+  }
   for (auto& level : *table) {
     for (int rank = 0; rank < RanksPerLevel; ++rank) {
       ChampionEntry& entry = level[static_cast<std::size_t>(rank)];

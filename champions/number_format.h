@@ -57,7 +57,8 @@ class FileReader {
   bool cut_ = false;  // stopped at MaxFileBytes
 };
 
-// Reads the 420 numbers; false at the first number that cannot be read or
+// Reads the 420 numbers, after a UTF-8 byte order mark if the file starts
+// with one; false at the first number that cannot be read or
 // entry whose time is not digits (the rest would not change the outcome).
 bool ReadTable(FileReader& in, const FileKeyTable& keys, ChampionTable* table);
 

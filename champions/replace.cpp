@@ -19,6 +19,8 @@ namespace {
 constexpr int MaxLinkHops = 40;
 // Names tried for the temporary file before giving up.
 constexpr int MaxTempNames = 100;
+// Damaged files kept aside at most: target.damaged and .damaged.1 to .9.
+constexpr int MaxKeptAside = 10;
 
 bool IsSeparator(char c) {
 #ifdef _WIN32
@@ -149,21 +151,75 @@ void RemoveAbandonedTemporaries(const std::string& target) {
   }
 }
 
-// Other games save into the same folder: their saves and ours take turns,
-// each waiting this long at most for the lock. The lock serves the merge;
-// a holder that keeps it (another user may) delays a save no longer.
+// Other games save into the same folder: their saves and ours take turns.
+// A holder that keeps the lock without the file changing (another user may)
+// delays a save by LockWait at most; each change of the file shows a save
+// done and starts the wait again, up to LockWaitWhileOthersSave in all.
 constexpr auto LockWait = std::chrono::milliseconds(100);
+constexpr auto LockWaitWhileOthersSave = std::chrono::seconds(5);
 constexpr auto LockPoll = std::chrono::milliseconds(1);
 
-DirectoryLock::DirectoryLock(const std::string& directory) {
-  const auto deadline = std::chrono::steady_clock::now() + LockWait;
-  for (;;) {
+namespace {
+
+// Which file `path` names now, and what it holds: a save done changes one
+// or the other (a new file may get a freed file's number).
+struct Identity {
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::string bytes;
+  bool operator==(const Identity&) const = default;
+};
+
+// Reads no more than a table's file can hold; a longer file compares by its
+// start.
+constexpr std::size_t MaxComparedBytes = 64 * 1024;
+
+Identity IdentityOf(const std::string& path) {
+  Identity identity;
+  FileHandle file = NoFileHandle;
+  if (Retrying([&] { return fileOps->openRead(path.c_str(), &file); }) != 0) return identity;
+  FileInfo info;
+  if (Retrying([&] { return fileOps->statFile(file, &info); }) == 0) {
+    identity.exists = true;
+    identity.device = info.device;
+    identity.inode = info.inode;
+    char buffer[4096];
+    while (identity.bytes.size() < MaxComparedBytes) {
+      std::size_t count = 0;
+      if (Retrying([&] { return fileOps->read(file, buffer, sizeof buffer, &count); }) != 0 ||
+          count == 0 || count > sizeof buffer) {
+        break;
+      }
+      identity.bytes.append(buffer, count);
+    }
+  }
+  fileOps->close(file);  // read only: nothing to lose
+  return identity;
+}
+
+}  // namespace
+
+DirectoryLock::DirectoryLock(const std::string& directory, const std::string& watched, bool wait) {
+  const auto start = std::chrono::steady_clock::now();
+  auto deadline = start + LockWait;
+  Identity seen;
+  for (bool first = true;; first = false) {
     const int error = Retrying([&] { return fileOps->lockDirectory(directory.c_str(), &lock_); });
     if (error == 0) {
       held_ = true;
       return;
     }
-    if (error != EBUSY || std::chrono::steady_clock::now() >= deadline) return;
+    if (error != EBUSY || !wait) return;
+    // The file as the holder found it: a save done changes it.
+    if (first) seen = IdentityOf(watched);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      const Identity current = IdentityOf(watched);
+      if (current == seen || now - start >= LockWaitWhileOthersSave) return;
+      seen = current;
+      deadline = now + LockWait;
+    }
     std::this_thread::sleep_for(LockPoll);
   }
 }
@@ -264,9 +320,34 @@ int CloseWritten(FileHandle file) {
 
 }  // namespace
 
-Placement WriteTable(const std::string& target, const std::string& text,
-                     const CurrentFile& current) {
-  const auto failed = [](int error) { return Placement{false, false, error != 0 ? error : EIO}; };
+int SetAside(const std::string& target, std::string* keptAs) {
+  for (int n = 0; n < MaxKeptAside; ++n) {
+    std::string name = target + ".damaged";
+    if (n > 0) name += "." + std::to_string(n);
+    const int error =
+        Retrying([&] { return fileOps->renameNoReplace(target.c_str(), name.c_str()); });
+    if (error == EEXIST) continue;
+    if (error != 0) return error;
+    *keptAs = name;
+    const std::string directory = DirectoryOf(target);
+    static_cast<void>(Retrying([&] { return fileOps->syncDirectory(directory.c_str()); }));
+    return 0;
+  }
+  return EEXIST;
+}
+
+bool StillTheFileRead(const std::string& path, const CurrentFile& current) {
+  const Identity now = IdentityOf(path);
+  if (!current.exists) return !now.exists;
+  return now.exists && now.device == current.info.device && now.inode == current.info.inode &&
+         now.bytes == current.bytes.substr(0, MaxComparedBytes);
+}
+
+Placement WriteTable(const std::string& target, const std::string& text, const CurrentFile& current,
+                     bool checkFirst) {
+  const auto failed = [](int error) {
+    return Placement{false, false, error != 0 ? error : EIO, {}};
+  };
   const bool replacing = current.exists;
   const FileInfo& info = current.info;
   // A file this process may not write is not replaced either.
@@ -278,7 +359,7 @@ Placement WriteTable(const std::string& target, const std::string& text,
   const auto inPlace = [&](int refusal) {
     if (!mayWriteInPlace) return failed(refusal);
     const int error = WriteInPlace(target, text, current);
-    return error == 0 ? Placement{true, true, 0} : failed(error);
+    return error == 0 ? Placement{true, true, 0, {}} : failed(error);
   };
   if (replacing && info.links > 1 && info.ownedByUser) return inPlace(0);
 
@@ -307,14 +388,36 @@ Placement WriteTable(const std::string& target, const std::string& text,
     discard();
     return failed(error);
   }
-  const int renameError = Retrying([&] { return fileOps->rename(temp.c_str(), target.c_str()); });
+  // Another save may have put its table in place since this one read the
+  // file (one that went on without the lock, or this one did): whatever the
+  // new file replaces is handed back to be merged, and a missing file's
+  // name is taken only if nobody made it meanwhile.
+  const std::string directory = DirectoryOf(target);
+  const auto sync = [&] {
+    return Retrying([&] { return fileOps->syncDirectory(directory.c_str()); }) == 0;
+  };
+  int renameError = 0;
+  if (!replacing) {
+    renameError = Retrying([&] { return fileOps->renameNoReplace(temp.c_str(), target.c_str()); });
+    if (renameError == EEXIST) renameError = EAGAIN;
+  } else {
+    renameError = Retrying([&] { return fileOps->exchange(temp.c_str(), target.c_str()); });
+    if (renameError == 0) return {true, sync(), 0, temp};
+    if (renameError == ENOSYS || renameError == EINVAL) {
+      // No swap here: a rename, checked first when nothing keeps others out.
+      if (checkFirst && !StillTheFileRead(target, current)) {
+        renameError = EAGAIN;
+      } else {
+        renameError = Retrying([&] { return fileOps->rename(temp.c_str(), target.c_str()); });
+      }
+    }
+  }
   if (renameError != 0) {
     discard();
     return Refused(renameError) && replacing ? inPlace(renameError) : failed(renameError);
   }
   // The new content is in place; this makes the replacement itself durable.
-  const std::string directory = DirectoryOf(target);
-  return {true, Retrying([&] { return fileOps->syncDirectory(directory.c_str()); }) == 0, 0};
+  return {true, sync(), 0, {}};
 }
 
 }  // namespace qo::champions_io

@@ -28,14 +28,19 @@ int ResolveLinks(const std::string& path, std::string* resolved);
 void RemoveAbandonedTemporaries(const std::string& target);
 
 // The folder's lock, held for the object's lifetime if it could be taken.
-// It is waited for a moment at most; without it the save goes on as it
-// would alone.
+// A holder that makes no progress is waited for a moment at most (another
+// user may hold it for ever); while the file `watched` keeps changing, other
+// games are saving in turn and the wait goes on, up to a few seconds. Without
+// the lock the save goes on, checking that it replaces only what it read.
 class DirectoryLock {
  public:
-  explicit DirectoryLock(const std::string& directory);
+  // With `wait` false the lock is tried once: a save that went on without
+  // it in an earlier round does not wait again.
+  DirectoryLock(const std::string& directory, const std::string& watched, bool wait = true);
   ~DirectoryLock();
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;
+  bool held() const { return held_; }
 
  private:
   FileHandle lock_ = NoFileHandle;
@@ -56,15 +61,34 @@ struct Placement {
   bool placed = false;   // the new content is what the file holds
   bool durable = false;  // and it is on the disk
   int error = 0;         // if not placed: the error that stopped it
+  // If placed by swapping names: the temporary name that now holds the
+  // file the new one took the place of, for the caller to read and remove.
+  std::string displaced;
 };
+
+// Renames the file `target` aside to a name no file has yet:
+// target.damaged, else target.damaged.1 to target.damaged.9, and syncs the
+// folder. EEXIST when all ten names are taken (the file stays), else 0 or
+// the error; *keptAs is the name used.
+int SetAside(const std::string& target, std::string* keptAs);
+
+// Whether the file `path` is still what `current` describes: the same file,
+// or still missing.
+bool StillTheFileRead(const std::string& path, const CurrentFile& current);
 
 // Puts `text` in place of the file `target` (links already followed):
 // a temporary file renamed over it, or, where that would lose the file's
 // other names or its owner or the folder refuses, written in place (with
 // `current`'s bytes put back if that fails midway). A file of several names
 // is written in place only when this process's user owns it; one this
-// process may not write is left alone.
-Placement WriteTable(const std::string& target, const std::string& text,
-                     const CurrentFile& current);
+// process may not write is left alone. The new file takes the place of
+// the old one by a swap of names where the system has one (the file it
+// replaced handed back in `displaced`: another save's, if one came between);
+// a missing file's name only if it is still missing (else EAGAIN); where
+// there is no swap, with `checkFirst` (a save without the folder's lock),
+// EAGAIN and nothing replaced when the file is no longer the one `current`
+// read.
+Placement WriteTable(const std::string& target, const std::string& text, const CurrentFile& current,
+                     bool checkFirst);
 
 }  // namespace qo::champions_io

@@ -32,6 +32,10 @@ const char* ReasonText(SaveFailure failure) {
       return "not a regular file";
     case SaveFailure::DiskFull:
       return "disk full";
+    case SaveFailure::NotATable:
+      return "not a table";
+    case SaveFailure::TooManySaves:
+      return "too many saves";
     case SaveFailure::WriteError:
     case SaveFailure::NoFailure:
       break;
@@ -43,15 +47,15 @@ void DrawText(gfx::Dc dc, int x, int y, const char* text) {
   gfx::TextOutA(dc, x, y, text, static_cast<int>(std::strlen(text)));
 }
 
-// Says that the record just stored lives in this run's table only, and why.
-void DrawSaveFailure(gfx::Dc dc, SaveFailure failure) {
+// A note of two short lines in the panel's corner.
+void DrawNote(gfx::Dc dc, const char* first, const char* second) {
   const gfx::Font font =
       gfx::CreateFontA(NoteLineHeight, NoteCharWidth, gfx::WeightBold, "Courier New");
   gfx::SelectObject(dc, font);
   gfx::SetBkColor(dc, game.palette[0]);
   gfx::SetTextColor(dc, gfx::Rgb(255, 255, 0));
-  DrawText(dc, NoteLeft, NoteTop, "Not saved:");
-  DrawText(dc, NoteLeft, NoteTop + NoteLineHeight, ReasonText(failure));
+  DrawText(dc, NoteLeft, NoteTop, first);
+  DrawText(dc, NoteLeft, NoteTop + NoteLineHeight, second);
   // The panel's font stays the one selected, as after any panel.
   gfx::SelectObject(dc, game.panelFont);
   gfx::DeleteObject(font);
@@ -96,8 +100,13 @@ void ShowChampions(int level) {
     if (!(time[0] == '0' && time[1] == '0' && time[2] == '0'))
       gfx::TextOutA(dc, BoardWidth - 164, y, time, 3);
   }
-  if (game.phase == PhaseRecordSaved && game.saveFailure != SaveFailure::NoFailure) {
-    DrawSaveFailure(dc, game.saveFailure);
+  if (game.phase != PhaseRecordSaved) return;
+  if (game.saveFailure != SaveFailure::NoFailure) {
+    // The record just stored lives in this run's table only, and why.
+    DrawNote(dc, "Not saved:", ReasonText(game.saveFailure));
+  } else if (game.damagedTableKeptAside) {
+    // The file that held no table was kept under another name.
+    DrawNote(dc, "Damaged table", "kept aside");
   }
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "champions/champions_file.h"
@@ -71,6 +72,15 @@ inline int Rename(const char* from, const char* to) {
   memory.files.erase(from);
   return 0;
 }
+inline int RenameNoReplace(const char* from, const char* to) {
+  if (memory.files.count(to)) return EEXIST;
+  return Rename(from, to);
+}
+inline int Exchange(const char* from, const char* to) {
+  if (!memory.files.count(from) || !memory.files.count(to)) return ENOENT;
+  std::swap(memory.files[from], memory.files[to]);
+  return 0;
+}
 inline int SyncDirectory(const char*) { return 0; }
 inline int RemoveFile(const char* path) { return memory.files.erase(path) == 1 ? 0 : ENOENT; }
 inline int StatFile(FileHandle file, FileInfo* info) {
@@ -121,6 +131,8 @@ inline constexpr FileOps memoryFileOps = {
     .truncateFile = &memory_ops::TruncateFile,
     .close = &memory_ops::Close,
     .rename = &memory_ops::Rename,
+    .renameNoReplace = &memory_ops::RenameNoReplace,
+    .exchange = &memory_ops::Exchange,
     .syncDirectory = &memory_ops::SyncDirectory,
     .removeFile = &memory_ops::RemoveFile,
     .removeAbandoned = &memory_ops::RemoveAbandoned,

@@ -71,8 +71,18 @@ struct ChampionRecord {
 };
 
 // Why the last save of the champions table failed (NoFailure: it did not). The
-// champions view after a record says so.
-enum class SaveFailure : int { NoFailure, NoPermission, NotRegularFile, DiskFull, WriteError };
+// champions view after a record says so. NotATable: the file there holds no
+// table and is not the player's own to set aside; TooManySaves: other games
+// kept replacing the table before this game's record was in it.
+enum class SaveFailure : int {
+  NoFailure,
+  NoPermission,
+  NotRegularFile,
+  DiskFull,
+  WriteError,
+  NotATable,
+  TooManySaves,
+};
 
 inline constexpr int PaletteSize = 20;
 
@@ -100,6 +110,9 @@ struct GameState {
   ChampionTable championFileTable{};
   std::vector<ChampionRecord> unsavedRecords;
   SaveFailure saveFailure = SaveFailure::NoFailure;
+  // The file held no table and was renamed aside (Qo.ini.damaged...) by a
+  // save; the champions view after that record says so, once.
+  bool damagedTableKeptAside = false;
 
   // Drawing resources.
   std::array<gfx::Colour, PaletteSize> palette{};

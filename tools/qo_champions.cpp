@@ -6,6 +6,7 @@
 
 #include "champions/champions_file.h"
 #include "game/state.h"
+#include "shell/message_text.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -14,7 +15,8 @@ int main(int argc, char** argv) {
   }
   qo::ChampionTable table{};
   if (!qo::ReadChampionsFile(argv[1], qo::fileKeyTable, &table)) {
-    std::fprintf(stderr, "qo-champions: %s holds no champions table\n", argv[1]);
+    std::fprintf(stderr, "qo-champions: %s holds no champions table\n",
+                 qo::QuotedValue(argv[1]).c_str());
     return 1;
   }
   for (int level = 0; level < qo::LevelCount; ++level) {

@@ -21,6 +21,7 @@
 #include "champions/file_ops.h"
 #include "game/state.h"
 #include "shell/headless/headless.h"
+#include "shell/message_text.h"
 #include "tests/support/headless_game.h"
 #include "tests/support/no_file_ops.h"
 #include "tools/arguments.h"
@@ -129,14 +130,15 @@ int main(int argc, char** argv) {
   }
   for (int i = 4; i < argc; ++i) {
     if (!Play(argv[i])) {
-      std::fprintf(stderr, "qo-snapshot: step \"%s\" is no step or could not be played\n", argv[i]);
+      std::fprintf(stderr, "qo-snapshot: step \"%s\" is no step or could not be played\n",
+                   qo::QuotedValue(argv[i]).c_str());
       return 2;
     }
   }
   const std::vector<std::uint32_t> pixels = win::headless::ClientPixels();
   const gfx::sw::Surface surface = win::headless::ClientSurface();
   if (!WritePng(argv[3], pixels, surface.width, surface.height)) {
-    std::fprintf(stderr, "qo-snapshot: cannot write %s\n", argv[3]);
+    std::fprintf(stderr, "qo-snapshot: cannot write %s\n", qo::QuotedValue(argv[3]).c_str());
     return 1;
   }
   return 0;

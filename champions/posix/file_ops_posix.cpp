@@ -100,6 +100,38 @@ int Rename(const char* from, const char* to) {
   return std::rename(from, to) == 0 ? 0 : LastError();
 }
 
+// The kernel's no-replace rename where the file system has it; else a
+// second name made (which fails if the name exists) and the first removed.
+// A file system with neither (the browser's, whose second names fail with
+// EMLINK) takes the name's absence looked at first.
+int RenameNoReplace(const char* from, const char* to) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE) && !defined(__EMSCRIPTEN__)
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return LastError();
+#endif
+  if (::linkat(AT_FDCWD, from, AT_FDCWD, to, 0) == 0) {
+    // Both names are the file now: the old one goes.
+    return ::unlink(from) == 0 ? 0 : LastError();
+  }
+  if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP && errno != EMLINK) {
+    return LastError();
+  }
+  struct stat st {};
+  if (::lstat(to, &st) == 0) return EEXIST;
+  if (errno != ENOENT) return LastError();
+  return Rename(from, to);
+}
+
+int Exchange(const char* from, const char* to) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE) && !defined(__EMSCRIPTEN__)
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0 ? 0 : LastError();
+#else
+  static_cast<void>(from);
+  static_cast<void>(to);
+  return ENOSYS;
+#endif
+}
+
 // A folder opened without following a link at its end and without waiting.
 int OpenDirectory(const char* path) {
   int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -285,10 +317,10 @@ int ReadLink(const char* path, LinkInfo* link) {
   }
   ::close(fd);
   if (result != 0) return result;
-  const bool shared = (folderStat.st_mode & S_ISVTX) != 0 && (folderStat.st_mode & S_IWOTH) != 0;
   link->target = std::move(buffer);
-  link->followable =
-      !shared || linkStat.st_uid == ::geteuid() || linkStat.st_uid == folderStat.st_uid;
+  // Only the player's own links: the kernel's rule for sticky folders
+  // (which may be off) guards no other folder anybody may write.
+  link->followable = linkStat.st_uid == ::geteuid();
   return 0;
 }
 
@@ -319,6 +351,8 @@ constinit const FileOps systemFileOps = {
     .truncateFile = &TruncateFile,
     .close = &Close,
     .rename = &Rename,
+    .renameNoReplace = &RenameNoReplace,
+    .exchange = &Exchange,
     .syncDirectory = &SyncDirectory,
     .removeFile = &RemoveFile,
     .removeAbandoned = &RemoveAbandoned,

@@ -12,6 +12,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -263,6 +265,21 @@ int Rename(const char* from, const char* to) {
   return 0;
 }
 
+// A move that never replaces: MoveFileExW without REPLACE_EXISTING fails
+// on any existing name, a link's included.
+int RenameNoReplace(const char* from, const char* to) {
+  const WidePath wideFrom(from);
+  const WidePath wideTo(to);
+  if (!wideFrom.ok || !wideTo.ok) return EINVAL;
+  if (::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_WRITE_THROUGH) == FALSE) {
+    return LastError();
+  }
+  return 0;
+}
+
+// Windows has no swap of two names in one step.
+int Exchange(const char*, const char*) { return ENOSYS; }
+
 // The rename was written through to the disk already, entry and all, and
 // Windows has no flush of a directory's entries: the directory need only be
 // there.
@@ -319,6 +336,94 @@ int ListDirectory(const char* path, std::vector<std::string>* names) {
   return 0;
 }
 
+// The security calls, from advapi32.dll, which every Windows has, looked up
+// when first needed, so that the game imports only the DLLs it always did.
+struct SecurityCalls {
+  decltype(&::GetSecurityInfo) getSecurityInfo = nullptr;
+  decltype(&::OpenProcessToken) openProcessToken = nullptr;
+  decltype(&::GetTokenInformation) getTokenInformation = nullptr;
+  decltype(&::EqualSid) equalSid = nullptr;
+  decltype(&::GetLengthSid) getLengthSid = nullptr;
+  decltype(&::CopySid) copySid = nullptr;
+  bool ok = false;
+};
+
+template <typename Call>
+void Find(HMODULE library, const char* name, Call* call) {
+  // The address is the function's own, of the type its declaration gives.
+  *call = reinterpret_cast<Call>(reinterpret_cast<void (*)()>(::GetProcAddress(library, name)));
+}
+
+const SecurityCalls& Security() {
+  static const SecurityCalls calls = [] {
+    SecurityCalls found;
+    HMODULE library = ::LoadLibraryW(L"advapi32.dll");
+    if (library == nullptr) return found;
+    Find(library, "GetSecurityInfo", &found.getSecurityInfo);
+    Find(library, "OpenProcessToken", &found.openProcessToken);
+    Find(library, "GetTokenInformation", &found.getTokenInformation);
+    Find(library, "EqualSid", &found.equalSid);
+    Find(library, "GetLengthSid", &found.getLengthSid);
+    Find(library, "CopySid", &found.copySid);
+    found.ok = found.getSecurityInfo != nullptr && found.openProcessToken != nullptr &&
+               found.getTokenInformation != nullptr && found.equalSid != nullptr &&
+               found.getLengthSid != nullptr && found.copySid != nullptr;
+    return found;
+  }();
+  return calls;
+}
+
+// The SID of `kind` (TokenUser or TokenOwner) of this process's token.
+std::vector<unsigned char> TokenSid(TOKEN_INFORMATION_CLASS kind) {
+  const SecurityCalls& calls = Security();
+  std::vector<unsigned char> sid;
+  HANDLE token = nullptr;
+  if (!calls.ok || calls.openProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token) == FALSE) {
+    return sid;
+  }
+  DWORD size = 0;
+  calls.getTokenInformation(token, kind, nullptr, 0, &size);
+  std::vector<unsigned char> buffer(size);
+  if (size > 0 && calls.getTokenInformation(token, kind, buffer.data(), size, &size) != FALSE) {
+    // Both answers start with the SID's address.
+    PSID found = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
+                                   : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
+    const DWORD length = calls.getLengthSid(found);
+    sid.resize(length);
+    if (calls.copySid(length, sid.data(), found) == FALSE) sid.clear();
+  }
+  ::CloseHandle(token);
+  return sid;
+}
+
+// Whether the open file or link is this process's user's: its owner is the
+// user, or the owner the user's new files get (an administrator's files
+// may belong to the administrators' group). A file system that keeps no
+// owners (FAT) has nobody else's files.
+bool OwnedByUser(HANDLE handle) {
+  const SecurityCalls& calls = Security();
+  if (!calls.ok) return true;
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (calls.getSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                            nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return true;
+  }
+  bool owned = owner == nullptr;
+  if (!owned) {
+    static const std::vector<unsigned char> user = TokenSid(TokenUser);
+    static const std::vector<unsigned char> defaultOwner = TokenSid(TokenOwner);
+    for (const auto* sid : {&user, &defaultOwner}) {
+      if (!sid->empty() &&
+          calls.equalSid(owner, const_cast<unsigned char*>(sid->data())) != FALSE) {
+        owned = true;
+      }
+    }
+  }
+  ::LocalFree(descriptor);
+  return owned;
+}
+
 // Windows keeps a read-only flag where POSIX keeps write bits: read and
 // write for everybody, less the write bits when the flag is set.
 int StatFile(FileHandle file, FileInfo* info) {
@@ -345,7 +450,7 @@ int StatFile(FileHandle file, FileInfo* info) {
   // Owners are security descriptors here, which ReplaceFileW keeps.
   info->owner = UnknownOwner;
   info->group = UnknownOwner;
-  info->ownedByUser = true;
+  info->ownedByUser = OwnedByUser(ToHandle(file));
   info->device = details.dwVolumeSerialNumber;
   info->inode = static_cast<std::uint64_t>(details.nFileIndexHigh) << 32 | details.nFileIndexLow;
   return 0;
@@ -394,19 +499,20 @@ struct SymbolicLinkData {
   DWORD flags;
 };
 
-// Windows has no shared folders of the sticky kind, and making a symbolic
-// link takes a privilege: every symbolic link may be followed. Other kinds
-// of reparse point are no links and are never followed.
+// A symbolic link is followed only when this process's user owns the
+// reparse point itself. Other kinds of reparse point are no links and are
+// never followed.
 int ReadLink(const char* path, LinkInfo* link) {
   const WidePath wide(path);
   if (!wide.ok) return EINVAL;
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return EINVAL;
-  HANDLE handle =
-      ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL, ShareAll,
+                                nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
+  const bool owned = OwnedByUser(handle);
   std::vector<unsigned char> buffer(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
   DWORD size = 0;
   const BOOL got = ::DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
@@ -431,7 +537,7 @@ int ReadLink(const char* path, LinkInfo* link) {
   ::WideCharToMultiByte(CP_ACP, 0, printed.data(), static_cast<int>(printed.size()), narrow.data(),
                         length, nullptr, nullptr);
   link->target = std::move(narrow);
-  link->followable = true;
+  link->followable = owned;
   return 0;
 }
 
@@ -490,6 +596,8 @@ constinit const FileOps systemFileOps = {
     .truncateFile = &TruncateFile,
     .close = &Close,
     .rename = &Rename,
+    .renameNoReplace = &RenameNoReplace,
+    .exchange = &Exchange,
     .syncDirectory = &SyncDirectory,
     .removeFile = &RemoveFile,
     .removeAbandoned = &RemoveAbandoned,

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "shell/message_text.h"
 #include "shell/sdl/zoom.h"
 
 #ifndef QO_VERSION
@@ -27,7 +28,8 @@ struct Option {
 std::optional<int> PrintVersion(const char*, Options*, std::FILE* out, std::FILE*);
 std::optional<int> PrintHelp(const char*, Options*, std::FILE* out, std::FILE*);
 std::optional<int> SetZoom(const char* value, Options* options, std::FILE*, std::FILE* err);
-// Prints "qo: MESSAGE: ARGUMENT" and the usage on `err`; returns 2.
+// Prints "qo: MESSAGE: ARGUMENT" (a long argument cut short) and the usage
+// on `err`; returns 2.
 int BadOption(const char* message, const char* argument, std::FILE* err);
 
 constexpr Option optionTable[] = {
@@ -63,8 +65,11 @@ void PrintUsage(std::FILE* to) {
   std::fprintf(to,
                "The champions are kept in Qo.ini, in the folder the game runs in:\n"
                "  qo (the installed command) and tools/play.sh: $XDG_DATA_HOME/qo, or\n"
-               "    ~/.local/share/qo when XDG_DATA_HOME is unset or not an absolute path\n"
-               "  the program started by itself: the folder it is started from\n");
+               "    ~/.local/share/qo when XDG_DATA_HOME is unset or not an absolute path;\n"
+               "    qo uses it only if it is yours and no other user may write it, else\n"
+               "    ~/.local/share/qo, else ~/.qo, and says so\n"
+               "  the program started by itself: the folder it is started from\n"
+               "A Qo.ini that holds no table is kept as Qo.ini.damaged (up to ten).\n");
 }
 
 namespace {
@@ -80,7 +85,7 @@ std::optional<int> PrintHelp(const char*, Options*, std::FILE* out, std::FILE*) 
 }
 
 int BadOption(const char* message, const char* argument, std::FILE* err) {
-  std::fprintf(err, "qo: %s: %s\n", message, argument);
+  std::fprintf(err, "qo: %s: %s\n", message, QuotedValue(argument).c_str());
   PrintUsage(err);
   return 2;
 }

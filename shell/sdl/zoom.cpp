@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shell/message_text.h"
+
 namespace win::sdl {
 namespace {
 
@@ -65,8 +67,8 @@ int DesktopZoom(const char* gdkScale, const std::function<std::string()>& resour
     const int scale = ParseZoom(gdkScale);
     if (scale >= 1) return scale;
     if (warnings != nullptr) {
-      std::fprintf(warnings, "qo: GDK_SCALE=\"%s\" is no scale from 1 to %d; ignored\n", gdkScale,
-                   MaxZoom);
+      std::fprintf(warnings, "qo: GDK_SCALE=\"%s\" is no scale from 1 to %d; ignored\n",
+                   qo::QuotedValue(gdkScale).c_str(), MaxZoom);
     }
   }
   const std::string text = resources ? resources() : std::string();
@@ -101,7 +103,7 @@ void ZoomFromEnvironment(std::FILE* warnings) {
   if (zoom == 0) {
     if (warnings != nullptr) {
       std::fprintf(warnings, "qo: QO_ZOOM=\"%s\" is no zoom from 1 to %d; the desktop decides\n",
-                   value, MaxZoom);
+                   qo::QuotedValue(value).c_str(), MaxZoom);
     }
     return;
   }

@@ -246,9 +246,68 @@ TEST_F(ChampionsFileTest, MalformedTextDiscardsTheFile) {
     WriteBytes(ChampionsFileName, FileWithToken(SampleTable(), c.position, c.token));
     EXPECT_EQ(Load(), DefaultChampionTable()) << c.position << ": " << c.token;
   }
-  // A byte-order mark before the first number is not white space either.
-  WriteBytes(ChampionsFileName, "\xef\xbb\xbf" + JoinNumbers(StoredNumbers(SampleTable())));
-  EXPECT_EQ(Load(), DefaultChampionTable());
+}
+
+// An editor's UTF-8 byte order mark at the very start is skipped; any part
+// of one, or one anywhere else, is no number.
+TEST_F(ChampionsFileTest, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string numbers = JoinNumbers(StoredNumbers(SampleTable()));
+  const struct {
+    std::string bytes;
+    bool loads;
+  } cases[] = {
+      {"\xef\xbb\xbf" + numbers, true},
+      {"\xef\xbb\xbf \r\n" + numbers, true},
+      {"\xef\xbb" + numbers, false},
+      {"\xef" + numbers, false},
+      {"\xef\xbb\xbf\xef\xbb\xbf" + numbers, false},
+      {" \xef\xbb\xbf" + numbers, false},
+      {"\xbb\xbf" + numbers, false},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(ChampionsFileName, c.bytes);
+    EXPECT_EQ(Load(), c.loads ? SampleTable() : DefaultChampionTable())
+        << testing::PrintToString(c.bytes.substr(0, 8));
+  }
+}
+
+// A Qo.ini that holds no table is renamed aside before the first save
+// replaces it: Qo.ini.damaged, else the first of Qo.ini.damaged.1 to .9
+// that is free. With all ten taken it stays where it is and the save fails
+// ("not a table"). The view's note is due after the save that set one aside
+// only.
+TEST_F(ChampionsFileTest, ADamagedTableIsKeptAsideBeforeTheFirstSaveReplacesIt) {
+  const auto keptName = [](int n) {
+    return n == 0 ? std::string("Qo.ini.damaged") : "Qo.ini.damaged." + std::to_string(n);
+  };
+  const std::string typo = FileWithToken(SampleTable(), 77, "4x2");
+  for (int taken = 0; taken <= 10; ++taken) {
+    SCOPED_TRACE(testing::Message() << taken << " kept already");
+    for (const std::string& name : ListDirectory()) std::filesystem::remove(name);
+    for (int n = 0; n < taken; ++n) WriteBytes(keptName(n), "kept " + std::to_string(n));
+    WriteBytes(ChampionsFileName, typo);
+    EXPECT_EQ(Load(), DefaultChampionTable());
+    game.championTable = SampleTable();
+    SaveChampions();
+    for (int n = 0; n < taken; ++n) EXPECT_EQ(ReadBytes(keptName(n)), "kept " + std::to_string(n));
+    if (taken < 10) {
+      EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure);
+      EXPECT_TRUE(game.damagedTableKeptAside);
+      EXPECT_EQ(ReadBytes(keptName(taken)), typo);
+      EXPECT_EQ(ReadBytes(ChampionsFileName), ExpectedFileBytes(SampleTable()));
+      EXPECT_EQ(ListDirectory().size(), static_cast<std::size_t>(taken) + 2);
+      // The next save finds a table: nothing more is set aside or told.
+      SaveChampions();
+      EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure);
+      EXPECT_FALSE(game.damagedTableKeptAside);
+      EXPECT_EQ(ListDirectory().size(), static_cast<std::size_t>(taken) + 2);
+    } else {
+      EXPECT_EQ(game.saveFailure, SaveFailure::NotATable);
+      EXPECT_FALSE(game.damagedTableKeptAside);
+      EXPECT_EQ(ReadBytes(ChampionsFileName), typo);
+      EXPECT_EQ(ListDirectory().size(), 11u);
+    }
+  }
 }
 
 TEST_F(ChampionsFileTest, TextRightAfterThe420thNumberIsNeverRead) {
@@ -320,6 +379,9 @@ TEST_F(ChampionsFileTest, RoundTripForAnyOffsets) {
        -42, 2147483600, -2147483600},
   };
   for (const FileKeyTable& keys : choices) {
+    // A file written with other offsets is no table with these, and only
+    // Qo.ini itself is set aside to be replaced.
+    std::filesystem::remove("other.ini");
     for (const ChampionTable& table : {SampleTable(), DefaultChampionTable()}) {
       ASSERT_TRUE(WriteChampionsFile("other.ini", table, keys));
       EXPECT_EQ(ReadBytes("other.ini"), ExpectedFileBytes(table, keys));

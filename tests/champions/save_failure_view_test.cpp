@@ -35,6 +35,28 @@ FileOps With(void (*change)(FileOps&)) {
 }
 const FileOps refusingFolder = With([](FileOps& ops) { ops.createExclusive = &RefuseCreate; });
 const FileOps fullDisk = With([](FileOps& ops) { ops.write = &FailWrite; });
+// Another game's table, without this game's record, takes the file's place
+// right after every save of this one.
+int RenameThenReplaced(const char* from, const char* to) {
+  const int error = systemFileOps.rename(from, to);
+  if (error == 0) WriteBytes(to, ExpectedFileBytes(TableWithRecord("Zed", 5)));
+  return error;
+}
+int ExchangeThenReplaced(const char* from, const char* to) {
+  const int error = systemFileOps.exchange(from, to);
+  if (error == 0) WriteBytes(to, ExpectedFileBytes(TableWithRecord("Zed", 5)));
+  return error;
+}
+int TakeNameThenReplaced(const char* from, const char* to) {
+  const int error = systemFileOps.renameNoReplace(from, to);
+  if (error == 0) WriteBytes(to, ExpectedFileBytes(TableWithRecord("Zed", 5)));
+  return error;
+}
+const FileOps othersSaving = With([](FileOps& ops) {
+  ops.rename = &RenameThenReplaced;
+  ops.renameNoReplace = &TakeNameThenReplaced;
+  ops.exchange = &ExchangeThenReplaced;
+});
 
 class SaveFailureViewTest : public GameTest {
  protected:
@@ -43,7 +65,9 @@ class SaveFailureViewTest : public GameTest {
   // operations `ops` in use.
   std::vector<std::uint32_t> RecordScreen(const FileOps& ops, const std::function<void()>& plant,
                                           SaveFailure* failure) {
-    std::filesystem::remove_all(ChampionsFileName);
+    for (const char* name : {ChampionsFileName, "notes.txt", "Qo.ini.damaged"}) {
+      std::filesystem::remove_all(name);
+    }
     plant();
     const ScopedFileOps scoped(ops);
     StartOnWorkedBoard();
@@ -91,6 +115,17 @@ TEST_F(SaveFailureViewTest, AFailedSaveIsToldInThePanelAndNowhereElse) {
       {"a full disk", &fullDisk, [] {}, SaveFailure::DiskFull},
       {"a folder named Qo.ini", &systemFileOps,
        [] { std::filesystem::create_directory(ChampionsFileName); }, SaveFailure::NotRegularFile},
+      {"a second name of a file that holds no table", &systemFileOps,
+       [] {
+         WriteBytes("notes.txt", "notes");
+         std::filesystem::create_hard_link("notes.txt", ChampionsFileName);
+       },
+       SaveFailure::NotATable},
+      {"other games' saves replacing every one of this game's", &othersSaving, [] {},
+       SaveFailure::TooManySaves},
+      // Saved, and said once: the damaged file was kept aside.
+      {"a Qo.ini that holds no table", &systemFileOps,
+       [] { WriteBytes(ChampionsFileName, "typo"); }, SaveFailure::NoFailure},
   };
   std::vector<std::vector<std::uint32_t>> notes;
   for (const Case& c : cases) {

@@ -61,11 +61,22 @@ class SaveTest : public ChampionsDirTest {
   int descriptorsBefore_ = 0;
 };
 
+// The index of the step that puts the new file in place: the swap of
+// names, or for a first save the rename that takes a missing name.
+std::size_t PlacingStep(const std::vector<std::string>& steps) {
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (steps[i] == "exchange" || steps[i] == "renameNoReplace" || steps[i] == "rename") return i;
+  }
+  return steps.size();
+}
+
 // Steps whose failure the save goes on without: the lock (it saves as it
-// would alone), closing the file it only read, and the removal of other
-// saves' leftovers.
+// would alone), closing the file it only read, the removal of other saves'
+// leftovers, and, once the new file is in place and the folder synced, the
+// look at the file it replaced and its removal.
 bool SaveGoesOnWithout(const std::vector<std::string>& steps, std::size_t index) {
   const std::string& step = steps[index];
+  if (index > PlacingStep(steps) + 1) return true;
   if (step == "lockDirectory" || step == "unlockDirectory" || step == "listDirectory" ||
       step == "removeAbandoned") {
     return true;
@@ -87,12 +98,14 @@ TEST_F(SaveTest, ReplacingMakesTheseOperationsInThisOrder) {
   // Under the folder's lock: the file read as it is now (what it is asked
   // of the very descriptor it is read by), leftovers looked for, then the
   // new file made beside it (given the old one's owner if it differs, and
-  // its mode), filled, synced and renamed over it.
+  // its mode), filled, synced and swapped with it; the old file, now under
+  // the temporary name, read to see that it is the one read, and removed.
   const std::vector<std::string> expected = {
-      "readLink", "lockDirectory",  "openRead",       "statFile",      "read",
-      "read",     "read",           "close",          "listDirectory", "createExclusive",
-      "statFile", "setPermissions", "write",          "syncFile",      "close",
-      "rename",   "syncDirectory",  "unlockDirectory"};
+      "readLink", "lockDirectory",  "openRead", "statFile",      "read",
+      "read",     "read",           "close",    "listDirectory", "createExclusive",
+      "statFile", "setPermissions", "write",    "syncFile",      "close",
+      "exchange", "syncDirectory",  "openRead", "statFile",      "read",
+      "read",     "read",           "close",    "removeFile",    "unlockDirectory"};
   EXPECT_EQ(CleanSaveLog(true), expected);
   EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes);
   EXPECT_EQ(ListDirectory(), std::vector<std::string>{"Qo.ini"});
@@ -103,8 +116,8 @@ TEST_F(SaveTest, ReplacingMakesTheseOperationsInThisOrder) {
 
 TEST_F(SaveTest, AFirstSaveSetsNoPermissions) {
   const std::vector<std::string> expected = {
-      "readLink", "lockDirectory", "openRead", "listDirectory", "createExclusive", "write",
-      "syncFile", "close",         "rename",   "syncDirectory", "unlockDirectory"};
+      "readLink", "lockDirectory", "openRead",        "listDirectory", "createExclusive", "write",
+      "syncFile", "close",         "renameNoReplace", "syncDirectory", "unlockDirectory"};
   EXPECT_EQ(CleanSaveLog(false), expected);
   EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes);
 }
@@ -128,18 +141,25 @@ TEST_F(SaveTest, AFailureAtAnyStepKeepsTheOldFile) {
         faults.plan.error = errorCode;
         const bool refused = errorCode == EACCES || errorCode == EPERM;
         const bool inPlace =
-            withOldFile && refused && (name == "createExclusive" || name == "rename");
+            withOldFile && refused && (name == "createExclusive" || name == "exchange");
         const bool saved = inPlace || SaveGoesOnWithout(steps, step - 1);
         EXPECT_EQ(Save(), saved);
-        const bool renamed = name == "syncDirectory";
+        const bool renamed = step - 1 > PlacingStep(steps);
         if (saved || renamed) {
           EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes);
         } else if (withOldFile) {
           EXPECT_EQ(ReadBytes(ChampionsFileName), oldBytes);
         }
-        const std::vector<std::string> left = saved || renamed || withOldFile
-                                                  ? std::vector<std::string>{"Qo.ini"}
-                                                  : std::vector<std::string>{};
+        std::vector<std::string> left = saved || renamed || withOldFile
+                                            ? std::vector<std::string>{"Qo.ini"}
+                                            : std::vector<std::string>{};
+        // The old file, swapped out, stays under its temporary name when
+        // its removal fails; the next save's look for leftovers takes it.
+        if (renamed && name == "removeFile") {
+          ASSERT_EQ(ListDirectory().size(), 2u);
+          EXPECT_EQ(ReadBytes(ListDirectory()[1]), oldBytes);
+          std::filesystem::remove(ListDirectory()[1]);
+        }
         EXPECT_EQ(ListDirectory(), left);
         // The table in memory keeps the new record.
         EXPECT_EQ(game.championTable, newTable);
@@ -156,9 +176,10 @@ TEST_F(SaveTest, PersistentFailureFromAnyStepKeepsTheOldFile) {
     faults.plan.failAt = static_cast<int>(step);
     faults.plan.mode = FaultMode::Everything;
     const bool saved = Save();
-    // Only a failing unlock, the very last step, leaves a save done.
-    EXPECT_EQ(saved, steps[step - 1] == "unlockDirectory");
-    if (saved || steps[step - 1] == "syncDirectory") {
+    // Once the new file is in place and the folder synced, what fails
+    // leaves a save done.
+    EXPECT_EQ(saved, step - 1 > PlacingStep(steps) + 1);
+    if (step - 1 > PlacingStep(steps)) {
       EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes);
     } else {
       EXPECT_EQ(ReadBytes(ChampionsFileName), oldBytes);

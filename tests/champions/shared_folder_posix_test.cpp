@@ -71,6 +71,10 @@ const char* FailureName(SaveFailure failure) {
       return "disk full";
     case SaveFailure::WriteError:
       return "write error";
+    case SaveFailure::NotATable:
+      return "not a table";
+    case SaveFailure::TooManySaves:
+      return "too many saves";
   }
   return "?";
 }
@@ -146,11 +150,12 @@ class SharedFolderTest : public ChampionsDirTest {
   fs::path secret;
 };
 
-// Links in the shared folder: followed only as the kernel's protected-links
-// rule follows them (the link is the player's or the folder owner's, or the
-// folder is not sticky and world-writable), otherwise no file at all to the
-// game, and nothing written through them or over them.
-TEST_F(SharedFolderTest, LinksAreFollowedOnlyAsTheProtectedLinksRuleAllows) {
+// Links named Qo.ini: followed only when they are the player's own,
+// wherever they lie (a sticky shared folder, a folder anybody may write
+// that is not sticky, the player's home); otherwise no file at all to the
+// game, and nothing written through them or over them. The kernel's rule
+// for sticky folders (off on many machines) is not what decides.
+TEST_F(SharedFolderTest, LinksAreFollowedOnlyWhenThePlayerOwnsThem) {
   const fs::path open = directory() / "open";  // world-writable, not sticky
   fs::create_directory(open);
   ASSERT_EQ(chmod(open.c_str(), 0777), 0);
@@ -158,16 +163,23 @@ TEST_F(SharedFolderTest, LinksAreFollowedOnlyAsTheProtectedLinksRuleAllows) {
     const char* what;
     fs::path folder;
     fs::path target;
-    const User* linkOwner;  // null: root, the shared folder's owner
+    const User* linkOwner;  // null: root
+    const User* playedBy;   // null: root
     bool followed;
   };
   const Case cases[] = {
-      {"another user's link to the player's file", shared, secret, &other, false},
+      {"another user's link to the player's file", shared, secret, &other, &player, false},
       {"another user's link to a missing file in the player's home", shared, home / "new.ini",
-       &other, false},
-      {"the player's own link", shared, secret, &player, true},
-      {"the folder owner's link", shared, secret, nullptr, true},
-      {"another user's link in a folder that is not sticky", open, secret, &other, true},
+       &other, &player, false},
+      {"the player's own link", shared, secret, &player, &player, true},
+      {"the folder owner's link", shared, secret, nullptr, &player, false},
+      {"another user's link in a folder that is not sticky", open, secret, &other, &player, false},
+      {"another user's link to a missing file, in a folder that is not sticky", open,
+       home / "new.ini", &other, &player, false},
+      {"the player's own link in a folder that is not sticky", open, secret, &player, &player,
+       true},
+      {"root's own link, as root", open, secret, nullptr, nullptr, true},
+      {"another user's link, as root", open, secret, &other, nullptr, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,7 +188,7 @@ TEST_F(SharedFolderTest, LinksAreFollowedOnlyAsTheProtectedLinksRuleAllows) {
     const fs::path link = c.folder / ChampionsFileName;
     fs::remove(link);
     PlantLink(c.target, link, c.linkOwner);
-    const Outcome seen = Play(&player, c.folder);
+    const Outcome seen = Play(c.playedBy, c.folder);
     std::printf("[ case     ] %s: %s\n", c.what, Describe(seen).c_str());
     ASSERT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::read_symlink(link), c.target);
@@ -194,6 +206,54 @@ TEST_F(SharedFolderTest, LinksAreFollowedOnlyAsTheProtectedLinksRuleAllows) {
     // No temporary file stays anywhere.
     EXPECT_EQ(ListDirectory(c.folder), std::vector<std::string>{ChampionsFileName});
     EXPECT_EQ(ListDirectory(home).size(), fs::exists(home / "new.ini") ? 2u : 1u);
+  }
+}
+
+// A file that holds no table is written only when it is the player's own
+// Qo.ini of one name, reached through no link: that one is set aside first
+// (Qo.ini.damaged) and the new table takes its place. Any other is maybe a
+// file of the player's that a link or a second name brought here: the
+// save fails, says "not a table", and the file keeps its bytes.
+TEST_F(SharedFolderTest, AFileThatHoldsNoTableIsReplacedOnlyWhenItIsThePlayersOwnQoIni) {
+  const fs::path open = directory() / "open";  // world-writable, not sticky
+  fs::create_directory(open);
+  ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+  const fs::path diary = home / "diary";
+  const std::string diaryBytes = "dear diary\n";
+  const fs::path file = open / ChampionsFileName;
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    SaveFailure failure;
+  };
+  const Case cases[] = {
+      {"the player's own link to a private file that holds no table",
+       [&] { PlantLink(diary, file, &player); }, SaveFailure::NotATable},
+      {"a second name of a private file of the player's, made by another user",
+       [&] { fs::create_hard_link(diary, file); }, SaveFailure::NotATable},
+      {"another user's file that holds no table, writable by all",
+       [&] { Plant(file, diaryBytes, other, 0666); }, SaveFailure::NotATable},
+      {"the player's own Qo.ini that holds no table",
+       [&] { Plant(file, diaryBytes, player, 0644); }, SaveFailure::NoFailure},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(open)) fs::remove(entry.path());
+    Plant(diary, diaryBytes, player, 0600);
+    c.plant();
+    const Outcome seen = Play(&player, open);
+    std::printf("[ case     ] %s: %s\n", c.what, Describe(seen).c_str());
+    EXPECT_EQ(seen, (Outcome{true, c.failure}));
+    EXPECT_EQ(ReadBytes(diary), diaryBytes);
+    if (c.failure == SaveFailure::NoFailure) {
+      EXPECT_EQ(ReadBytes(open / "Qo.ini.damaged"), diaryBytes);
+      EXPECT_TRUE(HoldsTheRecord(file));
+      EXPECT_EQ(ListDirectory(open),
+                (std::vector<std::string>{ChampionsFileName, "Qo.ini.damaged"}));
+    } else {
+      EXPECT_EQ(ReadBytes(file), diaryBytes);
+      EXPECT_EQ(ListDirectory(open), std::vector<std::string>{ChampionsFileName});
+    }
   }
 }
 

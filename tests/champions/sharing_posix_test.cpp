@@ -103,8 +103,11 @@ TEST_F(SharedFileTest, AFolderThePlayerMayNotWriteGetsTheFileWrittenInPlace) {
   ASSERT_EQ(SaveAs(player_, file), 0);
   EXPECT_EQ(ReadBytes(file), newBytes);
 
-  // Through a symbolic link from a folder the player may write.
+  // Through the player's symbolic link from a folder the player may write.
   std::filesystem::create_symlink(file, "Qo.ini");
+  if (IsRoot()) {
+    ASSERT_EQ(lchown("Qo.ini", player_.uid, player_.gid), 0);
+  }
   chmod("shared", 0755);
   WriteBytes(file, oldBytes);
   chmod("shared", 0555);

@@ -37,6 +37,11 @@ mkdir -p "$scratch/links" "$scratch/start" "$scratch/file"
 ln -s "$prefix/bin/qo" "$scratch/links/qo"
 touch "$scratch/file/plain"
 
+# A folder name far too long for the system, quoted by its first 64
+# characters.
+long=$(printf 'x%.0s' $(seq 5000))
+long_quoted="$(printf '%.64s' "$scratch/$long/qo")…"
+
 # name | XDG_DATA_HOME (- unset) | HOME (- unset) | command | folder the game runs in |
 # status | what standard error says (- nothing)
 home=$scratch/home
@@ -70,7 +75,8 @@ while IFS='|' read -r name xdg home_dir command folder status said; do
   if [ "$said" = - ]; then
     [ ! -s "$scratch/err" ] || fail "$name: said $(cat "$scratch/err")"
   else
-    [ "$(wc -l <"$scratch/err")" -eq 1 ] && grep -qF "$said" "$scratch/err" ||
+    [ "$(wc -l <"$scratch/err")" -eq 1 ] && grep -qF "$said" "$scratch/err" &&
+      [ "$(wc -c <"$scratch/err")" -lt 400 ] ||
       fail "$name: said '$(cat "$scratch/err")', not one line with '$said'"
   fi
   if [ "$folder" = "$scratch/start" ]; then
@@ -84,12 +90,97 @@ relative XDG_DATA_HOME|rel/data|@/home|$prefix/bin/qo|@/home/.local/share/qo|0|-
 through a link|@/xdg|@/home|$scratch/links/qo|@/xdg/qo|0|-
 the game's exit code|@/xdg|@/home|$prefix/bin/qo|@/xdg/qo|3|-
 no folder can be made|@/file/plain/x|@/home|$prefix/bin/qo|@/start|0|qo: cannot make the data folder $scratch/file/plain/x/qo
+a folder name too long to make|@/$long|@/home|$prefix/bin/qo|@/start|0|qo: cannot make the data folder $long_quoted (File name too long); records are kept in $scratch/start
 no absolute HOME either|-|relative|$prefix/bin/qo|@/start|0|qo: no data folder
 no HOME at all|-|-|$prefix/bin/qo|@/start|0|qo: no data folder
 the version makes no folder|@/xdg|@/home|$prefix/bin/qo --version|@/start|0|-
 the help makes no folder|-|@/home|$prefix/bin/qo --zoom 2 --help|@/start|0|-
 CASES
 [ -z "$(ls -A "$scratch/start")" ] || fail "files left in the starting folder"
+
+# Two local users (spare numeric ones, which only root can become): the data
+# folder is used only when it is the player's and nobody else may write it,
+# a link to it judged by what it leads to; else one line names it and says
+# why, and the game runs in a folder of the player's.
+spare_uids() {
+  local id found=0
+  for id in $(seq 61001 61999); do
+    if ! getent passwd "$id" >/dev/null && ! getent group "$id" >/dev/null; then
+      echo "$id"
+      found=$((found + 1))
+      [ "$found" -lt 2 ] || return 0
+    fi
+  done
+}
+if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
+  echo "launcher: the cases of two users skipped (they need root and setpriv)"
+else
+  read -r player other <<<"$(spare_uids | tr '\n' ' ')"
+  users=$scratch/users
+  chmod 755 "$scratch" "$prefix" "$prefix/bin" "$(dirname "$prefix/bin/$program")"
+  # name | set-up | XDG_DATA_HOME (- unset) | folder the game runs in | the line
+  # (- none). @ is the player's home, ! the other user's folder.
+  while IFS='|' read -r name setup xdg folder said; do
+    rm -rf "$users"
+    mkdir -p "$users/home" "$users/theirs" "$users/shared" "$users/out"
+    chmod 755 "$users"
+    chmod 1777 "$users/shared"
+    chmod 777 "$users/out"
+    uhome=$users/home
+    echo "private" >"$uhome/secret"
+    chmod 600 "$uhome/secret"
+    chown -R "$player:$player" "$uhome"
+    chown "$other:$other" "$users/theirs"
+    ln -s "$uhome/secret" "$users/theirs/Qo.ini"
+    chown -h "$other:$other" "$users/theirs/Qo.ini"
+    # As the player or the other user.
+    player_does() { setpriv --reuid="$player" --regid="$player" --clear-groups sh -c "$1"; }
+    other_does() { setpriv --reuid="$other" --regid="$other" --clear-groups sh -c "$1"; }
+    eval "$setup"
+    xdg=${xdg//@/$uhome}
+    xdg=${xdg//!/$users/theirs}
+    folder=${folder//@/$uhome}
+    said=${said//@/$uhome}
+    said=${said//%p/$player}
+    said=${said//%o/$other}
+    record=$users/out/record
+    set +e
+    (
+      cd "$users/out"
+      export QO_TEST_RECORD=$record HOME=$uhome
+      if [ "$xdg" = - ]; then unset XDG_DATA_HOME; else export XDG_DATA_HOME=$xdg; fi
+      exec setpriv --reuid="$player" --regid="$player" --clear-groups "$prefix/bin/qo"
+    ) 2>"$scratch/err"
+    set -e
+    [ -f "$record" ] || {
+      fail "$name: the game did not run ($(cat "$scratch/err"))"
+      continue
+    }
+    [ "$(sed -n 1p "$record")" = "$folder" ] || fail "$name: ran in $(sed -n 1p "$record"), not $folder"
+    if [ "$said" = - ]; then
+      [ ! -s "$scratch/err" ] || fail "$name: said $(cat "$scratch/err")"
+    else
+      [ "$(wc -l <"$scratch/err")" -eq 1 ] && [ "$(cat "$scratch/err")" = "$said" ] ||
+        fail "$name: said '$(cat "$scratch/err")', not '$said'"
+    fi
+    # Where the game ran is the player's alone.
+    [ "$(stat -L -c '%u %a' "$folder")" = "$player 700" ] || [ "$folder" = "$uhome/games" ] ||
+      fail "$name: $folder is $(stat -L -c '%u %a' "$folder")"
+    [ "$(cat "$uhome/secret")" = private ] || fail "$name: the private file changed"
+    [ "$(ls -A "$users/theirs")" = Qo.ini ] || fail "$name: the other user's folder changed"
+    [ "$said" = - ] && said="nothing said" || said="said: $said"
+    echo "[ case     ] $name: the game ran in $folder; $said"
+  done <<CASES
+the player's ~/.local/share/qo links into another user's folder|player_does "mkdir -p $users/home/.local/share && ln -s $users/theirs $users/home/.local/share/qo"|-|@/.qo|qo: not using the data folder @/.local/share/qo (it belongs to user %o); records are kept in @/.qo
+XDG_DATA_HOME a sticky folder where another user made qo/ first|other_does "mkdir $users/shared/qo"|$users/shared|@/.local/share/qo|qo: not using the data folder $users/shared/qo (it belongs to user %o); records are kept in @/.local/share/qo
+the player's data folder that other users may write|player_does "mkdir -p $users/home/.local/share/qo && chmod 777 $users/home/.local/share/qo"|-|@/.qo|qo: not using the data folder @/.local/share/qo (other users may write it); records are kept in @/.qo
+another user's qo/ in XDG_DATA_HOME and ~/.local/share/qo theirs too|other_does "mkdir $users/shared/qo"; player_does "mkdir -p $users/home/.local/share && ln -s $users/theirs $users/home/.local/share/qo"|$users/shared|@/.qo|qo: not using the data folder $users/shared/qo (it belongs to user %o); records are kept in @/.qo
+the player's link to a folder of the player's|player_does "mkdir -p $users/home/.local/share $users/home/games && chmod 700 $users/home/games && ln -s $users/home/games $users/home/.local/share/qo"|-|@/.local/share/qo|-
+a missing XDG_DATA_HOME is made the player's alone|:|@/new/data|@/new/data/qo|-
+CASES
+  # The folders the launcher made on the way are the player's alone too.
+  [ "$(stat -c '%u %a' "$uhome/new")" = "$player 700" ] || fail "made $uhome/new: $(stat -c '%u %a' "$uhome/new")"
+fi
 
 if [ "$failures" -gt 0 ]; then exit 1; fi
 echo "launcher: all cases passed"

@@ -276,11 +276,17 @@ TEST_F(FailureSweepTest, EveryFailurePointKeepsOneWholeTable) {
   EXPECT_EQ(tempsLeft, 0);
   EXPECT_EQ(descriptorsLeaked, 0);
   // Every step of a save was failed at least once.
-  std::vector<const char*> steps = {
-      "readLink",        "lockDirectory",  "openRead",        "read",           "listDirectory",
-      "removeAbandoned", "statFile",       "createExclusive", "setPermissions", "write",
-      "syncFile",        "close",          "rename",          "syncDirectory",  "openWrite",
-      "truncateFile",    "unlockDirectory"};
+  std::vector<const char*> steps = {"readLink",  "lockDirectory",   "openRead",
+                                    "read",      "listDirectory",   "removeAbandoned",
+                                    "statFile",  "createExclusive", "setPermissions",
+                                    "write",     "syncFile",        "close",
+                                    "exchange",  "renameNoReplace", "syncDirectory",
+                                    "openWrite", "truncateFile",    "unlockDirectory"};
+#ifdef _WIN32
+  steps.push_back("rename");  // no swap of names there
+#else
+  steps.push_back("removeFile");  // the file swapped out
+#endif
   if (IsRoot()) steps.push_back("setOwner");
   for (const char* step : steps) EXPECT_GT(pointsPerStep[step], 0) << step;
 }

@@ -139,6 +139,14 @@ inline int Rename(const char* from, const char* to) {
   if (faults.Fails("rename")) return faults.plan.error;
   return systemFileOps.rename(from, to);
 }
+inline int RenameNoReplace(const char* from, const char* to) {
+  if (faults.Fails("renameNoReplace")) return faults.plan.error;
+  return systemFileOps.renameNoReplace(from, to);
+}
+inline int Exchange(const char* from, const char* to) {
+  if (faults.Fails("exchange")) return faults.plan.error;
+  return systemFileOps.exchange(from, to);
+}
 inline int SyncDirectory(const char* path) {
   if (faults.Fails("syncDirectory")) return faults.plan.error;
   return systemFileOps.syncDirectory(path);
@@ -199,6 +207,8 @@ inline constexpr FileOps faultFileOps = {
     .truncateFile = &fault_ops::TruncateFile,
     .close = &fault_ops::Close,
     .rename = &fault_ops::Rename,
+    .renameNoReplace = &fault_ops::RenameNoReplace,
+    .exchange = &fault_ops::Exchange,
     .syncDirectory = &fault_ops::SyncDirectory,
     .removeFile = &fault_ops::RemoveFile,
     .removeAbandoned = &fault_ops::RemoveAbandoned,

@@ -34,6 +34,7 @@ inline int NoHandle(FileHandle) { return EBADF; }
 inline int Nothing(const char*) { return 0; }
 inline int NoPath(const char*) { return ENOENT; }
 inline int SinkRename(const char*, const char*) { return 0; }
+inline int NoExchange(const char*, const char*) { return ENOSYS; }
 inline int NoStat(FileHandle, FileInfo*) { return EBADF; }
 inline int SinkPermissions(FileHandle file, unsigned) { return SinkHandleOp(file); }
 inline int NoLink(const char*, LinkInfo*) { return ENOENT; }
@@ -53,6 +54,8 @@ inline constexpr FileOps noFileOps = {
     .truncateFile = &no_file_ops::NoSize,
     .close = &no_file_ops::SinkHandleOp,
     .rename = &no_file_ops::SinkRename,
+    .renameNoReplace = &no_file_ops::SinkRename,
+    .exchange = &no_file_ops::NoExchange,
     .syncDirectory = &no_file_ops::Nothing,
     .removeFile = &no_file_ops::Nothing,
     .removeAbandoned = &no_file_ops::NoPath,

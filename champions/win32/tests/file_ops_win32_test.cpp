@@ -111,6 +111,12 @@ std::string ExpectedText(const ChampionTable& table, const FileKeyTable& keys) {
   return text;
 }
 
+// An old file that holds a table (only such a file is replaced), with
+// `padding` spaces after it, which are never read.
+std::string OldTable(std::size_t padding) {
+  return ExpectedText(DefaultChampionTable(), fileKeyTable) + std::string(padding, ' ');
+}
+
 TEST_F(WindowsFileTest, WritesTheSameBytesAndReadsThemBack) {
   const ChampionTable table = SampleTable();
   const std::string path = Path(ChampionsFileName);
@@ -125,7 +131,7 @@ TEST_F(WindowsFileTest, WritesTheSameBytesAndReadsThemBack) {
 
 TEST_F(WindowsFileTest, ReplacesAnExistingFileAndLeavesNoTemporary) {
   const std::string path = Path(ChampionsFileName);
-  Put(path, std::string(5000, 'x'));  // longer than the new content
+  Put(path, OldTable(5000));  // longer than the new content
   const ChampionTable table = SampleTable();
   ASSERT_TRUE(WriteChampionsFile(path.c_str(), table, fileKeyTable));
   EXPECT_EQ(Contents(path), ExpectedText(table, fileKeyTable));
@@ -275,7 +281,7 @@ bool RunsUnderWine() {
 
 TEST_F(WindowsFileTest, AReplacedFileKeepsItsAttributes) {
   const std::string path = Path(ChampionsFileName);
-  Put(path, "old");
+  Put(path, OldTable(0));
   ASSERT_NE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN), FALSE);
   const ChampionTable table = SampleTable();
   ASSERT_TRUE(WriteChampionsFile(path.c_str(), table, fileKeyTable));
@@ -302,7 +308,7 @@ std::uint64_t FileIndex(const std::string& path) {
 TEST_F(WindowsFileTest, AHardLinkedFileIsWrittenInPlaceUnderBothNames) {
   const std::string path = Path(ChampionsFileName);
   const std::string second = Path("backup.ini");
-  Put(path, std::string(6000, '7'));  // longer than the table: cut to its length
+  Put(path, OldTable(6000));  // longer than the table: cut to its length
   ASSERT_NE(::CreateHardLinkA(second.c_str(), path.c_str(), nullptr), FALSE);
   EXPECT_EQ(InfoOf(path).links, 2u);
   const std::uint64_t before = FileIndex(path);
@@ -325,7 +331,7 @@ TEST_F(WindowsFileTest, AFolderThatRefusesGetsTheFileWrittenInPlace) {
   const std::string path = Path(ChampionsFileName);
   for (const bool refuseCreate : {true, false}) {
     SCOPED_TRACE(refuseCreate ? "new file refused" : "replacement refused");
-    Put(path, std::string(6000, '7'));
+    Put(path, OldTable(6000));
     const std::uint64_t before = FileIndex(path);
     FileOps ops = systemFileOps;
     if (refuseCreate) {
@@ -438,8 +444,15 @@ TEST(PlantedLink, ARecordKeepsTheLinksTarget) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   };
+  ASSERT_FALSE(contents(target).empty()) << "no target.ini beside the link";
+  // The target holds a table: one that does not parse is never replaced
+  // through a link (Wine, which shows the link as a plain file, would move
+  // the target to set it aside).
+  {
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out << OldTable(0);
+  }
   const std::string before = contents(target);
-  ASSERT_FALSE(before.empty()) << "no target.ini beside the link";
 
   ResetGameState();
   LoadChampions();

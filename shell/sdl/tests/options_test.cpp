@@ -57,6 +57,11 @@ TEST_P(OptionsTest, PrintsAndEnds) {
 }
 
 const std::string version = std::string("Qo ") + QO_VERSION + "\n";
+// A 100 KB argument is quoted by its first 64 characters.
+const std::string huge = "--" + std::string(100 * 1024, 'x');
+const std::string hugeQuoted = "qo: unknown option: --" + std::string(62, 'x') + "\u2026";
+const std::string nines(100, '9');
+const std::string ninesQuoted = "qo: no zoom from 1 to 8: " + std::string(64, '9') + "\u2026";
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, OptionsTest,
@@ -82,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ZoomEmpty", {"--zoom="}, 2, "", "qo: no zoom from 1 to 8: "},
         Case{"ZoomTooLarge", {"--zoom", "9"}, 2, "", "qo: no zoom from 1 to 8: 9"},
         Case{"ZoomZero", {"--zoom", "0"}, 2, "", "qo: no zoom from 1 to 8: 0"},
-        Case{"ZoomThenVersion", {"--zoom", "2", "--version"}, 0, version.c_str(), "", 2}),
+        Case{"ZoomThenVersion", {"--zoom", "2", "--version"}, 0, version.c_str(), "", 2},
+        Case{"HugeArgument", {huge.c_str()}, 2, "", hugeQuoted.c_str()},
+        Case{"LongZoomValue", {"--zoom", nines.c_str()}, 2, "", ninesQuoted.c_str()}),
     [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -36,6 +36,15 @@ for bad in --bogus -x extra --help=1; do
     fail "$bad: status $status, stdout '$out', stderr '$err'"
 done
 
+# A 100 KB argument is quoted by its first 64 characters, then "…": the
+# complaint stays one short line.
+long="--$(head -c 102400 /dev/zero | tr '\0' 'x')"
+run "$long"
+first=$(head -n 1 "$scratch/err")
+[ "$status" -eq 2 ] && [ "$first" = "qo: unknown option: --$(printf 'x%.0s' $(seq 62))…" ] &&
+  [ "$(wc -c <"$scratch/err")" -lt 2000 ] ||
+  fail "a 100 KB argument: status $status, $(wc -c <"$scratch/err") bytes on stderr"
+
 # None of this touches the champions file.
 [ -z "$(ls -A "$scratch" | grep -v '^out$\|^err$')" ] || fail "files left: $(ls -A "$scratch")"
 exit $((failures > 0))
