@@ -12,6 +12,7 @@
 #include "champions/number_format.h"
 #include "champions/replace.h"
 #include "champions/retrying.h"
+#include "champions/save_failure.h"
 
 namespace qo {
 namespace {
@@ -92,28 +93,6 @@ void MergeUnsavedRecords(const ChampionTable& fileTable) {
   game.bestTime[level] = EntryTime(merged[level][0]);
 }
 
-// What the player is told of a failed save.
-SaveFailure FailureOf(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return SaveFailure::NoPermission;
-    case EISDIR:
-    case ENXIO:
-    case ELOOP:
-      return SaveFailure::NotRegularFile;
-    case ENOSPC:
-    case EFBIG:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-      return SaveFailure::DiskFull;
-    default:
-      return SaveFailure::WriteError;
-  }
-}
-
 }  // namespace
 
 ChampionTable DefaultChampionTable() {
@@ -162,7 +141,7 @@ bool SaveChampionsFile(const char* path, const FileKeyTable& keys) {
     game.championFileTable = game.championTable;
     game.unsavedRecords.clear();
   }
-  game.saveFailure = result.placed ? SaveFailure::NoFailure : FailureOf(result.error);
+  game.saveFailure = result.placed ? SaveFailure::NoFailure : SaveFailureOf(result.error);
   return result.durable;
 }
 

@@ -471,6 +471,21 @@ int LockDirectory(const char* path, FileHandle* lock) {
   return error;
 }
 
+int FileSize(FileHandle file, std::uint64_t* size) {
+  LARGE_INTEGER bytes{};
+  if (::GetFileSizeEx(ToHandle(file), &bytes) == FALSE) return LastError();
+  *size = static_cast<std::uint64_t>(bytes.QuadPart);
+  return 0;
+}
+
+int SeekFile(FileHandle file, std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return EFBIG;
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  return ::SetFilePointerEx(ToHandle(file), position, nullptr, FILE_BEGIN) != FALSE ? 0
+                                                                                    : LastError();
+}
+
 int UnlockDirectory(FileHandle lock) {
   const bool released = ::ReleaseMutex(ToHandle(lock)) != FALSE;
   const int error = released ? 0 : LastError();
@@ -500,6 +515,8 @@ constinit const FileOps systemFileOps = {
     .readLink = &ReadLink,
     .lockDirectory = &LockDirectory,
     .unlockDirectory = &UnlockDirectory,
+    .fileSize = &FileSize,
+    .seekFile = &SeekFile,
 };
 
 }  // namespace qo

@@ -187,6 +187,16 @@ inline int UnlockDirectory(FileHandle lock) {
   return fails ? faults.plan.error : error;
 }
 
+inline int FileSize(FileHandle file, std::uint64_t* size) {
+  if (faults.Fails("fileSize")) return faults.plan.error;
+  return systemFileOps.fileSize(file, size);
+}
+
+inline int SeekFile(FileHandle file, std::uint64_t offset) {
+  if (faults.Fails("seekFile")) return faults.plan.error;
+  return systemFileOps.seekFile(file, offset);
+}
+
 }  // namespace fault_ops
 
 inline constexpr FileOps faultFileOps = {
@@ -209,6 +219,8 @@ inline constexpr FileOps faultFileOps = {
     .readLink = &fault_ops::ReadLink,
     .lockDirectory = &fault_ops::LockDirectory,
     .unlockDirectory = &fault_ops::UnlockDirectory,
+    .fileSize = &fault_ops::FileSize,
+    .seekFile = &fault_ops::SeekFile,
 };
 
 }  // namespace qo::test
