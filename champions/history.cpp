@@ -345,6 +345,8 @@ int AppendHistoryLine(const char* path, std::string_view line) {
   error = AppendTo(file, line);
   const int closed = fileOps->close(file);
   if (error == 0) error = closed;
+  // A file made for a line that could not be written holds nothing: it goes.
+  if (error != 0 && created) static_cast<void>(fileOps->removeFile(target.c_str()));
   if (error == 0 && created) {
     error = Retrying([&] { return fileOps->syncDirectory(directory.c_str()); });
   }
