@@ -101,25 +101,35 @@ std::int64_t SystemUtcSeconds() {
 // Where the next line goes: the end of the last whole line, so a partial
 // line left by a game killed while appending is cut away; the file's end
 // if its tail is longer than any line (it is no line of ours) or already
-// ends in a newline. A tail longer than any line gets a newline first.
-int EndOfLastLine(FileHandle file, std::uint64_t size, std::uint64_t* end, bool* needsNewline) {
+// ends in a newline. A tail longer than any line gets a newline first. The
+// tail is read through a handle of its own, of the same file.
+int EndOfLastLine(const std::string& path, const FileInfo& written, std::uint64_t size,
+                  std::uint64_t* end, bool* needsNewline) {
   *end = size;
   *needsNewline = false;
   if (size == 0) return 0;
-  const std::uint64_t start = size > LongestPartialLine ? size - LongestPartialLine : 0;
-  std::string tail(static_cast<std::size_t>(size - start), '\0');
-  if (const int error = Retrying([&] { return fileOps->seekFile(file, start); }); error != 0) {
+  FileHandle file = NoFileHandle;
+  if (const int error = Retrying([&] { return fileOps->openRead(path.c_str(), &file); });
+      error != 0) {
     return error;
   }
+  FileInfo info;
+  int error = Retrying([&] { return fileOps->statFile(file, &info); });
+  // Replaced under the game's hands: nothing is cut on another file's word.
+  if (error == 0 && (info.device != written.device || info.inode != written.inode)) error = EAGAIN;
+  const std::uint64_t start = size > LongestPartialLine ? size - LongestPartialLine : 0;
+  std::string tail(static_cast<std::size_t>(size - start), '\0');
+  if (error == 0) error = Retrying([&] { return fileOps->seekFile(file, start); });
   std::size_t filled = 0;
-  while (filled < tail.size()) {
+  while (error == 0 && filled < tail.size()) {
     std::size_t count = 0;
-    const int error = Retrying(
+    error = Retrying(
         [&] { return fileOps->read(file, tail.data() + filled, tail.size() - filled, &count); });
-    if (error != 0) return error;
     if (count == 0) break;
     filled += count;
   }
+  fileOps->close(file);  // read only: nothing to lose
+  if (error != 0) return error;
   tail.resize(filled);
   if (!tail.empty() && tail.back() == '\n') return 0;
   const std::size_t newline = tail.rfind('\n');
@@ -148,14 +158,20 @@ int WriteAll(FileHandle file, std::string_view data) {
 
 // The append on the open file: under the folder's lock, so two games
 // ending at once write one after the other.
-int AppendTo(FileHandle file, std::string_view line) {
+int AppendTo(const std::string& path, FileHandle file, std::string_view line) {
   std::uint64_t size = 0;
   if (const int error = Retrying([&] { return fileOps->fileSize(file, &size); }); error != 0) {
     return error;
   }
+  FileInfo info;
+  if (const int error = Retrying([&] { return fileOps->statFile(file, &info); }); error != 0) {
+    return error;
+  }
   std::uint64_t end = 0;
   bool needsNewline = false;
-  if (const int error = EndOfLastLine(file, size, &end, &needsNewline); error != 0) return error;
+  if (const int error = EndOfLastLine(path, info, size, &end, &needsNewline); error != 0) {
+    return error;
+  }
   std::string data;
   if (needsNewline) data += '\n';
   data += line;
@@ -342,7 +358,7 @@ int AppendHistoryLine(const char* path, std::string_view line) {
       error = Retrying([&] { return fileOps->openWrite(target.c_str(), &file); });
   }
   if (error != 0) return error;
-  error = AppendTo(file, line);
+  error = AppendTo(target, file, line);
   const int closed = fileOps->close(file);
   if (error == 0) error = closed;
   // A file made for a line that could not be written holds nothing: it goes.
