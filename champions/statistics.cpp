@@ -16,38 +16,11 @@
 namespace qo {
 namespace {
 
+using namespace statistics_view;
+
 // The history as the view last read it, and why that failed (0: it did not).
 std::vector<HistoryRecord> loadedRecords;
 int loadError = 0;
-
-// The rows of figures: labels at the left, values ending at the right.
-constexpr int RowsLeft = 115;
-constexpr int RowsRight = BoardWidth - 115;
-constexpr int FirstRowTop = 68;
-constexpr int RowHeight = 25;
-constexpr int CharWidth = 16;  // of the panel's text font
-
-// The plot: one bar a game in slots of BarSlot pixels, oldest at the left,
-// standing on the base line.
-constexpr int PlotLeft = RowsLeft;
-constexpr int PlotTop = 176;
-constexpr int PlotBase = 296;  // the base line's row
-constexpr int BarSlot = 5;
-constexpr int BarWidth = 4;
-constexpr int PlotHeight = PlotBase - PlotTop;
-constexpr int PlotRight = PlotLeft + BarSlot * PlottedGames;
-
-// The board's name below the plot, in the note's smaller face.
-constexpr int NameTop = 305;
-constexpr int SmallHeight = 16;
-constexpr int SmallWidth = 8;
-
-constexpr gfx::Colour LabelColour = gfx::Rgb(0, 180, 0);
-constexpr gfx::Colour ValueColour = gfx::Rgb(0, 255, 0);
-constexpr gfx::Colour DealtColour = gfx::Rgb(0, 180, 0);
-constexpr gfx::Colour ChosenColour = gfx::Rgb(0, 160, 255);
-constexpr gfx::Colour ChampionLineColour = gfx::Rgb(255, 255, 0);
-constexpr gfx::Colour BaseColour = gfx::Rgb(200, 200, 200);
 
 void DrawText(gfx::Dc dc, int x, int y, const std::string& text) {
   gfx::TextOutA(dc, x, y, text.c_str(), static_cast<int>(text.size()));

@@ -9,11 +9,47 @@
 #include <vector>
 
 #include "champions/history.h"
+#include "drawing/gdi.h"
+#include "game/state.h"
 
 namespace qo {
 
 inline constexpr int PlottedGames = 50;
 inline constexpr int MeanOfGames = 10;
+
+// The view's geometry and colours on the board canvas.
+namespace statistics_view {
+
+// The rows of figures: labels at the left, values ending at the right.
+inline constexpr int RowsLeft = 115;
+inline constexpr int RowsRight = BoardWidth - 115;
+inline constexpr int FirstRowTop = 68;
+inline constexpr int RowHeight = 25;
+inline constexpr int CharWidth = 16;  // of the panel's text font
+
+// The plot: one bar a game in slots of BarSlot pixels, oldest at the left,
+// standing on the base line.
+inline constexpr int PlotLeft = RowsLeft;
+inline constexpr int PlotTop = 176;
+inline constexpr int PlotBase = 296;  // the base line's row
+inline constexpr int BarSlot = 5;
+inline constexpr int BarWidth = 4;
+inline constexpr int PlotHeight = PlotBase - PlotTop;
+inline constexpr int PlotRight = PlotLeft + BarSlot * PlottedGames;
+
+// The board's name below the plot, in the note's smaller face.
+inline constexpr int NameTop = 305;
+inline constexpr int SmallHeight = 16;
+inline constexpr int SmallWidth = 8;
+
+inline constexpr gfx::Colour LabelColour = gfx::Rgb(0, 180, 0);
+inline constexpr gfx::Colour ValueColour = gfx::Rgb(0, 255, 0);
+inline constexpr gfx::Colour DealtColour = gfx::Rgb(0, 180, 0);
+inline constexpr gfx::Colour ChosenColour = gfx::Rgb(0, 160, 255);
+inline constexpr gfx::Colour ChampionLineColour = gfx::Rgb(255, 255, 0);
+inline constexpr gfx::Colour BaseColour = gfx::Rgb(200, 200, 200);
+
+}  // namespace statistics_view
 
 // What the view shows of one level's games.
 struct LevelStatistics {
