@@ -156,9 +156,11 @@ int WriteAll(FileHandle file, std::string_view data) {
   return 0;
 }
 
-// The append on the open file: under the folder's lock, so two games
-// ending at once write one after the other.
-int AppendTo(const std::string& path, FileHandle file, std::string_view line) {
+// The append on the file opened for appending. With the folder's lock a
+// partial last line is cut away first and a failed write taken back; without
+// it (another game kept it too long) nothing is cut, since another game may
+// be writing, and the line starts on a line of its own.
+int AppendTo(const std::string& path, FileHandle file, std::string_view line, bool locked) {
   std::uint64_t size = 0;
   if (const int error = Retrying([&] { return fileOps->fileSize(file, &size); }); error != 0) {
     return error;
@@ -172,6 +174,10 @@ int AppendTo(const std::string& path, FileHandle file, std::string_view line) {
   if (const int error = EndOfLastLine(path, info, size, &end, &needsNewline); error != 0) {
     return error;
   }
+  if (!locked && end < size) {
+    needsNewline = true;
+    end = size;
+  }
   std::string data;
   if (needsNewline) data += '\n';
   data += line;
@@ -180,13 +186,10 @@ int AppendTo(const std::string& path, FileHandle file, std::string_view line) {
       return error;
     }
   }
-  if (const int error = Retrying([&] { return fileOps->seekFile(file, end); }); error != 0) {
-    return error;
-  }
   if (const int error = WriteAll(file, data); error != 0) {
     // What was written of the line is taken back; should that fail too, the
     // next append cuts it away.
-    static_cast<void>(Retrying([&] { return fileOps->truncateFile(file, end); }));
+    if (locked) static_cast<void>(Retrying([&] { return fileOps->truncateFile(file, end); }));
     return error;
   }
   return Retrying([&] { return fileOps->syncFile(file); });
@@ -342,27 +345,30 @@ int ReadHistoryFile(const char* path, std::vector<HistoryRecord>* records) {
 }
 
 int AppendHistoryLine(const char* path, std::string_view line) {
-  if (fileOps->fileSize == nullptr || fileOps->seekFile == nullptr) return ENOSYS;
+  if (fileOps->fileSize == nullptr || fileOps->openAppend == nullptr) return ENOSYS;
   std::string target;
   if (const int error = champions_io::ResolveLinks(path, &target); error != 0) return error;
   const std::string directory = champions_io::DirectoryOf(target);
   const champions_io::DirectoryLock lock(directory);
   FileHandle file = NoFileHandle;
   bool created = false;
-  int error = Retrying([&] { return fileOps->openWrite(target.c_str(), &file); });
+  int error = Retrying([&] { return fileOps->openAppend(target.c_str(), &file); });
   if (error == ENOENT) {
     error = Retrying([&] { return fileOps->createExclusive(target.c_str(), &file); });
     created = error == 0;
     // Another game made it in the meantime.
-    if (error == EEXIST)
-      error = Retrying([&] { return fileOps->openWrite(target.c_str(), &file); });
+    if (error == EEXIST) {
+      error = Retrying([&] { return fileOps->openAppend(target.c_str(), &file); });
+    }
   }
   if (error != 0) return error;
-  error = AppendTo(target, file, line);
+  error = AppendTo(target, file, line, lock.held());
   const int closed = fileOps->close(file);
   if (error == 0) error = closed;
   // A file made for a line that could not be written holds nothing: it goes.
-  if (error != 0 && created) static_cast<void>(fileOps->removeFile(target.c_str()));
+  if (error != 0 && created && lock.held()) {
+    static_cast<void>(fileOps->removeFile(target.c_str()));
+  }
   if (error == 0 && created) {
     error = Retrying([&] { return fileOps->syncDirectory(directory.c_str()); });
   }

@@ -35,6 +35,8 @@ class DirectoryLock {
   explicit DirectoryLock(const std::string& directory);
   ~DirectoryLock();
   DirectoryLock(const DirectoryLock&) = delete;
+  // Whether the lock was taken.
+  bool held() const { return held_; }
   DirectoryLock& operator=(const DirectoryLock&) = delete;
 
  private:

@@ -133,6 +133,7 @@ inline constexpr FileOps memoryFileOps = {
     .unlockDirectory = &memory_ops::Succeed,
     .fileSize = nullptr,  // the history is not fuzzed here
     .seekFile = nullptr,
+    .openAppend = nullptr,
 };
 
 // The independent reading: the numbers as "%d" reads them, in 64 bits, each

@@ -78,6 +78,10 @@ int CreateExclusive(const char* path, FileHandle* file) {
 
 int OpenWrite(const char* path, FileHandle* file) { return OpenRegular(path, O_WRONLY, file); }
 
+int OpenAppend(const char* path, FileHandle* file) {
+  return OpenRegular(path, O_WRONLY | O_APPEND, file);
+}
+
 int Write(FileHandle file, const char* data, std::size_t size, std::size_t* count) {
   const ssize_t n = ::write(Fd(file), data, size);
   if (n < 0) return LastError();
@@ -343,6 +347,7 @@ constinit const FileOps systemFileOps = {
     .unlockDirectory = &UnlockDirectory,
     .fileSize = &FileSize,
     .seekFile = &SeekFile,
+    .openAppend = &OpenAppend,
 };
 
 }  // namespace qo

@@ -172,6 +172,19 @@ int CreateExclusive(const char* path, FileHandle* file) {
 
 int OpenWrite(const char* path, FileHandle* file) { return OpenPlain(path, GENERIC_WRITE, file); }
 
+// Writing at the end as it is when the file is opened: a handle that only
+// appends could not cut a partial last line away.
+int OpenAppend(const char* path, FileHandle* file) {
+  const int error = OpenPlain(path, GENERIC_WRITE, file);
+  if (error != 0) return error;
+  if (::SetFilePointerEx(ToHandle(*file), LARGE_INTEGER{}, nullptr, FILE_END) == FALSE) {
+    const int failed = LastError();
+    ::CloseHandle(ToHandle(*file));
+    return failed;
+  }
+  return 0;
+}
+
 int Write(FileHandle file, const char* data, std::size_t size, std::size_t* count) {
   DWORD done = 0;
   const auto asked = static_cast<DWORD>(std::min(size, MaxTransfer));
@@ -517,6 +530,7 @@ constinit const FileOps systemFileOps = {
     .unlockDirectory = &UnlockDirectory,
     .fileSize = &FileSize,
     .seekFile = &SeekFile,
+    .openAppend = &OpenAppend,
 };
 
 }  // namespace qo

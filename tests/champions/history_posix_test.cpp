@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "champions/file_ops.h"
 #include "champions/history.h"
 #include "champions_test_support.h"
 
@@ -90,6 +91,42 @@ TEST_F(HistoryProcessTest, GamesEndingAtOnceEachAddTheirLine) {
       previous = s;
     }
   }
+}
+
+// Another game holding the folder's lock longer than the append waits: each
+// game appends without it, and no line is lost all the same.
+TEST_F(HistoryProcessTest, GamesAppendingWithoutTheLockLoseNoLine) {
+  FileHandle lock = NoFileHandle;
+  ASSERT_EQ(systemFileOps.lockDirectory(".", &lock), 0);
+  constexpr int games = 4;
+  constexpr int linesEach = 10;
+  std::vector<pid_t> children;
+  const auto started = std::chrono::steady_clock::now();
+  for (int g = 0; g < games; ++g) {
+    const pid_t child = fork();
+    if (child == 0) {
+      for (int i = 0; i < linesEach; ++i) {
+        if (AppendHistoryLine(HistoryFileName, LineOf(g * 1000 + i)) != 0) _exit(1);
+      }
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  systemFileOps.unlockDirectory(lock);
+  std::string tail;
+  const std::vector<std::int32_t> lines = WholeLines(&tail);
+  EXPECT_EQ(tail, "");
+  EXPECT_EQ(std::set<std::int32_t>(lines.begin(), lines.end()).size(),
+            static_cast<std::size_t>(games * linesEach));
+  std::printf("[ figures  ] %d appends each by %d games, the lock held elsewhere: %.2f s\n",
+              linesEach, games, seconds);
 }
 
 // A child appends lines in a loop, reporting each one done, and is killed

@@ -55,6 +55,10 @@ class HistoryGameTest : public GameTest {
 
 TEST_F(HistoryGameTest, EveryFinishedGameAddsItsLineBeforeTheNameEntry) {
   StartOnWorkedBoard();
+  // The same board dealt again later: the splits count from its frame.
+  hl::AdvanceClock(777);
+  hl::Command(CommandNew);
+  Pump();
   // A click on a larger number first, then every number 250 ms apart.
   ClickNumber(5);
   std::string splits;
@@ -311,7 +315,11 @@ TEST_F(StatisticsViewTest, TheLastFiftyGamesAreBarsWithTheTenthChampionAsALine) 
 }
 
 TEST_F(StatisticsViewTest, TheViewGoesBackToTheGameItWasOpenedFromOrToANewOne) {
-  OpenView();
+  StartOnWorkedBoard();
+  ClickNumber(1);
+  hl::Command(CommandStatistics);
+  Pump();
+  ASSERT_EQ(game.phase, PhaseStatistics);
   // During a game: the clock goes on, a tab shows another level, Enter
   // returns to the board.
   const int seconds = game.elapsedSeconds;
@@ -326,12 +334,13 @@ TEST_F(StatisticsViewTest, TheViewGoesBackToTheGameItWasOpenedFromOrToANewOne) {
   hl::KeyDown(win::VK_RETURN);
   Pump();
   EXPECT_EQ(game.phase, PhasePlaying);
-  EXPECT_EQ(game.nextNumber, 1) << "the same game";
+  EXPECT_EQ(game.nextNumber, 2) << "the same game";
   hl::Command(CommandStatistics);
   Pump();
   hl::Click(200, 200);  // beside the tabs
   Pump();
   EXPECT_EQ(game.phase, PhasePlaying);
+  EXPECT_EQ(game.nextNumber, 2);
 
   // After a game: Enter or a click beside the tabs deals a new one.
   for (const bool enter : {true, false}) {

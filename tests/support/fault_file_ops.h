@@ -192,6 +192,13 @@ inline int FileSize(FileHandle file, std::uint64_t* size) {
   return systemFileOps.fileSize(file, size);
 }
 
+inline int OpenAppend(const char* path, FileHandle* file) {
+  if (faults.Fails("openAppend")) return faults.plan.error;
+  const int error = systemFileOps.openAppend(path, file);
+  if (error == 0) faults.open.insert(*file);
+  return error;
+}
+
 inline int SeekFile(FileHandle file, std::uint64_t offset) {
   if (faults.Fails("seekFile")) return faults.plan.error;
   return systemFileOps.seekFile(file, offset);
@@ -221,6 +228,7 @@ inline constexpr FileOps faultFileOps = {
     .unlockDirectory = &fault_ops::UnlockDirectory,
     .fileSize = &fault_ops::FileSize,
     .seekFile = &fault_ops::SeekFile,
+    .openAppend = &fault_ops::OpenAppend,
 };
 
 }  // namespace qo::test

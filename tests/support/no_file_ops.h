@@ -71,6 +71,7 @@ inline constexpr FileOps noFileOps = {
     .unlockDirectory = &no_file_ops::NoHandle,
     .fileSize = &no_file_ops::SinkSize,
     .seekFile = &no_file_ops::SinkSeek,
+    .openAppend = &no_file_ops::NoFile,
 };
 
 }  // namespace qo::test
