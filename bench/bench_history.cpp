@@ -102,8 +102,11 @@ void BM_OpenStatisticsView(benchmark::State& state) {
   StartWithHistory(static_cast<int>(state.range(0)));
   OpenAndClose(state, qo::CommandStatistics);
 }
-BENCHMARK(BM_OpenStatisticsView)->ArgName("lines")->Arg(0)->Arg(100000)->Unit(
-    benchmark::kMicrosecond);
+BENCHMARK(BM_OpenStatisticsView)
+    ->ArgName("lines")
+    ->Arg(0)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
