@@ -328,11 +328,13 @@ int main(int argc, char** argv) {
               std::to_string(qo::EntryTime(best)) + " s");
 
     // 6. The game's line in the history, and the statistics view with its
-    // one bar: Game, then New, Champions, Statistics and Enter.
+    // one bar (a game this quick may show as one row): Game, then New,
+    // Champions, Statistics and Enter.
     std::ifstream history(workDir / qo::HistoryFileName, std::ios::binary);
     std::string line;
     qo::HistoryGame entry;
-    Check(std::getline(history, line) && qo::ParseHistoryLine(line, &entry) && entry.tiles == 13 &&
+    const bool readLine = static_cast<bool>(std::getline(history, line));
+    Check(readLine && qo::ParseHistoryLine(line, &entry) && entry.tiles == 13 &&
               entry.board == seeds[0] && !entry.chosen && entry.splits.size() == 13,
           "the game's line in Qo-history.txt: " + line.substr(0, 40));
     ::SetForegroundWindow(window);
@@ -343,13 +345,12 @@ int main(int argc, char** argv) {
     namespace sv = qo::statistics_view;
     const auto barShown = [](const Shot& s) {
       return s.At(sv::PlotLeft + 1, sv::PlotBase - 1) == qo::test::PixelOf(sv::DealtColour) &&
-             s.At(sv::PlotLeft + 1, sv::PlotTop) == qo::test::PixelOf(sv::DealtColour) &&
              s.At(sv::PlotLeft + sv::BarSlot + 1, sv::PlotBase - 1) ==
                  qo::test::PixelOf(gfx::Rgb(1, 1, 1));
     };
     const Shot statistics = WaitFor(window, 3000, barShown);
     Check(qo::test::ChampionsViewShown(statistics, qo::LevelLittle) && barShown(statistics),
-          "Statistics: the champions view's frame and tabs, one full bar for the one game");
+          "Statistics: the champions view's frame and tabs, one bar for the one game");
   }
 
   // Escape quits with exit code 0.
