@@ -165,14 +165,17 @@ int AppendTo(const std::string& path, FileHandle file, std::string_view line, bo
   if (const int error = Retrying([&] { return fileOps->fileSize(file, &size); }); error != 0) {
     return error;
   }
-  FileInfo info;
-  if (const int error = Retrying([&] { return fileOps->statFile(file, &info); }); error != 0) {
-    return error;
-  }
   std::uint64_t end = 0;
   bool needsNewline = false;
-  if (const int error = EndOfLastLine(path, info, size, &end, &needsNewline); error != 0) {
-    return error;
+  // An empty file has no last line to look at.
+  if (size > 0) {
+    FileInfo info;
+    if (const int error = Retrying([&] { return fileOps->statFile(file, &info); }); error != 0) {
+      return error;
+    }
+    if (const int error = EndOfLastLine(path, info, size, &end, &needsNewline); error != 0) {
+      return error;
+    }
   }
   if (!locked && end < size) {
     needsNewline = true;
