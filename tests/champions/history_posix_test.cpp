@@ -31,7 +31,9 @@ std::string LineOf(int seconds) {
 }
 
 // The file's lines: each whole one must parse; the rest after the last
-// newline is returned in `tail`.
+// newline is returned in `tail`. An empty line may stand where a game that
+// appended without the lock took another's line in progress for a partial
+// one and began its own on a new line: the reader skips it, nothing is lost.
 std::vector<std::int32_t> WholeLines(std::string* tail) {
   const std::string bytes = ReadBytes(HistoryFileName);
   std::vector<std::int32_t> seconds;
@@ -40,6 +42,7 @@ std::vector<std::int32_t> WholeLines(std::string* tail) {
   for (std::size_t newline; (newline = bytes.find('\n', at)) != std::string::npos;
        at = newline + 1) {
     const std::string line = bytes.substr(at, newline - at);
+    if (line.empty()) continue;
     EXPECT_TRUE(ParseHistoryLine(line, &game)) << "a damaged line: " << line;
     seconds.push_back(game.seconds);
   }
