@@ -14,6 +14,7 @@
 #include "champions/number_format.h"
 #include "champions/replace.h"
 #include "champions/retrying.h"
+#include "champions/save_failure.h"
 
 namespace qo {
 namespace {
@@ -43,9 +44,6 @@ int ReadCurrentFile(const std::string& path, const FileKeyTable& keys, CurrentFi
   return result;
 }
 
-// The error of a save that would write over a file holding no table
-// which is not the player's own to set aside; told as "not a table".
-constexpr int NotATableError = EILSEQ;
 // Saves made at most, each after another game's table was found in place
 // of this one's, before the save gives up and says so.
 constexpr int MaxSaveRounds = 50;
@@ -252,30 +250,6 @@ void MergeUnsavedRecords(const ChampionTable& fileTable) {
   game.bestTime[level] = EntryTime(merged[level][0]);
 }
 
-// What the player is told of a failed save.
-SaveFailure FailureOf(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return SaveFailure::NoPermission;
-    case EISDIR:
-    case ENXIO:
-    case ELOOP:
-      return SaveFailure::NotRegularFile;
-    case NotATableError:
-      return SaveFailure::NotATable;
-    case ENOSPC:
-    case EFBIG:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-      return SaveFailure::DiskFull;
-    default:
-      return SaveFailure::WriteError;
-  }
-}
-
 }  // namespace
 
 ChampionTable DefaultChampionTable() {
@@ -350,7 +324,7 @@ bool SaveChampionsFile(const char* path, const FileKeyTable& keys) {
   } else if (result.placed || result.error == EAGAIN) {
     game.saveFailure = SaveFailure::TooManySaves;
   } else {
-    game.saveFailure = FailureOf(result.error);
+    game.saveFailure = SaveFailureOf(result.error);
   }
   // The note is shown after the record whose save set the file aside, or
   // after the next one saved if that one failed.

@@ -19,7 +19,9 @@
 //     createExclusive and given back to read, write, syncFile, truncateFile,
 //     statFile, setPermissions, setOwner and, exactly once, close; or one
 //     handed out by lockDirectory and given back, exactly once, to
-//     unlockDirectory.
+//     unlockDirectory. fileSize and seekFile take a handle of a regular file.
+//     A table of tests may leave them and openAppend null: callers then give
+//     up with ENOSYS.
 //   - Another user may plant anything under a name the game uses. Every
 //     operation that opens a file opens it in one call that a link cannot
 //     redirect and looks at what it opened, never at the name again: no
@@ -154,6 +156,16 @@ struct FileOps {
   // process ends, however it ends.
   int (*lockDirectory)(const char* path, FileHandle* lock);
   int (*unlockDirectory)(FileHandle lock);
+  // The open file's size in bytes.
+  int (*fileSize)(FileHandle file, std::uint64_t* size);
+  // Moves the position of the next read or write to `offset` bytes from the
+  // file's start.
+  int (*seekFile)(FileHandle file, std::uint64_t offset);
+  // Opens an existing regular file for writing at its end, with the errors
+  // of openWrite. Where the system allows it every write goes to the end as
+  // it is then, so the writes of several processes never overlap (POSIX's
+  // O_APPEND); elsewhere the position is the end at opening.
+  int (*openAppend)(const char* path, FileHandle* file);
 };
 
 // The system's operations; defined by the implementation compiled for the

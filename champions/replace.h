@@ -39,6 +39,8 @@ class DirectoryLock {
   DirectoryLock(const std::string& directory, const std::string& watched, bool wait = true);
   ~DirectoryLock();
   DirectoryLock(const DirectoryLock&) = delete;
+  // Whether the lock was taken.
+  bool held() const { return held_; }
   DirectoryLock& operator=(const DirectoryLock&) = delete;
   bool held() const { return held_; }
 

@@ -16,8 +16,8 @@ int TabRight(int level) { return BoardWidth - 182 + 42 * level; }
 constexpr int TabTop = 28;
 constexpr int TabBottom = 58;
 
-// The note of a record that could not be saved: two short lines in the
-// panel's top left corner, between its edge, the tabs and the first row, in
+// The panel's note (a record or a game that could not be saved): two short
+// lines in the top left corner, between the edge, the tabs and the first row, in
 // a smaller cut of the panel's face.
 constexpr int NoteLeft = 108;
 constexpr int NoteTop = 35;
@@ -47,23 +47,9 @@ void DrawText(gfx::Dc dc, int x, int y, const char* text) {
   gfx::TextOutA(dc, x, y, text, static_cast<int>(std::strlen(text)));
 }
 
-// A note of two short lines in the panel's corner.
-void DrawNote(gfx::Dc dc, const char* first, const char* second) {
-  const gfx::Font font =
-      gfx::CreateFontA(NoteLineHeight, NoteCharWidth, gfx::WeightBold, "Courier New");
-  gfx::SelectObject(dc, font);
-  gfx::SetBkColor(dc, game.palette[0]);
-  gfx::SetTextColor(dc, gfx::Rgb(255, 255, 0));
-  DrawText(dc, NoteLeft, NoteTop, first);
-  DrawText(dc, NoteLeft, NoteTop + NoteLineHeight, second);
-  // The panel's font stays the one selected, as after any panel.
-  gfx::SelectObject(dc, game.panelFont);
-  gfx::DeleteObject(font);
-}
-
 }  // namespace
 
-void ShowChampions(int level) {
+void DrawLevelPanel(int level) {
   gfx::Dc dc = game.boardDc;
   gfx::SelectObject(dc, game.paletteBrush[0]);
   gfx::SelectObject(dc, game.palettePen[4]);
@@ -79,6 +65,34 @@ void ShowChampions(int level) {
         std::snprintf(label, sizeof label, "%d", levelCellCount[static_cast<std::size_t>(tab)]);
     gfx::TextOutA(dc, BoardWidth - 218 + 42 * tab, 33, label, length);
   }
+}
+
+int LevelTabAt(int x, int y) {
+  for (int tab = 2; tab >= 0; --tab) {
+    if (TabLeft(tab) < x && x < TabRight(tab) && TabTop < y && y < TabBottom) return tab;
+  }
+  return -1;
+}
+
+void DrawPanelNote(const char* first, const char* second, gfx::Colour colour) {
+  gfx::Dc dc = game.boardDc;
+  const gfx::Font font =
+      gfx::CreateFontA(NoteLineHeight, NoteCharWidth, gfx::WeightBold, "Courier New");
+  gfx::SelectObject(dc, font);
+  gfx::SetBkColor(dc, game.palette[0]);
+  gfx::SetTextColor(dc, colour);
+  DrawText(dc, NoteLeft, NoteTop, first);
+  if (second != nullptr) DrawText(dc, NoteLeft, NoteTop + NoteLineHeight, second);
+  // The panel's font stays the one selected, as after any panel.
+  gfx::SelectObject(dc, game.panelFont);
+  gfx::DeleteObject(font);
+}
+
+const char* SaveFailureText(SaveFailure failure) { return ReasonText(failure); }
+
+void ShowChampions(int level) {
+  DrawLevelPanel(level);
+  gfx::Dc dc = game.boardDc;
   const auto& entries = game.championTable[static_cast<std::size_t>(level)];
   for (int r = 0; r < RanksPerLevel; ++r) {
     const ChampionEntry& entry = entries[static_cast<std::size_t>(r)];
@@ -103,23 +117,20 @@ void ShowChampions(int level) {
   if (game.phase != PhaseRecordSaved) return;
   if (game.saveFailure != SaveFailure::NoFailure) {
     // The record just stored lives in this run's table only, and why.
-    DrawNote(dc, "Not saved:", ReasonText(game.saveFailure));
+    DrawPanelNote("Not saved:", ReasonText(game.saveFailure), gfx::Rgb(255, 255, 0));
   } else if (game.damagedTableKeptAside) {
     // The file that held no table was kept under another name.
-    DrawNote(dc, "Damaged table", "kept aside");
+    DrawPanelNote("Damaged table", "kept aside", gfx::Rgb(255, 255, 0));
   }
 }
 
 bool ClickLevelTab(int x, int y) {
-  for (int tab = 2; tab >= 0; --tab) {
-    if (TabLeft(tab) < x && x < TabRight(tab) && TabTop < y && y < TabBottom) {
-      if (tab != game.currentLevel) game.phase = PhaseChampions;
-      ShowChampions(tab);
-      PresentFrame();
-      return true;
-    }
-  }
-  return false;
+  const int tab = LevelTabAt(x, y);
+  if (tab < 0) return false;
+  if (tab != game.currentLevel) game.phase = PhaseChampions;
+  ShowChampions(tab);
+  PresentFrame();
+  return true;
 }
 
 }  // namespace qo

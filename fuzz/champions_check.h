@@ -143,6 +143,9 @@ inline constexpr FileOps memoryFileOps = {
     .readLink = &memory_ops::ReadLink,
     .lockDirectory = &memory_ops::LockDirectory,
     .unlockDirectory = &memory_ops::Succeed,
+    .fileSize = nullptr,  // the history is not fuzzed here
+    .seekFile = nullptr,
+    .openAppend = nullptr,
 };
 
 // The independent reading: the numbers as "%d" reads them, in 64 bits, each

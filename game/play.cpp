@@ -1,6 +1,7 @@
 #include "game/play.h"
 
 #include "champions/completion.h"
+#include "champions/history.h"
 #include "champions/records.h"
 #include "drawing/board.h"
 #include "drawing/resources.h"
@@ -39,7 +40,13 @@ void EraseFoundTile(int index) {
 void CompleteGame() {
   PresentFrame();
   win::KillTimer(game.mainWindow, SecondsTimer);
-  PlaceRecord();
+  RecordGameInHistory();
+  // A board the player chose may have been learnt: it never ranks.
+  if (game.boardChosen) {
+    game.recordRank = RanksPerLevel;
+  } else {
+    PlaceRecord();
+  }
   ShowCompletion();
 }
 
@@ -49,8 +56,10 @@ void PlayClick(int x, int y) {
   const int number = game.board[static_cast<std::size_t>(i)].tileNumber;
   if (number > game.nextNumber) {
     ++game.elapsedSeconds;
+    ++game.wrongClicks;
     PresentFrame();
   } else if (number == game.nextNumber) {
+    game.splits[static_cast<std::size_t>(number - 1)] = win::TickCount() - game.boardShownAt;
     EraseFoundTile(i);
     ++game.nextNumber;
     if (game.nextNumber > TileCount()) {

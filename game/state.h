@@ -22,6 +22,8 @@ inline constexpr int LevelCount = 3;
 inline constexpr std::array<int, LevelCount> levelCellCount = {13, 45, 69};
 inline constexpr int MaxTiles = 69;
 
+inline constexpr std::int32_t NoChosenSeed = -1;
+
 enum Phase : int {
   PhaseNone = 0,  // before the first StartGame
   PhasePlaying = 1000,
@@ -30,6 +32,7 @@ enum Phase : int {
   PhaseGameOver = 1003,
   PhaseNameEntry = 1004,
   PhaseRecordSaved = 1005,
+  PhaseStatistics = 1006,
 };
 
 struct Tile {
@@ -95,6 +98,18 @@ struct GameState {
   std::int32_t elapsedSeconds = 0;
   std::array<std::int32_t, LevelCount> bestTime = {EmptyEntryTime, EmptyEntryTime, EmptyEntryTime};
   std::uint32_t randomState = 0;
+  // The board's seed, and whether the player chose the board by its name
+  // (such a game never enters the champions table); the seed chosen for the
+  // next deal, NoChosenSeed for one from the clock.
+  std::int32_t boardSeed = 0;
+  bool boardChosen = false;
+  std::int32_t chosenSeed = NoChosenSeed;
+  // The clicks on a larger number, and when the board was first shown with
+  // the milliseconds from then to the click that found each number
+  // (splits[n - 1] for the number n), for the history of games.
+  std::int32_t wrongClicks = 0;
+  std::int64_t boardShownAt = 0;
+  std::array<std::int64_t, MaxTiles> splits{};
 
   // Champions.
   ChampionTable championTable{};
@@ -113,6 +128,11 @@ struct GameState {
   // The file held no table and was renamed aside (Qo.ini.damaged...) by a
   // save; the champions view after that record says so, once.
   bool damagedTableKeptAside = false;
+  // Why the last game's line could not be added to the history of games
+  // (NoFailure: it was, or no game has ended yet); the statistics view says so.
+  SaveFailure historyFailure = SaveFailure::NoFailure;
+  // The statistics view was opened during a game, which it goes back to.
+  bool statisticsFromPlay = false;
 
   // Drawing resources.
   std::array<gfx::Colour, PaletteSize> palette{};

@@ -13,6 +13,7 @@ constexpr MenuItem gameMenu[] = {
     {MenuItemKind::PopupBegin, "Game", 0},
     {MenuItemKind::Command, "New", qo::CommandNew},
     {MenuItemKind::Command, "Champions", qo::CommandChampions},
+    {MenuItemKind::Command, "Statistics", qo::CommandStatistics},
     {MenuItemKind::Separator, nullptr, qo::CommandSeparator},
     {MenuItemKind::Command, "Little (13)", qo::CommandLittle},
     {MenuItemKind::Command, "Medium (45)", qo::CommandMedium},

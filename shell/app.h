@@ -21,6 +21,7 @@ inline constexpr const char* WindowCaption = "Qo";
 // commands in order. The separator's identifier sends no command.
 inline constexpr unsigned CommandNew = 10001;
 inline constexpr unsigned CommandChampions = 10002;
+inline constexpr unsigned CommandStatistics = 10003;
 inline constexpr unsigned CommandSeparator = 11001;
 inline constexpr unsigned CommandLittle = 20003;
 inline constexpr unsigned CommandMedium = 20004;

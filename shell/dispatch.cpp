@@ -1,6 +1,7 @@
 // The window procedure: every message routed by its kind and the phase.
 #include "champions/completion.h"
 #include "champions/records.h"
+#include "champions/statistics.h"
 #include "champions/view.h"
 #include "drawing/board.h"
 #include "game/play.h"
@@ -40,8 +41,32 @@ void SelectLevel(Level level) {
   StartGame();
 }
 
+// The statistics view closes back to the game it was opened from, or, after
+// a finished game, to a new one.
+void CloseStatistics() {
+  if (game.statisticsFromPlay) {
+    ReturnToPlay();
+  } else {
+    StartGame();
+  }
+}
+
+void OpenStatistics() {
+  if (game.phase != PhasePlaying && game.phase != PhaseGameOver && game.phase != PhaseRecordSaved) {
+    return;
+  }
+  game.statisticsFromPlay = game.phase == PhasePlaying;
+  LoadStatistics();
+  game.phase = PhaseStatistics;
+  ShowStatistics(game.currentLevel);
+  PresentFrame();
+}
+
 void OnEnter() {
   switch (game.phase) {
+    case PhaseStatistics:
+      CloseStatistics();
+      break;
     case PhasePlaying:
     case PhaseAbout:
     case PhaseChampions:
@@ -66,6 +91,9 @@ void OnLeftButton(int x, int y) {
       return;
     case PhaseNameEntry:
       ConfirmName();
+      return;
+    case PhaseStatistics:
+      if (!ClickStatisticsTab(x, y)) CloseStatistics();
       return;
     case PhaseChampions:
     case PhaseRecordSaved:
@@ -109,6 +137,9 @@ void OnCommand(win::WParam id) {
         game.phase = PhaseChampions;
         PresentFrame();
       }
+      break;
+    case CommandStatistics:
+      OpenStatistics();
       break;
     case CommandAbout:
       if (game.phase == PhasePlaying) {

@@ -41,7 +41,9 @@ bool StartUp(int showState) {
                                          (screenHeight - height) / 2 - 10, width, height);
   game.mainMenu = win::GetMenu(game.mainWindow);
   win::ShowWindow(game.mainWindow, showState);
-  win::CheckMenuItem(game.mainMenu, CommandMedium, true);
+  // The medium level, or the level of a board chosen by its name.
+  constexpr unsigned levelItems[] = {CommandLittle, CommandMedium, CommandGreatest};
+  win::CheckMenuItem(game.mainMenu, levelItems[game.currentLevel], true);
   CreateDrawingResources(game.mainWindow);
   LoadChampions();
   StartGame();
@@ -76,6 +78,8 @@ void StartGame() {
   gfx::Rectangle(dc, 0, BoardHeight + 1, BoardWidth + 1, BoardHeight + 21);
   gfx::ReleaseDC(game.mainWindow, dc);
   PaintNewBoard();
+  // The board is on the screen whole: the splits count from here.
+  game.boardShownAt = win::TickCount();
   win::SetTimer(game.mainWindow, SecondsTimer, SecondsPeriodMs);
   win::SetTimer(game.mainWindow, CaretTimer, CaretPeriodMs);
 }

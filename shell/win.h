@@ -175,6 +175,9 @@ void PostQuitMessage(int exitCode);
 void ValidateRect(Window window);
 void SetTimer(Window window, unsigned id, unsigned periodMs);
 void KillTimer(Window window, unsigned id);
+// Milliseconds on the clock the timers run on: it only moves forward, from
+// an arbitrary start.
+std::int64_t TickCount();
 // True when the two rectangles (right and bottom exclusive) share a pixel;
 // `out` receives the intersection, or an empty rectangle.
 bool IntersectRect(Rect* out, const Rect* a, const Rect* b);

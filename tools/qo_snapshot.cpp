@@ -8,6 +8,8 @@
 //   key:VK       a key press (13 Enter, 8 Backspace)
 //   tick         one tick of the seconds timer
 //   caret        one tick of the caret timer (the name box's caret blinks)
+// QO_SNAPSHOT_FILES=1 uses the champions file and history of the working
+// directory instead of none.
 #include <png.h>
 
 #include <cctype>
@@ -119,9 +121,12 @@ int main(int argc, char** argv) {
                  "to 2; STEP click:X,Y, command:ID, type:TEXT, key:VK, tick or caret)\n");
     return 2;
   }
-  // A fresh start: no champions file is read or written, so the table is
-  // the default one and the best time reads 999.
-  const qo::ScopedFileOps noFile(qo::test::noFileOps);
+  // A fresh start: no champions file or history is read or written, so the
+  // table is the default one and the best time reads 999; with
+  // QO_SNAPSHOT_FILES=1 those of the working directory are used.
+  const char* files = std::getenv("QO_SNAPSHOT_FILES");
+  const bool realFiles = files != nullptr && std::string(files) == "1";
+  const qo::ScopedFileOps noFile(realFiles ? qo::systemFileOps : qo::test::noFileOps);
   const qo::test::HeadlessGame game(static_cast<qo::Level>(level),
                                     static_cast<std::uint32_t>(seed));
   if (!game.Started()) {

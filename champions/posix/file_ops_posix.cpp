@@ -78,6 +78,10 @@ int CreateExclusive(const char* path, FileHandle* file) {
 
 int OpenWrite(const char* path, FileHandle* file) { return OpenRegular(path, O_WRONLY, file); }
 
+int OpenAppend(const char* path, FileHandle* file) {
+  return OpenRegular(path, O_WRONLY | O_APPEND, file);
+}
+
 int Write(FileHandle file, const char* data, std::size_t size, std::size_t* count) {
   const ssize_t n = ::write(Fd(file), data, size);
   if (n < 0) return LastError();
@@ -339,6 +343,18 @@ int LockDirectory(const char* path, FileHandle* lock) {
 // Closing the descriptor drops the lock.
 int UnlockDirectory(FileHandle lock) { return Close(lock); }
 
+int FileSize(FileHandle file, std::uint64_t* size) {
+  struct stat st {};
+  if (::fstat(Fd(file), &st) != 0) return LastError();
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return 0;
+}
+
+int SeekFile(FileHandle file, std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return EFBIG;
+  return ::lseek(Fd(file), static_cast<off_t>(offset), SEEK_SET) >= 0 ? 0 : LastError();
+}
+
 }  // namespace
 
 constinit const FileOps systemFileOps = {
@@ -363,6 +379,9 @@ constinit const FileOps systemFileOps = {
     .readLink = &ReadLink,
     .lockDirectory = &LockDirectory,
     .unlockDirectory = &UnlockDirectory,
+    .fileSize = &FileSize,
+    .seekFile = &SeekFile,
+    .openAppend = &OpenAppend,
 };
 
 }  // namespace qo

@@ -174,6 +174,19 @@ int CreateExclusive(const char* path, FileHandle* file) {
 
 int OpenWrite(const char* path, FileHandle* file) { return OpenPlain(path, GENERIC_WRITE, file); }
 
+// Writing at the end as it is when the file is opened: a handle that only
+// appends could not cut a partial last line away.
+int OpenAppend(const char* path, FileHandle* file) {
+  const int error = OpenPlain(path, GENERIC_WRITE, file);
+  if (error != 0) return error;
+  if (::SetFilePointerEx(ToHandle(*file), LARGE_INTEGER{}, nullptr, FILE_END) == FALSE) {
+    const int failed = LastError();
+    ::CloseHandle(ToHandle(*file));
+    return failed;
+  }
+  return 0;
+}
+
 int Write(FileHandle file, const char* data, std::size_t size, std::size_t* count) {
   DWORD done = 0;
   const auto asked = static_cast<DWORD>(std::min(size, MaxTransfer));
@@ -577,6 +590,21 @@ int LockDirectory(const char* path, FileHandle* lock) {
   return error;
 }
 
+int FileSize(FileHandle file, std::uint64_t* size) {
+  LARGE_INTEGER bytes{};
+  if (::GetFileSizeEx(ToHandle(file), &bytes) == FALSE) return LastError();
+  *size = static_cast<std::uint64_t>(bytes.QuadPart);
+  return 0;
+}
+
+int SeekFile(FileHandle file, std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return EFBIG;
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  return ::SetFilePointerEx(ToHandle(file), position, nullptr, FILE_BEGIN) != FALSE ? 0
+                                                                                    : LastError();
+}
+
 int UnlockDirectory(FileHandle lock) {
   const bool released = ::ReleaseMutex(ToHandle(lock)) != FALSE;
   const int error = released ? 0 : LastError();
@@ -608,6 +636,9 @@ constinit const FileOps systemFileOps = {
     .readLink = &ReadLink,
     .lockDirectory = &LockDirectory,
     .unlockDirectory = &UnlockDirectory,
+    .fileSize = &FileSize,
+    .seekFile = &SeekFile,
+    .openAppend = &OpenAppend,
 };
 
 }  // namespace qo

@@ -341,12 +341,12 @@ TEST(Menu, TableHoldsTheGamePopUpAndAboutWithTheirCommands) {
     const char* text;
     unsigned id;
   } expected[] = {
-      {K::PopupBegin, "Game", 0},           {K::Command, "New", 10001},
-      {K::Command, "Champions", 10002},     {K::Separator, nullptr, 11001},
-      {K::Command, "Little (13)", 20003},   {K::Command, "Medium (45)", 20004},
-      {K::Command, "Greatest (69)", 20005}, {K::Separator, nullptr, 11001},
-      {K::Command, "Exit", 30006},          {K::PopupEnd, nullptr, 0},
-      {K::Command, "About", 40001},
+      {K::PopupBegin, "Game", 0},         {K::Command, "New", 10001},
+      {K::Command, "Champions", 10002},   {K::Command, "Statistics", 10003},
+      {K::Separator, nullptr, 11001},     {K::Command, "Little (13)", 20003},
+      {K::Command, "Medium (45)", 20004}, {K::Command, "Greatest (69)", 20005},
+      {K::Separator, nullptr, 11001},     {K::Command, "Exit", 30006},
+      {K::PopupEnd, nullptr, 0},          {K::Command, "About", 40001},
   };
   ASSERT_EQ(menu->count, static_cast<int>(std::size(expected)));
   for (int i = 0; i < menu->count; ++i) {
@@ -380,6 +380,7 @@ TEST(ResourceScript, NamesTheFilesAndWritesTheMenuFromTheTable) {
       "  BEGIN\n"
       "    MENUITEM \"New\", 10001\n"
       "    MENUITEM \"Champions\", 10002\n"
+      "    MENUITEM \"Statistics\", 10003\n"
       "    MENUITEM SEPARATOR\n"
       "    MENUITEM \"Little (13)\", 20003\n"
       "    MENUITEM \"Medium (45)\", 20004\n"

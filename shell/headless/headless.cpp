@@ -524,6 +524,8 @@ void ValidateRect(Window window) {
   }
 }
 
+std::int64_t TickCount() { return State().now; }
+
 void SetTimer(Window window, unsigned id, unsigned periodMs) {
   if (headless::IsLive(window)) {
     headless::Queue().SetTimer(window, id, periodMs, State().now);

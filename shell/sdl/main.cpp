@@ -14,6 +14,7 @@
 int main(int argc, char** argv) {
   qo::sdl::Options options;
   if (auto code = qo::sdl::ReadOptions(argc, argv, &options, stdout, stderr)) return *code;
+  if (options.board) qo::ChooseBoard(*options.board);
   if (options.zoom != 0) {
     win::sdl::SetZoomOption(options.zoom);
   } else {

@@ -28,6 +28,7 @@ struct Option {
 std::optional<int> PrintVersion(const char*, Options*, std::FILE* out, std::FILE*);
 std::optional<int> PrintHelp(const char*, Options*, std::FILE* out, std::FILE*);
 std::optional<int> SetZoom(const char* value, Options* options, std::FILE*, std::FILE* err);
+std::optional<int> SetBoard(const char* value, Options* options, std::FILE*, std::FILE* err);
 // Prints "qo: MESSAGE: ARGUMENT" (a long argument cut short) and the usage
 // on `err`; returns 2.
 int BadOption(const char* message, const char* argument, std::FILE* err);
@@ -36,6 +37,7 @@ constexpr Option optionTable[] = {
     {"--version", nullptr, "print the version and exit", PrintVersion},
     {"--help", nullptr, "print this help and exit", PrintHelp},
     {"--zoom", "N", "show each pixel as N x N (1 to 8; else QO_ZOOM or the desktop)", SetZoom},
+    {"--board", "NAME", "play the board NAME, tiles-seed (45-317): it never ranks", SetBoard},
 };
 
 }  // namespace
@@ -63,7 +65,8 @@ void PrintUsage(std::FILE* to) {
   // Where the records are: the installed command runs the game in its data
   // folder, the program by itself keeps them where it is started.
   std::fprintf(to,
-               "The champions are kept in Qo.ini, in the folder the game runs in:\n"
+               "The champions are kept in Qo.ini and every game in Qo-history.txt,\n"
+               "in the folder the game runs in:\n"
                "  qo (the installed command) and tools/play.sh: $XDG_DATA_HOME/qo, or\n"
                "    ~/.local/share/qo when XDG_DATA_HOME is unset or not an absolute path;\n"
                "    qo uses it only if it is yours and no other user may write it, else\n"
@@ -95,6 +98,13 @@ std::optional<int> SetZoom(const char* value, Options* options, std::FILE*, std:
   if (zoom == 0) return BadOption("no zoom from 1 to 8", value, err);
   options->zoom = zoom;
   return std::nullopt;
+}
+
+std::optional<int> SetBoard(const char* value, Options* options, std::FILE*, std::FILE* err) {
+  options->board = ParseBoardName(value);
+  if (options->board) return std::nullopt;
+  std::fprintf(err, "qo: %s: %s\n", BadBoardMessage, value);
+  return 2;
 }
 
 }  // namespace

@@ -575,6 +575,8 @@ void ValidateRect(Window window) {
   if (sdl::LiveWindow(window) != nullptr) sdl::Queue().Validate(window);
 }
 
+std::int64_t TickCount() { return sdl::Now(); }
+
 void SetTimer(Window window, unsigned id, unsigned periodMs) {
   if (sdl::LiveWindow(window) != nullptr) sdl::Queue().SetTimer(window, id, periodMs, sdl::Now());
 }

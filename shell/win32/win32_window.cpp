@@ -206,6 +206,8 @@ void PostQuitMessage(int exitCode) { ::PostQuitMessage(exitCode); }
 
 void ValidateRect(Window window) { ::ValidateRect(ToHwnd(window), nullptr); }
 
+std::int64_t TickCount() { return static_cast<std::int64_t>(::GetTickCount64()); }
+
 void SetTimer(Window window, unsigned id, unsigned periodMs) {
   ::SetTimer(ToHwnd(window), id, periodMs, nullptr);
 }

@@ -24,7 +24,7 @@ struct Event {
 };
 
 constexpr Phase P = PhasePlaying, A = PhaseAbout, C = PhaseChampions, G = PhaseGameOver,
-                N = PhaseNameEntry, R = PhaseRecordSaved;
+                N = PhaseNameEntry, R = PhaseRecordSaved, S = PhaseStatistics;
 
 // The worked board plays the little level: its tab is level 0's.
 const Event events[] = {
@@ -37,6 +37,9 @@ const Event events[] = {
     {"Character", [] { hl::Char('b'); }, {P, A, C, G, N, R}},
     {"Champions", [] { hl::Command(CommandChampions); }, {C, A, C, G, N, R}},
     {"About", [] { hl::Command(CommandAbout); }, {A, A, C, G, N, R}},
+    // The statistics during a game or after one, not over another panel or
+    // the name entry.
+    {"Statistics", [] { hl::Command(CommandStatistics); }, {S, A, C, S, N, S}},
     {"New", [] { hl::Command(CommandNew); }, {P, P, P, P, P, P}},
     {"Little", [] { hl::Command(CommandLittle); }, {P, P, P, P, P, P}},
     {"Medium", [] { hl::Command(CommandMedium); }, {P, P, P, P, P, P}},

@@ -195,6 +195,23 @@ inline int UnlockDirectory(FileHandle lock) {
   return fails ? faults.plan.error : error;
 }
 
+inline int FileSize(FileHandle file, std::uint64_t* size) {
+  if (faults.Fails("fileSize")) return faults.plan.error;
+  return systemFileOps.fileSize(file, size);
+}
+
+inline int OpenAppend(const char* path, FileHandle* file) {
+  if (faults.Fails("openAppend")) return faults.plan.error;
+  const int error = systemFileOps.openAppend(path, file);
+  if (error == 0) faults.open.insert(*file);
+  return error;
+}
+
+inline int SeekFile(FileHandle file, std::uint64_t offset) {
+  if (faults.Fails("seekFile")) return faults.plan.error;
+  return systemFileOps.seekFile(file, offset);
+}
+
 }  // namespace fault_ops
 
 inline constexpr FileOps faultFileOps = {
@@ -219,6 +236,9 @@ inline constexpr FileOps faultFileOps = {
     .readLink = &fault_ops::ReadLink,
     .lockDirectory = &fault_ops::LockDirectory,
     .unlockDirectory = &fault_ops::UnlockDirectory,
+    .fileSize = &fault_ops::FileSize,
+    .seekFile = &fault_ops::SeekFile,
+    .openAppend = &fault_ops::OpenAppend,
 };
 
 }  // namespace qo::test

@@ -41,6 +41,12 @@ inline int NoLink(const char*, LinkInfo*) { return ENOENT; }
 inline int NoSize(FileHandle, std::uint64_t) { return EBADF; }
 inline int NoList(const char*, std::vector<std::string>*) { return ENOENT; }
 inline int NoOwner(FileHandle, long long, long long) { return EBADF; }
+inline int SinkSize(FileHandle file, std::uint64_t* size) {
+  if (file != SinkHandle) return EBADF;
+  *size = 0;
+  return 0;
+}
+inline int SinkSeek(FileHandle file, std::uint64_t) { return SinkHandleOp(file); }
 
 }  // namespace no_file_ops
 
@@ -66,6 +72,9 @@ inline constexpr FileOps noFileOps = {
     .readLink = &no_file_ops::NoLink,
     .lockDirectory = &no_file_ops::NoFile,
     .unlockDirectory = &no_file_ops::NoHandle,
+    .fileSize = &no_file_ops::SinkSize,
+    .seekFile = &no_file_ops::SinkSeek,
+    .openAppend = &no_file_ops::NoFile,
 };
 
 }  // namespace qo::test

@@ -8,6 +8,7 @@ Each case runs in a browser context of its own (fresh storage); the pages of
 one context share it, as the tabs of one browser do. Prints one line per case
 and closes with "N passed, N failed".
 """
+import json
 import os
 import subprocess
 import sys
@@ -25,7 +26,8 @@ CLIENT_W, CLIENT_H = 481, 381
 # pop-up (18 pixels each, a separator 9, from 3 below the bar).
 GAME_MENU = (20, 10)
 ABOUT_ENTRY = (70, 10)
-GAME_ITEMS = {'New': 31, 'Champions': 49, 'Little': 76, 'Medium': 94, 'Greatest': 112, 'Exit': 139}
+GAME_ITEMS = {'New': 31, 'Champions': 49, 'Statistics': 67, 'Little': 94, 'Medium': 112,
+              'Greatest': 130, 'Exit': 157}
 LEVEL_ITEM = {0: 'Little', 1: 'Medium', 2: 'Greatest'}
 COMMAND_CHAMPIONS, COMMAND_ABOUT = 10002, 40001
 COMMAND_LEVEL = {0: 20003, 1: 20004, 2: 20005}
@@ -175,22 +177,22 @@ class Run:
                                    (page.zoom, page.zoom))
         return out
 
-    def stored_file(self, page):
-        """Qo.ini's bytes as the page's IndexedDB holds them (None: not there)."""
+    def stored_file(self, page, name='Qo.ini'):
+        """A file's bytes as the page's IndexedDB holds them (None: not there)."""
         data = page.evaluate("""new Promise((done, fail) => {
           const open = indexedDB.open('/qo');
           open.onerror = () => fail('no database');
           open.onsuccess = () => {
             const db = open.result;
             if (!db.objectStoreNames.contains('FILE_DATA')) { done(null); return; }
-            const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/qo/Qo.ini');
+            const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/qo/' + %s);
             get.onsuccess = () => {
               const e = get.result;
               done(e && e.contents ? btoa(String.fromCharCode.apply(null, e.contents)) : null);
             };
             get.onerror = () => fail('cannot read');
           };
-        })""")
+        })""" % json.dumps(name))
         import base64
         return None if data is None else base64.b64decode(data)
 
@@ -436,8 +438,37 @@ def case_two_tabs(run):
         tab.close()
 
 
+def case_board(run):
+    """A board named in the address: the page deals it at its level, and the
+    game's line in the history stored beside Qo.ini says it was chosen; a
+    name that does not parse is told on the page, and the clock deals."""
+    context = run.browser.context()
+    page = run.open(context, query='?board=69-417')
+    run.settle(page)
+    same(run, run.client(page), run.snapshot(417, 2), 'board 69-417')
+    for x, y in play_steps(run.deal(417, 2), wrong=False):
+        run.client_click(page, x, y)
+    run.settle(page)
+    history = run.stored_file(page, 'Qo-history.txt')
+    check(history is not None, 'no Qo-history.txt in the page\'s storage')
+    fields = history.decode().split('\n')[0].split(' ')
+    check(len(fields) == 7 and fields[1:3] == ['69', '417'] and fields[5] == 'chosen',
+          'the history line: %r' % history[:80])
+    check(run.stored_file(page) is None, 'a chosen board stored a record')
+    page.close()
+    for bad in ('45-1000', '44-1', 'x'):
+        page = run.open(context, query='?board=' + bad)
+        run.settle(page)
+        notice = page.evaluate('notice.hidden ? "" : notice.textContent')
+        check('no board' in notice, '?board=%s: the page says %r' % (bad, notice))
+        board = run.client(page)
+        check(any(board[y][x] != 0 for y in range(0, 360, 7) for x in range(0, 480, 7)),
+              '?board=%s: a board is dealt all the same' % bad)
+        page.close()
+
+
 CASES = [case_page, case_deals_and_panels, case_zoom, case_record_kept, case_failed_store,
-         case_escape, case_two_tabs]
+         case_escape, case_two_tabs, case_board]
 
 
 def main():

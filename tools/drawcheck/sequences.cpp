@@ -8,15 +8,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "champions/file_ops.h"
+#include "champions/history.h"
+#include "champions/statistics.h"
 #include "drawing/board.h"
 #include "drawing/gdi.h"
 #include "drawing/resources.h"
+#include "game/deal.h"
 #include "game/state.h"
 #include "shell/app.h"
 #include "shell/headless/headless.h"
@@ -24,6 +29,7 @@
 #include "tests/support/headless_game.h"
 #include "tests/support/no_file_ops.h"
 #include "tests/support/pixels.h"
+#include "tests/support/scratch_directory.h"
 #include "tools/drawcheck/drawcheck.h"
 
 namespace qo::drawcheck {
@@ -549,6 +555,51 @@ std::vector<TextCells> ChampionsTexts() {
   return texts;
 }
 
+// A little level's line of the history: times that rise and fall, every
+// seventh game on a chosen board.
+std::string StatisticsLine(int i) {
+  qo::HistoryGame game;
+  game.endTime = 1798645459 + 60 * i;
+  game.tiles = 13;
+  game.board = (i * 37) % 1000;
+  game.seconds = 15 + (i * 13) % 40;
+  game.chosen = i % 7 == 3;
+  for (int n = 1; n <= game.tiles; ++n) game.splits.push_back(n * 900);
+  return qo::FormatHistoryLine(game);
+}
+
+// The statistics view's texts as the view lays them out: the tabs, the
+// title in the small face, the rows' labels and values, the board's name.
+std::vector<TextCells> StatisticsTexts(qo::Level level) {
+  namespace sv = qo::statistics_view;
+  std::vector<TextCells> texts;
+  for (int tab = 0; tab < 3; ++tab) texts.push_back(Line(qo::BoardWidth - 218 + 42 * tab, 33, 2));
+  texts.push_back({108, 35, 10, sv::SmallWidth, sv::SmallHeight});  // "Statistics"
+  std::vector<qo::HistoryRecord> records;
+  qo::ReadHistoryFile(qo::HistoryFileName, &records);
+  const qo::LevelStatistics stats = qo::ComputeStatistics(records, level);
+  if (stats.games == 0) {
+    texts.push_back(Line(sv::RowsLeft, sv::FirstRowTop + sv::RowHeight, 12));  // "No games yet"
+    return texts;
+  }
+  const char* labels[] = {"Games", "Best", "Median", "Mean of 10"};
+  // The values' lengths: the figures of the file this sequence writes.
+  const std::string values[] = {
+      std::to_string(stats.games), std::to_string(stats.best),
+      std::to_string(stats.medianTwice / 2) + (stats.medianTwice % 2 != 0 ? ".5" : ""),
+      std::to_string(stats.meanTenths / 10) + "." + std::to_string(stats.meanTenths % 10)};
+  for (int row = 0; row < 4; ++row) {
+    const int y = sv::FirstRowTop + sv::RowHeight * row;
+    const int length = static_cast<int>(values[row].size());
+    texts.push_back(Line(sv::RowsLeft, y, static_cast<int>(std::strlen(labels[row]))));
+    texts.push_back(Line(sv::RowsRight - sv::CharWidth * length, y, length));
+  }
+  const int nameLength =
+      6 + static_cast<int>(qo::FormatBoardName(13, stats.lastBoard).size());  // "board 13-..."
+  texts.push_back({sv::RowsLeft, sv::NameTop, nameLength, sv::SmallWidth, sv::SmallHeight});
+  return texts;
+}
+
 std::vector<Result> BoardResults() {
   std::vector<Result> results;
   // The worked board: the little level's board of seed 0.
@@ -641,6 +692,30 @@ std::vector<Result> BoardResults() {
   hl::PumpMessages();
   results.push_back({"panel.champions-record", Kind::Panel, ReadBack(qo::game.mainWindow, board),
                      PanelMeta({100, 28, 383, 330}, ChampionsTexts())});
+  // The statistics of a history of games with chosen ones among them, read
+  // from a file of its own, over the finished game's board; then a level
+  // with none.
+  {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    const std::filesystem::path scratch = qo::test::MakeScratchDirectory("qo-drawcheck-");
+    std::filesystem::current_path(scratch);
+    {
+      std::ofstream out(qo::HistoryFileName, std::ios::binary);
+      for (int i = 0; i < 57; ++i) out << StatisticsLine(i);
+    }
+    const qo::ScopedFileOps files(qo::systemFileOps);
+    hl::Command(qo::CommandStatistics);
+    hl::PumpMessages();
+    results.push_back({"panel.statistics", Kind::Panel, ReadBack(qo::game.mainWindow, board),
+                       PanelMeta({100, 28, 383, 330}, StatisticsTexts(qo::LevelLittle))});
+    hl::Click(qo::BoardWidth - 218 + 42 * 2, 40);
+    hl::PumpMessages();
+    results.push_back({"panel.statistics-none", Kind::Panel, ReadBack(qo::game.mainWindow, board),
+                       PanelMeta({100, 28, 383, 330}, StatisticsTexts(qo::LevelGreatest))});
+    std::filesystem::current_path(previous);
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+  }
   worked.reset();
 
   // New boards of other seeds at every level, as StartGame paints them.

@@ -380,7 +380,7 @@ TEST_F(Backend, MenuTakesItsEventsAndSendsTheCommand) {
   EXPECT_FALSE(MenuBarOf(window_)->Active());
 
   // Open again and choose "Little (13)" with press, drag and release.
-  const PopupLine& little = MenuBarOf(window_)->Entries()[0].lines[3];
+  const PopupLine& little = MenuBarOf(window_)->Entries()[0].lines[4];
   Button(game.left + 5, 8, true);
   Button(popup.left + 30, popup.top + little.top + 5, false);
   got = Drain();
@@ -749,16 +749,16 @@ TEST_F(Backend, ZoomedScreenIsTheOneTimesPictureScaled) {
     EXPECT_EQ(w, 481 * zoom);
     EXPECT_EQ(h, (MenuBarHeight + 381) * zoom);
     PaintPattern();
-    // The Game pop-up open, its third line lit; pointer positions are the
-    // screen's, divided back.
+    // The Game pop-up open, its "Little (13)" line lit; pointer positions
+    // are the screen's, divided back.
     const Rect game = MenuBarOf(window_)->Entries()[0].rect;
     const Rect popup = MenuBarOf(window_)->Entries()[0].popupRect;
-    const PopupLine& line = MenuBarOf(window_)->Entries()[0].lines[3];
+    const PopupLine& line = MenuBarOf(window_)->Entries()[0].lines[4];
     Click((game.left + 5) * zoom, 8 * zoom);
     Motion((popup.left + 30) * zoom, (popup.top + line.top + 2) * zoom + zoom - 1);
     Drain();
     ASSERT_TRUE(MenuBarOf(window_)->PopupShown()) << zoom;
-    ASSERT_EQ(MenuBarOf(window_)->SelectedItem(), 3) << zoom;
+    ASSERT_EQ(MenuBarOf(window_)->SelectedItem(), 4) << zoom;
     int sw = 0, sh = 0;
     const std::vector<std::uint32_t> screen = Screen(&sw, &sh);
     if (zoom == 1) {

@@ -47,15 +47,15 @@ TEST_F(MenuBarTest, LayoutPlacesEntriesAndSizesThePopup) {
   EXPECT_FALSE(entries[1].popup);
   EXPECT_EQ(entries[1].id, qo::CommandAbout);
   EXPECT_EQ(entries[1].rect.left, entries[0].rect.right);
-  ASSERT_EQ(entries[0].lines.size(), 8u);
-  EXPECT_TRUE(entries[0].lines[2].separator);
-  EXPECT_TRUE(entries[0].lines[6].separator);
+  ASSERT_EQ(entries[0].lines.size(), 9u);
+  EXPECT_TRUE(entries[0].lines[3].separator);
+  EXPECT_TRUE(entries[0].lines[7].separator);
   const Rect popup = entries[0].popupRect;
   EXPECT_EQ(popup.left, 1);
   EXPECT_EQ(popup.top, MenuBarHeight);
   // Border, check column, the widest text ("Greatest (69)"), margin, border.
   EXPECT_EQ(popup.right - popup.left, 3 + 17 + 13 * CharWidth + 20 + 3);
-  EXPECT_EQ(popup.bottom - popup.top, 3 + 6 * Line + 2 * 9 + 3);
+  EXPECT_EQ(popup.bottom - popup.top, 3 + 7 * Line + 2 * 9 + 3);
 }
 
 // A press at each edge of the two entries: "Game" x 1 to 46, "About" 47 to
@@ -93,9 +93,9 @@ TEST_F(MenuBarTest, PressOnGameOpensAndReleaseOnAnItemChoosesIt) {
   EXPECT_TRUE(bar_.PopupShown());
   EXPECT_EQ(bar_.SelectedItem(), -1);
   EXPECT_EQ(bar_.LookOf(0), EntryLook::Sunken);
-  bar_.MouseMove(PopupX, LineY(4));
-  EXPECT_EQ(bar_.SelectedItem(), 4);
-  const MenuEvent up = bar_.MouseUp(PopupX, LineY(4));
+  bar_.MouseMove(PopupX, LineY(5));
+  EXPECT_EQ(bar_.SelectedItem(), 5);
+  const MenuEvent up = bar_.MouseUp(PopupX, LineY(5));
   EXPECT_TRUE(up.consumed);
   EXPECT_EQ(up.command, qo::CommandMedium);
   EXPECT_FALSE(bar_.Active());
@@ -113,10 +113,10 @@ TEST_F(MenuBarTest, ClickOpensThenClickOnAnItemChoosesIt) {
 
 TEST_F(MenuBarTest, ReleaseOnASeparatorOrOutsideSendsNothing) {
   bar_.MouseDown(GameX, BarY);
-  const MenuEvent onSeparator = bar_.MouseUp(PopupX, LineY(2));
+  const MenuEvent onSeparator = bar_.MouseUp(PopupX, LineY(3));
   EXPECT_EQ(onSeparator.command, 0u);
   EXPECT_TRUE(bar_.PopupShown());
-  bar_.MouseMove(PopupX, LineY(2));
+  bar_.MouseMove(PopupX, LineY(3));
   EXPECT_EQ(bar_.SelectedItem(), -1) << "a separator is never selected";
   bar_.MouseDown(GameX, BarY);  // closes it again
   EXPECT_FALSE(bar_.Active());
@@ -191,10 +191,12 @@ TEST_F(MenuBarTest, KeyboardWalksTheMenu) {
   const Step steps[] = {
       {MenuKey::Down, true, 0, 0},      // opens on "New"
       {MenuKey::Down, true, 1, 0},      // "Champions"
-      {MenuKey::Down, true, 3, 0},      // over the separator to "Little (13)"
-      {MenuKey::Up, true, 1, 0},        // and back
+      {MenuKey::Down, true, 2, 0},      // "Statistics"
+      {MenuKey::Down, true, 4, 0},      // over the separator to "Little (13)"
+      {MenuKey::Up, true, 2, 0},        // and back
+      {MenuKey::Up, true, 1, 0},        //
       {MenuKey::Up, true, 0, 0},        //
-      {MenuKey::Up, true, 7, 0},        // wraps to "Exit"
+      {MenuKey::Up, true, 8, 0},        // wraps to "Exit"
       {MenuKey::Down, true, 0, 0},      // and round again
       {MenuKey::Other, true, 0, 0},     // letters do nothing
       {MenuKey::Escape, false, -1, 0},  // back to the bar
@@ -372,10 +374,10 @@ TEST_F(MenuPainterTest, PopupShowsSelectionAndCheckMarks) {
   bar_.SetChecked(qo::CommandMedium, true);
   bar_.MouseDown(bar_.Entries()[0].rect.left + 2, 5);
   const Rect popup = bar_.PopupRect();
-  const PopupLine& little = bar_.Entries()[0].lines[3];
-  const PopupLine& medium = bar_.Entries()[0].lines[4];
+  const PopupLine& little = bar_.Entries()[0].lines[4];
+  const PopupLine& medium = bar_.Entries()[0].lines[5];
   bar_.MouseMove(popup.left + 30, popup.top + (little.top + little.bottom) / 2);
-  ASSERT_EQ(bar_.SelectedItem(), 3);
+  ASSERT_EQ(bar_.SelectedItem(), 4);
   painter_.PaintPopup(dc_, bar_);
   const int width = popup.right - popup.left;
   const int height = popup.bottom - popup.top;
@@ -390,7 +392,7 @@ TEST_F(MenuPainterTest, PopupShowsSelectionAndCheckMarks) {
   EXPECT_GT(Count(Rect{3, medium.top, 20, medium.bottom}, Black), 10);
   EXPECT_EQ(Count(Rect{3, medium.top, width - 3, medium.bottom}, Highlight), 0);
   // Separators: a shadow line over a white one.
-  const PopupLine& separator = bar_.Entries()[0].lines[2];
+  const PopupLine& separator = bar_.Entries()[0].lines[3];
   const int y = separator.top + 3;
   EXPECT_EQ(gfx::GetPixel(dc_, width / 2, y), Shadow);
   EXPECT_EQ(gfx::GetPixel(dc_, width / 2, y + 1), White);

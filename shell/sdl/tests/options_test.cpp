@@ -22,9 +22,10 @@ struct Case {
   const char* name;
   std::vector<const char*> arguments;  // after the program name
   std::optional<int> code;
-  const char* out;        // the whole of standard output, or a line it starts with
-  const char* complaint;  // the first line on standard error, the usage after it; "" for none
-  int zoom = 0;           // what the options set
+  const char* out;         // the whole of standard output, or a line it starts with
+  const char* complaint;   // the first line on standard error, the usage after it; "" for none
+  int zoom = 0;            // what the options set
+  const char* board = "";  // the board chosen, as its name; "" for none
 };
 
 class OptionsTest : public testing::TestWithParam<Case> {};
@@ -40,14 +41,21 @@ TEST_P(OptionsTest, PrintsAndEnds) {
   Options options;
   EXPECT_EQ(ReadOptions(static_cast<int>(argv.size()), argv.data(), &options, out, err), c.code);
   EXPECT_EQ(options.zoom, c.zoom);
+  EXPECT_EQ(options.board
+                ? FormatBoardName(levelCellCount[options.board->level], options.board->seed)
+                : "",
+            c.board);
   const std::string printed = Contents(out), complaint = Contents(err);
   EXPECT_EQ(printed.substr(0, std::string(c.out).size()), c.out);
   if (std::string(c.out).empty()) {
     EXPECT_EQ(printed, "");
   }
-  if (*c.complaint != '\0') {
+  if (std::string(c.complaint).starts_with("qo: no board")) {
+    EXPECT_EQ(complaint, std::string(c.complaint) + "\n") << "one line, no usage";
+  } else if (*c.complaint != '\0') {
     EXPECT_EQ(complaint.substr(0, complaint.find('\n') + 1), std::string(c.complaint) + "\n");
-    EXPECT_NE(complaint.find("\nusage: qo [--version] [--help] [--zoom N]\n"), std::string::npos)
+    EXPECT_NE(complaint.find("\nusage: qo [--version] [--help] [--zoom N] [--board NAME]\n"),
+              std::string::npos)
         << complaint;
   } else {
     EXPECT_EQ(complaint, "");
@@ -68,7 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"NoArguments", {}, std::nullopt, "", ""},
         Case{"Version", {"--version"}, 0, version.c_str(), ""},
-        Case{"Help", {"--help"}, 0, "usage: qo [--version] [--help] [--zoom N]\n", ""},
+        Case{"Help",
+             {"--help"},
+             0,
+             "usage: qo [--version] [--help] [--zoom N] [--board NAME]\n",
+             ""},
         // The first option that answers ends the reading.
         Case{"VersionThenHelp", {"--version", "--help"}, 0, version.c_str(), ""},
         Case{"Unknown", {"--zap"}, 2, "", "qo: unknown option: --zap"},
@@ -89,7 +101,49 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ZoomZero", {"--zoom", "0"}, 2, "", "qo: no zoom from 1 to 8: 0"},
         Case{"ZoomThenVersion", {"--zoom", "2", "--version"}, 0, version.c_str(), "", 2},
         Case{"HugeArgument", {huge.c_str()}, 2, "", hugeQuoted.c_str()},
-        Case{"LongZoomValue", {"--zoom", nines.c_str()}, 2, "", ninesQuoted.c_str()}),
+        Case{"LongZoomValue", {"--zoom", nines.c_str()}, 2, "", ninesQuoted.c_str()},
+        // A board: the tile count of a level, a dash, a seed of 0 to 999.
+        Case{"Board", {"--board", "45-317"}, std::nullopt, "", "", 0, "45-317"},
+        Case{"BoardEquals", {"--board=13-0"}, std::nullopt, "", "", 0, "13-0"},
+        Case{"BoardLargest", {"--board", "69-999"}, std::nullopt, "", "", 0, "69-999"},
+        Case{"BoardLeadingZeros", {"--board", "13-007"}, std::nullopt, "", "", 0, "13-7"},
+        Case{"BoardMissing", {"--board"}, 2, "", "qo: missing value of: --board"},
+        Case{"BoardSeedTooLarge",
+             {"--board", "45-1000"},
+             2,
+             "",
+             "qo: no board of that name (13-0 to 69-999): 45-1000"},
+        Case{"BoardNoLevel",
+             {"--board", "44-317"},
+             2,
+             "",
+             "qo: no board of that name (13-0 to 69-999): 44-317"},
+        Case{"BoardNoDash",
+             {"--board", "45317"},
+             2,
+             "",
+             "qo: no board of that name (13-0 to 69-999): 45317"},
+        Case{"BoardNoSeed",
+             {"--board", "45-"},
+             2,
+             "",
+             "qo: no board of that name (13-0 to 69-999): 45-"},
+        Case{"BoardSign",
+             {"--board", "45--3"},
+             2,
+             "",
+             "qo: no board of that name (13-0 to 69-999): 45--3"},
+        Case{"BoardSpace",
+             {"--board", "45- 3"},
+             2,
+             "",
+             "qo: no board of that name (13-0 to 69-999): 45- 3"},
+        Case{"BoardTrailing",
+             {"--board", "45-3x"},
+             2,
+             "",
+             "qo: no board of that name (13-0 to 69-999): 45-3x"},
+        Case{"BoardEmpty", {"--board="}, 2, "", "qo: no board of that name (13-0 to 69-999): "}),
     [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -124,6 +124,14 @@ void SetUp() {
       qo::readClockMillisecond = &FixedSeed;
     }
   }
+  // QO_BOARD (from the address's "?board="): the first board.
+  if (const char* name = std::getenv("QO_BOARD"); name != nullptr) {
+    if (const auto board = qo::ParseBoardName(name)) {
+      qo::ChooseBoard(*board);
+    } else {
+      qo_web_tell("badboard", 0);
+    }
+  }
   SDL_AddEventWatch(&WakeOnEvent, nullptr);
 }
 

@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "champions/champions_file.h"
+#include "champions/history.h"
+#include "champions/statistics.h"
 #include "game/deal.h"
 #include "game/layout.h"
 #include "game/state.h"
@@ -477,7 +479,8 @@ int main(int argc, char** argv) {
 
   // 3. "Little (13)" from the Game menu: a click on "Game" at the left of the
   // bar just above the client area, then the keyboard in the open menu:
-  // New, Champions, (the separator is skipped) Little (13), Enter. (Wine
+  // New, Champions, Statistics, (the separator is skipped) Little (13),
+  // Enter. (Wine
   // keeps a menu inside its process, so the menu's own item rectangles are
   // not for us to ask.)
   ::SetForegroundWindow(window);
@@ -489,7 +492,7 @@ int main(int argc, char** argv) {
     if (popup == nullptr) ::Sleep(50);
   }
   Check(popup != nullptr, "the Game menu opened on a click");
-  for (int i = 0; i < 3; ++i) Key(VK_DOWN);
+  for (int i = 0; i < 4; ++i) Key(VK_DOWN);
   Key(VK_RETURN);
   std::vector<int> seeds;
   const Shot little = WaitFor(window, 5000, [&](const Shot& s) {
@@ -563,6 +566,31 @@ int main(int argc, char** argv) {
     Check(read && name == "Tester" && qo::EntryTime(best) < 120,
           "the record of the Little level: \"" + name + "\" in " +
               std::to_string(qo::EntryTime(best)) + " s");
+
+    // 6. The game's line in the history, and the statistics view with its
+    // one bar (a game this quick may show as one row): Game, then New,
+    // Champions, Statistics and Enter.
+    std::ifstream history(workDir / qo::HistoryFileName, std::ios::binary);
+    std::string line;
+    qo::HistoryGame entry;
+    const bool readLine = static_cast<bool>(std::getline(history, line));
+    Check(readLine && qo::ParseHistoryLine(line, &entry) && entry.tiles == 13 &&
+              entry.board == seeds[0] && !entry.chosen && entry.splits.size() == 13,
+          "the game's line in Qo-history.txt: " + line.substr(0, 40));
+    ::SetForegroundWindow(window);
+    ClickClient(window, 20, -10);
+    ::Sleep(300);
+    for (int i = 0; i < 3; ++i) Key(VK_DOWN);
+    Key(VK_RETURN);
+    namespace sv = qo::statistics_view;
+    const auto barShown = [](const Shot& s) {
+      return s.At(sv::PlotLeft + 1, sv::PlotBase - 1) == qo::test::PixelOf(sv::DealtColour) &&
+             s.At(sv::PlotLeft + sv::BarSlot + 1, sv::PlotBase - 1) ==
+                 qo::test::PixelOf(gfx::Rgb(1, 1, 1));
+    };
+    const Shot statistics = WaitFor(window, 3000, barShown);
+    Check(qo::test::ChampionsViewShown(statistics, qo::LevelLittle) && barShown(statistics),
+          "Statistics: the champions view's frame and tabs, one bar for the one game");
   }
 
   // Escape quits with exit code 0.
@@ -572,6 +600,52 @@ int main(int argc, char** argv) {
   const bool ended = ::WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0;
   if (ended) ::GetExitCodeProcess(process.hProcess, &code);
   Check(ended && code == 0, "Escape ends the program with exit code 0");
+
+  // 7. A board chosen by its name, and a name that does not parse.
+  {
+    std::string named = "\"" + program + "\" --board 69-417";
+    PROCESS_INFORMATION chosen{};
+    STARTUPINFOA chosenStartup{};
+    chosenStartup.cb = sizeof chosenStartup;
+    if (::CreateProcessA(program.c_str(), named.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                         workDir.string().c_str(), &chosenStartup, &chosen) != FALSE) {
+      const std::vector<qo::Tile> tiles = BoardOfSeed(417, qo::LevelGreatest);
+      HWND shown = FindGameWindow(chosen.dwProcessId, 20000);
+      const auto isChosen = [&](const Shot& s) {
+        return LooksLikeBoard(s) && qo::test::BoardMatches(BoardPixels(s), tiles);
+      };
+      const Shot board = shown != nullptr ? WaitFor(shown, 5000, isChosen) : Shot{};
+      Check(shown != nullptr && isChosen(board),
+            "--board 69-417 shows the greatest level's board of seed 417");
+      if (shown != nullptr) {
+        ::SetForegroundWindow(shown);
+        Key(VK_ESCAPE);
+      }
+      if (::WaitForSingleObject(chosen.hProcess, 10000) != WAIT_OBJECT_0) {
+        ::TerminateProcess(chosen.hProcess, 99);
+      }
+      ::CloseHandle(chosen.hThread);
+      ::CloseHandle(chosen.hProcess);
+    } else {
+      Check(false, "qo.exe --board 69-417 started");
+    }
+    std::string bad = "\"" + program + "\" --board 45-1000";
+    PROCESS_INFORMATION refused{};
+    STARTUPINFOA refusedStartup{};
+    refusedStartup.cb = sizeof refusedStartup;
+    DWORD refusedCode = 259;
+    if (::CreateProcessA(program.c_str(), bad.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                         workDir.string().c_str(), &refusedStartup, &refused) != FALSE) {
+      if (::WaitForSingleObject(refused.hProcess, 10000) != WAIT_OBJECT_0) {
+        ::TerminateProcess(refused.hProcess, 99);
+      }
+      ::GetExitCodeProcess(refused.hProcess, &refusedCode);
+      ::CloseHandle(refused.hThread);
+      ::CloseHandle(refused.hProcess);
+    }
+    Check(refusedCode == 2,
+          "--board 45-1000 ends with exit code 2 (" + std::to_string(refusedCode) + ")");
+  }
 
   std::printf("%s\n", failures == 0 ? "all checks passed" : "some checks failed");
   return finish(failures == 0 ? 0 : 1);

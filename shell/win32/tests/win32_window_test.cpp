@@ -141,6 +141,7 @@ TEST_F(Win32Window, TheClassMenuFromTheResourcesIsAttached) {
   };
   const Item items[] = {{"New", qo::CommandNew},
                         {"Champions", qo::CommandChampions},
+                        {"Statistics", qo::CommandStatistics},
                         {nullptr, 0},
                         {"Little (13)", qo::CommandLittle},
                         {"Medium (45)", qo::CommandMedium},

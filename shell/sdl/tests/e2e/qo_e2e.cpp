@@ -1065,7 +1065,39 @@ int main(int argc, char** argv) {
                                 " pixels off)");
   }
 
-  // 11. The display server goes away under the game.
+  // 11. A board chosen by its name deals that board at its level; a name
+  // that does not parse ends the program with one line and exit code 2.
+  {
+    std::vector<std::string> named = {qo, "--board", "69-417"};
+    if (zoom > 1 && !wayland) named.insert(named.end(), {"--zoom", std::to_string(zoom)});
+    Child chosen = Spawn(named, GameEnvironment(asanOptions), false, -1, workDir);
+    const std::vector<qo::Tile> tiles = BoardOfSeed(417, qo::LevelGreatest);
+    const bool shown = FindGameWindow().has_value();
+    const Shot board = WaitFor("named-board", 5000, [&](const Shot& shot) {
+      return LooksLikeBoard(shot) && Matches(shot, tiles);
+    });
+    Check(shown && LooksLikeBoard(board) && Matches(board, tiles),
+          "--board 69-417 shows the greatest level's board of seed 417");
+    Keys({"Escape"});
+    if (!Wait(chosen.pid, 5000)) {
+      kill(chosen.pid, SIGKILL);
+      Wait(chosen.pid, 1000);
+    }
+    for (const char* bad : {"45-1000", "44-1", "45"}) {
+      Child refused =
+          Spawn({qo, "--board", bad}, GameEnvironment(asanOptions), true, -1, workDir, true);
+      const std::string complaint = ReadAll(refused.out, 5000);
+      close(refused.out);
+      const std::optional<int> exitCode = Wait(refused.pid, 5000);
+      if (!exitCode) kill(refused.pid, SIGKILL);
+      Check(
+          exitCode == 2 &&
+              complaint == std::string("qo: no board of that name (13-0 to 69-999): ") + bad + "\n",
+          std::string("--board ") + bad + ": exit code 2 and one line: " + complaint);
+    }
+  }
+
+  // 12. The display server goes away under the game.
   LoseTheDisplay(qo, asanOptions);
 
   StopServers();
