@@ -352,7 +352,7 @@ int AppendHistoryLine(const char* path, std::string_view line) {
   std::string target;
   if (const int error = champions_io::ResolveLinks(path, &target); error != 0) return error;
   const std::string directory = champions_io::DirectoryOf(target);
-  const champions_io::DirectoryLock lock(directory);
+  const champions_io::DirectoryLock lock(directory, target);
   FileHandle file = NoFileHandle;
   bool created = false;
   int error = Retrying([&] { return fileOps->openAppend(target.c_str(), &file); });

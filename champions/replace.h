@@ -42,7 +42,6 @@ class DirectoryLock {
   // Whether the lock was taken.
   bool held() const { return held_; }
   DirectoryLock& operator=(const DirectoryLock&) = delete;
-  bool held() const { return held_; }
 
  private:
   FileHandle lock_ = NoFileHandle;
