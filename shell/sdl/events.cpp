@@ -22,7 +22,9 @@ AltGesture& Alt() {
 
 void Note(AltInput input, const SDL_Event& e) { Alt().Feed(input, e.common.timestamp); }
 
-int FloorDiv(int value, int by) { return value >= 0 ? value / by : -((-value + by - 1) / by); }
+bool InsideWindow(const MainWindow& w, int x, int y) {
+  return x >= 0 && y >= 0 && x < w.client.width && y < w.barHeight + w.client.height;
+}
 
 void Post(MainWindow& w, unsigned message, WParam wParam, LParam lParam) {
   Queue().Post(Msg{w.Handle(), message, wParam, lParam});
@@ -58,8 +60,10 @@ void OnMouseButton(MainWindow& w, const SDL_MouseButtonEvent& e) {
   MenuBar* bar = w.menu != nullptr ? &w.menu->bar : nullptr;
   const bool down = e.type == SDL_MOUSEBUTTONDOWN;
   // The screen's blocks back to the window's own pixels.
-  const int x = FloorDiv(e.x * w.outputScale, w.zoom);
-  const int y = FloorDiv(e.y * w.outputScale, w.zoom);
+  const int x = ToWindowX(w, e.x);
+  const int y = ToWindowY(w, e.y);
+  // In full screen, the black around the window is nobody's.
+  if (w.fullScreen && !InsideWindow(w, x, y)) return;
   PointerAt(w, x, y);
   if (e.button == SDL_BUTTON_LEFT && bar != nullptr) {
     if (down && (bar->Active() || y < w.barHeight)) {
@@ -91,8 +95,9 @@ void OnMouseButton(MainWindow& w, const SDL_MouseButtonEvent& e) {
 }
 
 void OnMouseMotion(MainWindow& w, const SDL_MouseMotionEvent& e) {
-  const int x = FloorDiv(e.x * w.outputScale, w.zoom);
-  const int y = FloorDiv(e.y * w.outputScale, w.zoom);
+  const int x = ToWindowX(w, e.x);
+  const int y = ToWindowY(w, e.y);
+  if (w.fullScreen && !InsideWindow(w, x, y)) return;
   PointerAt(w, x, y);
   if (w.menu != nullptr && w.menu->bar.Active()) {
     AfterMenuEvent(w, w.menu->bar.MouseMove(x, y));
@@ -154,6 +159,10 @@ void OnKeyDown(MainWindow& w, const SDL_KeyboardEvent& e) {
     if (e.repeat == 0) Input(w, WM_CLOSE, 0, 0);
     return;
   }
+  if (key == SDLK_F11 && !alt) {  // full screen and back, the window layer's key
+    if (e.repeat == 0) SetFullScreen(w, !w.fullScreen);
+    return;
+  }
   if (w.menu != nullptr) {
     MenuBar& bar = w.menu->bar;
     if (key == SDLK_F10 && e.repeat == 0) {
@@ -174,6 +183,7 @@ void OnKeyDown(MainWindow& w, const SDL_KeyboardEvent& e) {
 
 void OnKeyUp(MainWindow& w, const SDL_KeyboardEvent& e) {
   const SDL_Keycode key = e.keysym.sym;
+  if (key == SDLK_F11) return;
   if (IsAlt(key)) {
     // A lone Alt, pressed and released, enters or leaves the menu.
     if (Alt().Feed(AltInput::AltUp, e.timestamp) && w.menu != nullptr) {
@@ -204,12 +214,16 @@ void OnWindowEvent(MainWindow& w, const SDL_WindowEvent& e) {
       w.screenStale = true;
       ShowAll(w);
       break;
+    case SDL_WINDOWEVENT_MOVED:
+      WindowMoved(w);
+      break;
     case SDL_WINDOWEVENT_HIDDEN:
       Queue().SetShown(w.Handle(), false);
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:  // another output may have another scale
       ScreenResized(w);
+      FollowWindowSize(w);
       [[fallthrough]];
     case SDL_WINDOWEVENT_EXPOSED:
       Queue().Invalidate(w.Handle());

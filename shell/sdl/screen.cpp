@@ -54,11 +54,12 @@ void Widen(const std::uint32_t* source, std::uint32_t* out, int count) {
 }
 
 // Copies `from` (layer coordinates) of `layer` onto the screen surface with
-// its top-left at window position (left, top), each pixel a zoom x zoom block.
+// its top-left at window position (left, top), each pixel a zoom x zoom block,
+// the window's top-left at `origin` (drawable pixels).
 void ComposeLayer(SDL_Surface* screen, gfx::WindowObject& layer, const SDL_Rect& from, int left,
-                  int top, int zoom) {
+                  int top, int zoom, SDL_Point origin) {
   if (screen->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(screen)) {
-    SDL_Rect to{left * zoom, top * zoom, from.w * zoom, from.h * zoom};
+    SDL_Rect to{origin.x + left * zoom, origin.y + top * zoom, from.w * zoom, from.h * zoom};
     SDL_Rect part = from;
     if (zoom == 1) {
       SDL_BlitSurface(layer.view, &part, screen, &to);
@@ -76,8 +77,8 @@ void ComposeLayer(SDL_Surface* screen, gfx::WindowObject& layer, const SDL_Rect&
   for (int y = 0; y < from.h; ++y) {
     const std::uint32_t* source =
         layer.pixels.data() + static_cast<std::ptrdiff_t>(from.y + y) * layer.width + from.x;
-    Uint8* first = base + static_cast<std::ptrdiff_t>((top + y) * zoom) * pitch +
-                   static_cast<std::ptrdiff_t>(left) * zoom * 4;
+    Uint8* first = base + static_cast<std::ptrdiff_t>(origin.y + (top + y) * zoom) * pitch +
+                   static_cast<std::ptrdiff_t>(origin.x + left * zoom) * 4;
     if (zoom == 1) {
       std::memcpy(first, source, rowBytes);
       continue;
@@ -108,7 +109,8 @@ void ComposeLayer(SDL_Surface* screen, gfx::WindowObject& layer, const SDL_Rect&
 // Composes `area` of the layers, zoomed, on the screen surface; false when
 // nothing of it lies on the screen.
 bool Compose(MainWindow& w, SDL_Surface* screen, const Rect& area, Rect* composed) {
-  const Rect whole{0, 0, screen->w / w.zoom, screen->h / w.zoom};
+  const Rect whole{0, 0, std::max(0, screen->w - w.frameLeft) / w.zoom,
+                   std::max(0, screen->h - w.frameTop) / w.zoom};
   Rect todo;
   if (!IntersectRect(&todo, &area, &whole)) return false;
   auto blit = [&](gfx::WindowObject& layer, int left, int top) {
@@ -117,7 +119,8 @@ bool Compose(MainWindow& w, SDL_Surface* screen, const Rect& area, Rect* compose
     if (layer.view == nullptr || !IntersectRect(&part, &todo, &placed)) return;
     const SDL_Rect from{part.left - left, part.top - top, part.right - part.left,
                         part.bottom - part.top};
-    ComposeLayer(screen, layer, from, part.left, part.top, w.zoom);
+    ComposeLayer(screen, layer, from, part.left, part.top, w.zoom,
+                 SDL_Point{w.frameLeft, w.frameTop});
   };
   if (w.barHeight > 0) blit(w.bar, 0, 0);
   blit(w.client, 0, w.barHeight);
@@ -131,18 +134,36 @@ bool Compose(MainWindow& w, SDL_Surface* screen, const Rect& area, Rect* compose
 
 // Composes what changed since the last time and pushes it to the screen, in
 // one update, as a compositing desktop shows a window.
+// `area` (window coordinates at zoom 1) in drawable pixels.
+SDL_Rect OnTheScreen(const MainWindow& w, const Rect& area) {
+  return SDL_Rect{w.frameLeft + area.left * w.zoom, w.frameTop + area.top * w.zoom,
+                  (area.right - area.left) * w.zoom, (area.bottom - area.top) * w.zoom};
+}
+
 void Flush(MainWindow& w) {
-  const Rect area = w.unflushed;
+  Rect area = w.unflushed;
   w.unflushed = Rect{};
-  if (area.right <= area.left || area.bottom <= area.top) return;
+  if (!w.borderStale && (area.right <= area.left || area.bottom <= area.top)) return;
   if (!OnScreen(w)) return;
-  const SDL_Rect coming{area.left * w.zoom, area.top * w.zoom, (area.right - area.left) * w.zoom,
-                        (area.bottom - area.top) * w.zoom};
+  // In full screen, once after each layout: the whole screen black, then
+  // the whole window over it.
+  const bool border = w.borderStale;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSizeInPixels(w.sdl, &width, &height);
+  if (border) area = Rect{0, 0, w.client.width, w.barHeight + w.client.height};
+  const SDL_Rect coming = border ? SDL_Rect{0, 0, width, height} : OnTheScreen(w, area);
   SDL_Surface* screen = ScreenSurface(w, coming);
+  if (screen == nullptr) return;
+  if (border) {
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    w.borderStale = false;
+  }
   Rect todo;
-  if (screen == nullptr || !Compose(w, screen, area, &todo)) return;
-  const SDL_Rect rect{todo.left * w.zoom, todo.top * w.zoom, (todo.right - todo.left) * w.zoom,
-                      (todo.bottom - todo.top) * w.zoom};
+  if (!Compose(w, screen, area, &todo) && !border) return;
+  const SDL_Rect rect =
+      border ? SDL_Rect{0, 0, std::min(width, screen->w), std::min(height, screen->h)}
+             : OnTheScreen(w, todo);
   PushScreen(w, rect);
   Backend& b = B();
   ++b.screenUpdates;
@@ -208,8 +229,8 @@ void FlushScreen() { FlushAll(); }
 void ComposeWholeWindow(Window window) {
   MainWindow* w = LiveWindow(window);
   if (w == nullptr || !sdl::OnScreen(*w)) return;
-  const SDL_Rect whole{0, 0, w->client.width * w->zoom,
-                       (w->barHeight + w->client.height) * w->zoom};
+  const SDL_Rect whole =
+      OnTheScreen(*w, Rect{0, 0, w->client.width, w->barHeight + w->client.height});
   SDL_Surface* screen = ScreenSurface(*w, whole);
   Rect composed;
   if (screen != nullptr) {

@@ -122,6 +122,14 @@ int ZoomOf(Window window);
 // Drawable pixels per unit of SDL's window size and pointer positions: the
 // output's scale on Wayland, 1 on X11.
 int OutputScaleOf(Window window);
+// Full screen (F11, or the window manager's own request): the whole window
+// drawn at the largest whole zoom that fits the screen, centred (rounded
+// down), on black. False to go back to the window of before.
+void SetFullScreen(Window window, bool on);
+bool FullScreenOf(Window window);
+// Where the window's top-left lies on the screen in full screen, in
+// drawable pixels (0, 0 in a window).
+SDL_Point FrameOriginOf(Window window);
 // How the window's frames reach the screen: "window surface", "wl_shm", or
 // the name of the SDL renderer that presents them.
 const char* PresentPathName(Window window);

@@ -85,6 +85,16 @@ struct MainWindow {
   // the output's scale on Wayland, 1 on X11.
   int outputScale = 1;
   bool zoomFromOutput = false;  // the zoom follows the output's scale
+  // Full screen: the whole window (bar and client) is drawn at the largest
+  // zoom that fits the screen, its top-left at (frameLeft, frameTop) in
+  // drawable pixels, the rest of the screen black.
+  bool fullScreen = false;
+  int frameLeft = 0;
+  int frameTop = 0;
+  bool borderStale = false;  // the black around the frame is to be drawn
+  int windowedZoom = 1;      // the window's zoom and place, for going back
+  SDL_Point windowedAt{0, 0};
+  bool decorationRedrawn = false;  // Wayland: drawn again once on an output
   PresentPath path = PresentPath::Unchosen;
   ShmPresenter* shm = nullptr;       // the Wayland path's buffers
   SDL_Renderer* renderer = nullptr;  // the renderer path's
@@ -182,6 +192,23 @@ int OutputScale(SDL_Window* window);
 // The window's drawable changed size (another output, another scale): the
 // zoom follows the new scale unless fixed, and everything is shown again.
 void ScreenResized(MainWindow& w);
+
+// ---- Full screen (win_sdl.cpp) ----------------------------------------------
+
+// Between the window and full screen; an open menu closes. Going back gives
+// the window its earlier zoom and place.
+void SetFullScreen(MainWindow& w, bool on);
+// The window's size changed: in full screen the frame is laid out again, and
+// a size change the window manager made (its own full-screen request, or
+// its leaving it) is followed as F11 would be.
+void FollowWindowSize(MainWindow& w);
+// The window moved, or (on Wayland) entered an output: its place is kept for
+// going back from full screen, and the first time on Wayland the decoration
+// is drawn again.
+void WindowMoved(MainWindow& w);
+// Window units (SDL's pointer positions) to window coordinates at zoom 1.
+int ToWindowX(const MainWindow& w, int x);
+int ToWindowY(const MainWindow& w, int y);
 
 // ---- The display connection (win_sdl.cpp) ------------------------------------
 

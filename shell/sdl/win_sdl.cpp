@@ -94,6 +94,8 @@ int WaylandError(void* display) {
 
 bool Set(const char* value) { return value != nullptr && *value != '\0'; }
 
+int FloorDiv(int value, int by) { return value >= 0 ? value / by : -((-value + by - 1) / by); }
+
 // Starts SDL's video on `driver`; false (SDL's error kept) when it cannot.
 bool StartDriver(const char* driver) {
   if (std::strcmp(driver, "x11") == 0) QuietX11Errors();
@@ -297,11 +299,126 @@ int WaitLimit(std::int64_t now) {
 
 }  // namespace
 
+namespace {
+
+// Full screen: the zoom and the frame's place for the drawable's size.
+void LayOutFullScreen(MainWindow& w) {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSizeInPixels(w.sdl, &width, &height);
+  const int frameWidth = w.client.width;
+  const int frameHeight = w.barHeight + w.client.height;
+  w.zoom =
+      std::max(1, std::min(width / std::max(1, frameWidth), height / std::max(1, frameHeight)));
+  w.frameLeft = std::max(0, (width - frameWidth * w.zoom) / 2);
+  w.frameTop = std::max(0, (height - frameHeight * w.zoom) / 2);
+  w.borderStale = true;
+  Queue().Invalidate(w.Handle());
+  w.screenStale = true;
+  ShowAll(w);
+}
+
+// Whether the window covers its display, as a full-screen window does.
+bool CoversDisplay(MainWindow& w) {
+  SDL_Rect bounds;
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(w.sdl));
+  if (SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(w.sdl, &width, &height);
+  return width == bounds.w && height == bounds.h;
+}
+
+}  // namespace
+
+void SetFullScreen(MainWindow& w, bool on) {
+  if (!w.alive || w.sdl == nullptr || on == w.fullScreen) return;
+  if (w.menu != nullptr && w.menu->bar.Active()) {
+    w.menu->bar.Close();
+    MenuChanged(w);
+  }
+  if (on) {
+    w.windowedZoom = w.zoom;
+    // (Where the window manager made it full screen itself, its place
+    // before is the one last seen.)
+    if (!CoversDisplay(w)) SDL_GetWindowPosition(w.sdl, &w.windowedAt.x, &w.windowedAt.y);
+    w.fullScreen = true;
+    SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    LayOutFullScreen(w);
+    return;
+  }
+  w.fullScreen = false;
+  SDL_SetWindowFullscreen(w.sdl, 0);
+  w.zoom = w.windowedZoom;
+  w.frameLeft = 0;
+  w.frameTop = 0;
+  w.borderStale = false;
+  const SDL_Point units = WindowUnits(w);
+  SDL_SetWindowSize(w.sdl, units.x, units.y);
+  SDL_SetWindowPosition(w.sdl, w.windowedAt.x, w.windowedAt.y);
+  Queue().Invalidate(w.Handle());
+  w.screenStale = true;
+  ShowAll(w);
+}
+
+void FollowWindowSize(MainWindow& w) {
+  if (!w.alive || w.sdl == nullptr) return;
+  const bool covers = CoversDisplay(w);
+  if (!w.fullScreen && covers) {
+    SetFullScreen(w, true);  // the window manager's own full-screen request
+  } else if (w.fullScreen && !covers &&
+             (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    SetFullScreen(w, false);  // the window manager left full screen
+  } else if (w.fullScreen) {
+    LayOutFullScreen(w);
+  }
+}
+
+int ToWindowX(const MainWindow& w, int x) {
+  return FloorDiv(x * w.outputScale - w.frameLeft, w.zoom);
+}
+int ToWindowY(const MainWindow& w, int y) {
+  return FloorDiv(y * w.outputScale - w.frameTop, w.zoom);
+}
+
+namespace {
+
+// libdecor's plugin draws the title bar anew when the title is set again.
+void RedrawDecoration(MainWindow& w) {
+  const std::string title = SDL_GetWindowTitle(w.sdl);
+  SDL_SetWindowTitle(w.sdl, "");
+  SDL_SetWindowTitle(w.sdl, title.c_str());
+}
+
+}  // namespace
+
+void WindowMoved(MainWindow& w) {
+  if (!w.alive || w.sdl == nullptr) return;
+  if (!w.fullScreen && !CoversDisplay(w)) {
+    SDL_GetWindowPosition(w.sdl, &w.windowedAt.x, &w.windowedAt.y);
+  }
+  // On Wayland SDL reports a move when the window enters an output. The
+  // cairo plugin of libdecor drew the decoration before its surfaces were
+  // on any output, at scale 1, and draws it again at the output's scale as
+  // they enter one; of that second drawing a scaled output shows only the
+  // left 1 / scale of the title bar (its damage is sent after its commit).
+  // Drawn once more now, with the scale known, the whole bar shows.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!w.decorationRedrawn && driver != nullptr && std::strcmp(driver, "wayland") == 0) {
+    w.decorationRedrawn = true;
+    RedrawDecoration(w);
+  }
+}
+
 void ScreenResized(MainWindow& w) {
   if (!w.alive || w.sdl == nullptr) return;
   const int scale = OutputScale(w.sdl);
   if (scale == w.outputScale) return;
   w.outputScale = scale;
+  if (w.fullScreen) {
+    LayOutFullScreen(w);
+    return;
+  }
   if (w.zoomFromOutput) {
     const int frame = frame::FixedFrame;
     w.zoom = ChooseZoom(w, w.client.width, w.barHeight + w.client.height, 2 * frame,
@@ -309,11 +426,8 @@ void ScreenResized(MainWindow& w) {
   }
   const SDL_Point units = WindowUnits(w);
   SDL_SetWindowSize(w.sdl, units.x, units.y);
-  // The decoration is drawn anew at the new scale when the title is set
-  // again (libdecor's first frame on a scaled output can be half drawn).
-  const std::string title = SDL_GetWindowTitle(w.sdl);
-  SDL_SetWindowTitle(w.sdl, "");
-  SDL_SetWindowTitle(w.sdl, title.c_str());
+  // The decoration is drawn anew at the new scale (see WindowMoved).
+  RedrawDecoration(w);
   Queue().Invalidate(w.Handle());
   w.screenStale = true;
   ShowAll(w);
@@ -348,6 +462,20 @@ void ForceZoom(int zoom) { B().forcedZoom = std::clamp(zoom, 0, MaxZoom); }
 int ZoomOf(Window window) {
   MainWindow* w = FindWindow(window);
   return w != nullptr ? w->zoom : 0;
+}
+
+void SetFullScreen(Window window, bool on) {
+  if (MainWindow* w = LiveWindow(window)) SetFullScreen(*w, on);
+}
+
+bool FullScreenOf(Window window) {
+  MainWindow* w = FindWindow(window);
+  return w != nullptr && w->fullScreen;
+}
+
+SDL_Point FrameOriginOf(Window window) {
+  MainWindow* w = FindWindow(window);
+  return w != nullptr ? SDL_Point{w->frameLeft, w->frameTop} : SDL_Point{0, 0};
 }
 
 int OutputScaleOf(Window window) {
