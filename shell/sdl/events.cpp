@@ -299,11 +299,30 @@ std::optional<AltInput> AltInputOf(const SDL_SysWMmsg* msg) {
 #endif
 }
 
+// Whether the window manager changed a window's _NET_WM_STATE (full
+// screen, among others).
+bool ManagerStateChange(const SDL_SysWMmsg* msg) {
+#ifdef __EMSCRIPTEN__
+  static_cast<void>(msg);
+  return false;
+#else
+  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = msg->msg.x11.event;
+  if (x.type != PropertyNotify) return false;
+  static unsigned long state = 0;  // the game does not link libX11: asked through SDL's
+  if (state == 0) state = X11Atom(x.xproperty.display, "_NET_WM_STATE");
+  return state != 0 && x.xproperty.atom == state;
+#endif
+}
+
 // Of the window system's events only those that tell something reach the
 // queue: the rest, pointer motion above all (many a second, anywhere on the
 // screen), would wake the loop for nothing.
 int KeepEvent(void*, SDL_Event* e) {
-  return e->type != SDL_SYSWMEVENT || AltInputOf(e->syswm.msg).has_value() ? 1 : 0;
+  return e->type != SDL_SYSWMEVENT || AltInputOf(e->syswm.msg).has_value() ||
+                 ManagerStateChange(e->syswm.msg)
+             ? 1
+             : 0;
 }
 
 }  // namespace
@@ -322,6 +341,7 @@ void Handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_SYSWMEVENT:
       if (const std::optional<AltInput> input = AltInputOf(e.syswm.msg)) Note(*input, e);
+      if (ManagerStateChange(e.syswm.msg)) WindowManagerStateChanged(*w);
       break;
     case SDL_MOUSEWHEEL:
       Note(AltInput::Button, e);

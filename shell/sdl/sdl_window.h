@@ -91,9 +91,9 @@ struct MainWindow {
   bool fullScreen = false;
   int frameLeft = 0;
   int frameTop = 0;
-  bool borderStale = false;  // the black around the frame is to be drawn
-  int windowedZoom = 1;      // the window's zoom and place, for going back
-  SDL_Point windowedAt{0, 0};
+  bool borderStale = false;        // the black around the frame is to be drawn
+  int windowedZoom = 1;            // the window's zoom, for going back
+  bool managerFullScreen = false;  // X11: the manager's state, last read
   bool decorationRedrawn = false;  // Wayland: drawn again once on an output
   PresentPath path = PresentPath::Unchosen;
   ShmPresenter* shm = nullptr;       // the Wayland path's buffers
@@ -196,15 +196,20 @@ void ScreenResized(MainWindow& w);
 // ---- Full screen (win_sdl.cpp) ----------------------------------------------
 
 // Between the window and full screen; an open menu closes. Going back gives
-// the window its earlier zoom and place.
+// the window its earlier zoom (its place is the window manager's to give
+// back).
 void SetFullScreen(MainWindow& w, bool on);
 // The window's size changed: in full screen the frame is laid out again, and
 // a size change the window manager made (its own full-screen request, or
 // its leaving it) is followed as F11 would be.
 void FollowWindowSize(MainWindow& w);
-// The window moved, or (on Wayland) entered an output: its place is kept for
-// going back from full screen, and the first time on Wayland the decoration
-// is drawn again.
+// X11: the atom of `name` on `display` (an Xlib Display*), 0 when unknown.
+unsigned long X11Atom(void* display, const char* name);
+// X11: the window manager changed the window's state; its own full-screen
+// request, or its leaving full screen, is followed as F11 would be.
+void WindowManagerStateChanged(MainWindow& w);
+// The window moved, or (on Wayland) entered an output: the first time on
+// Wayland the decoration is drawn again.
 void WindowMoved(MainWindow& w);
 // Window units (SDL's pointer positions) to window coordinates at zoom 1.
 int ToWindowX(const MainWindow& w, int x);

@@ -72,6 +72,39 @@ void QuietX11Errors() {
   if (set != nullptr) set(OnXError);
 }
 
+// Whether the X11 window `window` of `display` has the window manager's
+// full-screen state (_NET_WM_STATE_FULLSCREEN); -1 when it cannot be read.
+int X11FullScreenState(void* display, unsigned long window) {
+  if (X11Library() == nullptr || display == nullptr) return -1;
+  using InternAtom = unsigned long (*)(void*, const char*, int);
+  using GetProperty =
+      int (*)(void*, unsigned long, unsigned long, long, long, int, unsigned long, unsigned long*,
+              int*, unsigned long*, unsigned long*, unsigned char**);
+  using Free = int (*)(void*);
+  auto intern = reinterpret_cast<InternAtom>(SDL_LoadFunction(X11Library(), "XInternAtom"));
+  auto get = reinterpret_cast<GetProperty>(SDL_LoadFunction(X11Library(), "XGetWindowProperty"));
+  auto release = reinterpret_cast<Free>(SDL_LoadFunction(X11Library(), "XFree"));
+  if (intern == nullptr || get == nullptr || release == nullptr) return -1;
+  const unsigned long state = intern(display, "_NET_WM_STATE", 0);
+  const unsigned long fullScreen = intern(display, "_NET_WM_STATE_FULLSCREEN", 0);
+  constexpr unsigned long AtomType = 4;  // XA_ATOM
+  unsigned long type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (get(display, window, state, 0, 64, 0, AtomType, &type, &format, &count, &after, &data) != 0) {
+    return -1;
+  }
+  int on = 0;
+  if (data != nullptr && format == 32) {
+    const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) on |= atoms[i] == fullScreen ? 1 : 0;
+  }
+  if (data != nullptr) release(data);
+  return on;
+}
+
 void WatchX11Connection() {
   if (X11Library() == nullptr) return;
   using Handler = int (*)(void*);
@@ -339,9 +372,6 @@ void SetFullScreen(MainWindow& w, bool on) {
   }
   if (on) {
     w.windowedZoom = w.zoom;
-    // (Where the window manager made it full screen itself, its place
-    // before is the one last seen.)
-    if (!CoversDisplay(w)) SDL_GetWindowPosition(w.sdl, &w.windowedAt.x, &w.windowedAt.y);
     w.fullScreen = true;
     SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
     LayOutFullScreen(w);
@@ -353,9 +383,10 @@ void SetFullScreen(MainWindow& w, bool on) {
   w.frameLeft = 0;
   w.frameTop = 0;
   w.borderStale = false;
+  // Its place is the window manager's to give back, as it keeps the place
+  // of a window before full screen (a move from here would race with it).
   const SDL_Point units = WindowUnits(w);
   SDL_SetWindowSize(w.sdl, units.x, units.y);
-  SDL_SetWindowPosition(w.sdl, w.windowedAt.x, w.windowedAt.y);
   Queue().Invalidate(w.Handle());
   w.screenStale = true;
   ShowAll(w);
@@ -372,6 +403,30 @@ void FollowWindowSize(MainWindow& w) {
   } else if (w.fullScreen) {
     LayOutFullScreen(w);
   }
+}
+
+unsigned long X11Atom(void* display, const char* name) {
+  using InternAtom = unsigned long (*)(void*, const char*, int);
+  if (X11Library() == nullptr || display == nullptr) return 0;
+  auto intern = reinterpret_cast<InternAtom>(SDL_LoadFunction(X11Library(), "XInternAtom"));
+  return intern != nullptr ? intern(display, name, 0) : 0;
+}
+
+void WindowManagerStateChanged(MainWindow& w) {
+#ifndef __EMSCRIPTEN__
+  if (!w.alive || w.sdl == nullptr) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(w.sdl, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  const int state = X11FullScreenState(info.info.x11.display, info.info.x11.window);
+  if (state < 0 || (state != 0) == w.managerFullScreen) return;
+  // Only a change of the state counts, and only one the window did not ask
+  // for itself: the manager's own request (a shortcut of the desktop).
+  w.managerFullScreen = state != 0;
+  if (w.managerFullScreen != w.fullScreen) SetFullScreen(w, w.managerFullScreen);
+#else
+  static_cast<void>(w);
+#endif
 }
 
 int ToWindowX(const MainWindow& w, int x) {
@@ -394,9 +449,6 @@ void RedrawDecoration(MainWindow& w) {
 
 void WindowMoved(MainWindow& w) {
   if (!w.alive || w.sdl == nullptr) return;
-  if (!w.fullScreen && !CoversDisplay(w)) {
-    SDL_GetWindowPosition(w.sdl, &w.windowedAt.x, &w.windowedAt.y);
-  }
   // On Wayland SDL reports a move when the window enters an output. The
   // cairo plugin of libdecor drew the decoration before its surfaces were
   // on any output, at scale 1, and draws it again at the output's scale as
