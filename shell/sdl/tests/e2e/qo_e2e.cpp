@@ -27,7 +27,8 @@
 //   9. zoomed, a second start without --zoom follows the desktop's Xft.dpi
 //      (set one zoom higher, which the option had overridden); on Wayland at
 //      scale 2, QO_ZOOM=1 overrides the output's scale;
-//  10. on Wayland, the title bar's close button ends the program with 0;
+//  10. on Wayland, the title bar lies over the whole window on the first
+//      screen that shows it, and its close button ends the program with 0;
 //  11. killing the display server (Xvfb, or weston) ends the program within
 //      a second, with one line on standard error and a non-zero code, and
 //      without spinning.
@@ -81,6 +82,7 @@ constexpr int BarHeight = 19;
 constexpr int ClientWidth = 481;
 constexpr int ClientHeight = 381;
 constexpr std::uint32_t Face = 0xD4D0C8;
+constexpr std::uint32_t Desktop = 0x204060;  // weston's background, as set below
 
 int failures = 0;
 fs::path workDir;
@@ -571,6 +573,8 @@ std::vector<std::string> GameEnvironment(const std::string& asanOptions) {
 // Finds the game's window and sets windowX, windowY: on X11 by its name,
 // on Wayland on the screen (up to 10 s). Its size in screen pixels, or
 // nothing when no window is found.
+std::optional<Shot> firstSeen;  // Wayland: the screen the window was first found on
+
 std::optional<std::pair<int, int>> FindGameWindow() {
   if (wayland) {
     ParkPointer();
@@ -578,6 +582,7 @@ std::optional<std::pair<int, int>> FindGameWindow() {
     while (Clock::now() < end) {
       if (const std::optional<Shot> root = RootShot()) {
         if (const auto at = FindOnScreen(*root)) {
+          firstSeen = root;
           windowX = at->first;
           windowY = at->second;
           // The height: rows down the left column, menu bar and client, to
@@ -1014,6 +1019,20 @@ int main(int argc, char** argv) {
         break;
       }
       if (windowY >= 24 * zoom) {
+        // The title bar across the whole window on the first screen that
+        // shows the window: rows above the menu bar that show the desktop.
+        int samples = 0;
+        int onDesktop = 0;
+        for (int y = windowY - 20 * zoom; y < windowY; y += 2) {
+          for (int x = windowX; x < windowX + ClientWidth * zoom; x += 4) {
+            ++samples;
+            onDesktop += firstSeen && firstSeen->At(x, y) == Desktop;
+          }
+        }
+        Check(firstSeen && onDesktop == 0,
+              "the title bar over the whole window from the first frame (" +
+                  std::to_string(onDesktop) + " of " + std::to_string(samples) +
+                  " samples above the menu bar show the desktop)");
         Sleep(300);  // the title bar drawn
         MovePointer(windowX + (ClientWidth - 16) * zoom, windowY - 12 * zoom, true);
         clicked = true;

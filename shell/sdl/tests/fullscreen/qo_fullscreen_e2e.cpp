@@ -11,8 +11,9 @@
 //      pixel outside it but black; the same board;
 //   3. presses on the black around the frame do nothing; presses on tiles
 //      1 to 3 find them;
-//   4. the Game menu opened in full screen, then F11: the window of before
-//      (its size and, on X11, its place), the menu closed, the board whole;
+//   4. the Game menu opened in full screen, a press beside the frame leaves
+//      it open; then F11: the window of before
+//      (its size and place), the menu closed, the board whole;
 //   5. X11: the window manager's own full-screen request (a _NET_WM_STATE
 //      message, as a desktop shortcut sends it) does what F11 does, and a
 //      second one gives the window back;
@@ -452,7 +453,7 @@ int NamePixels(const View& v) {
 
 bool WindowedAgain(const Shot& s) {
   const std::optional<Frame> f = FindWindow(s);
-  return f && (wayland || (f->left == windowed.left && f->top == windowed.top));
+  return f && f->left == windowed.left && f->top == windowed.top;
 }
 
 }  // namespace
@@ -592,6 +593,14 @@ int main(int argc, char** argv) {
   });
   Check(qo::test::Share(View{menu, full}, 4, BarHeight + 4, 100, BarHeight + 60, Face) > 0.6,
         "the Game pop-up opens in full screen");
+  // A press on the black leaves it open, as it does everything else.
+  MovePointer(full.left / 2, full.top + 200 * full.zoom, true);
+  ParkPointer();
+  Sleep(300);
+  const Shot stillOpen = RootShot("menu-after-press-around");
+  Check(full.left == 0 || qo::test::Share(View{stillOpen, full}, 4, BarHeight + 4, 100,
+                                          BarHeight + 60, Face) > 0.6,
+        "a press on the black beside the frame leaves the pop-up open");
   Keys({"F11"});
   Shot back = WaitFor("window-again", 5000, [&](const Shot& s) {
     return WindowedAgain(s) && BoardHolds(View{s, *FindWindow(s)}, tiles, 4);
@@ -599,10 +608,10 @@ int main(int argc, char** argv) {
   {
     const std::optional<Frame> f = FindWindow(back);
     const bool again = f.has_value() && WindowedAgain(back);
-    Check(again, std::string("F11 with the menu open: the window at zoom 1 ") +
-                     (wayland ? "" : "at its place of before ") +
-                     (f ? "(at " + std::to_string(f->left) + ", " + std::to_string(f->top) + ")"
-                        : "(not found)"));
+    Check(again,
+          std::string("F11 with the menu open: the window at zoom 1 at its place of before ") +
+              (f ? "(at " + std::to_string(f->left) + ", " + std::to_string(f->top) + ")"
+                 : "(not found)"));
     Check(again && BoardHolds(View{back, *f}, tiles, 4) && View{back, *f}.At(1, 2) == Face,
           "the menu closed, the board whole (tiles 4 to 45)");
     if (f) windowed = *f;
