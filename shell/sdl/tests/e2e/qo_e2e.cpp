@@ -27,8 +27,9 @@
 //   9. zoomed, a second start without --zoom follows the desktop's Xft.dpi
 //      (set one zoom higher, which the option had overridden); on Wayland at
 //      scale 2, QO_ZOOM=1 overrides the output's scale;
-//  10. on Wayland, the title bar lies over the whole window on the first
-//      screen that shows it, and its close button ends the program with 0;
+//  10. on Wayland, on three starts, the title bar lies over the whole window
+//      on the first screen that shows it; its close button ends the program
+//      with 0;
 //  11. killing the display server (Xvfb, or weston) ends the program within
 //      a second, with one line on standard error and a non-zero code, and
 //      without spinning.
@@ -1005,13 +1006,17 @@ int main(int argc, char** argv) {
   }
   if (desktop != nullptr) XCloseDisplay(desktop);
 
-  // 10. The title bar's close button (libdecor's, right-most, 32 x 24 at
-  // scale 1, above the window's content). A window placed with its title bar
-  // off the top of the screen is closed with Escape and started again.
+  // 10. The title bar, on three starts, and its close button (libdecor's,
+  // right-most, 32 x 24 at scale 1, above the window's content) on the
+  // third. A window placed with its title bar off the top of the screen is
+  // closed with Escape and started again.
   if (wayland) {
     bool clicked = false;
+    int titled = 0;
+    int whole = 0;
+    std::string looks;
     std::optional<int> ended;
-    for (int attempt = 0; attempt < 8 && !clicked; ++attempt) {
+    for (int attempt = 0; attempt < 12 && !clicked; ++attempt) {
       Child again = Spawn({qo}, GameEnvironment(asanOptions), false, -1, workDir);
       if (!FindGameWindow()) {
         kill(again.pid, SIGKILL);
@@ -1029,13 +1034,17 @@ int main(int argc, char** argv) {
             onDesktop += firstSeen && firstSeen->At(x, y) == Desktop;
           }
         }
-        Check(firstSeen && onDesktop == 0,
-              "the title bar over the whole window from the first frame (" +
-                  std::to_string(onDesktop) + " of " + std::to_string(samples) +
-                  " samples above the menu bar show the desktop)");
-        Sleep(300);  // the title bar drawn
-        MovePointer(windowX + (ClientWidth - 16) * zoom, windowY - 12 * zoom, true);
-        clicked = true;
+        ++titled;
+        whole += firstSeen && onDesktop == 0;
+        looks += (looks.empty() ? "" : ", ") + std::to_string(onDesktop) + " of " +
+                 std::to_string(samples);
+        if (titled == 3) {
+          Sleep(300);  // the title bar drawn
+          MovePointer(windowX + (ClientWidth - 16) * zoom, windowY - 12 * zoom, true);
+          clicked = true;
+        } else {
+          Keys({"Escape"});
+        }
       } else {
         Keys({"Escape"});
       }
@@ -1046,6 +1055,10 @@ int main(int argc, char** argv) {
         Wait(again.pid, 1000);
       }
     }
+    Check(titled == 3 && whole == 3,
+          "on three starts, the title bar over the whole window from the first frame (samples "
+          "above the menu bar that show the desktop: " +
+              looks + ")");
     Check(clicked && ended.has_value() && *ended == 0,
           "the title bar's close button ends the program with exit code 0 (" +
               (ended ? std::to_string(*ended) : std::string("running")) + ")");
