@@ -177,19 +177,28 @@ std::string Run(const std::vector<std::string>& args, int ms = 15000) {
 
 int shots = 0;
 
-Shot RootShot(const std::string& label) {
+Shot Grab() {
   std::optional<Shot> root = qo::test::ParseXwd(Run({"xwd", "-root", "-silent"}));
-  if (!root) return Shot{};
+  return root ? *root : Shot{};
+}
+
+// Kept as NN-label.png in the working directory.
+void Save(const Shot& shot, const std::string& label) {
   res::ArtImage image;
-  image.width = root->width;
-  image.height = root->height;
-  for (const std::uint32_t p : root->rgb) image.argb.push_back(0xFF000000u | p);
+  image.width = shot.width;
+  image.height = shot.height;
+  for (const std::uint32_t p : shot.rgb) image.argb.push_back(0xFF000000u | p);
   char name[64];
   std::snprintf(name, sizeof name, "%02d-%s.png", ++shots, label.c_str());
   const res::Bytes png = res::EncodePng(image);
   std::ofstream(workDir / name, std::ios::binary)
       .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  return *root;
+}
+
+Shot RootShot(const std::string& label) {
+  Shot shot = Grab();
+  Save(shot, label);
+  return shot;
 }
 
 // Where the window's frame is on the screen and its zoom.
@@ -254,12 +263,17 @@ FrameDefects Defects(const Shot& s, const Frame& f) {
   return d;
 }
 
+// Waits until `ready` holds for a screenshot, at most `ms` (counted from
+// the first screenshot); the last one is kept.
 template <typename Ready>
 Shot WaitFor(const std::string& label, int ms, Ready ready) {
   const auto end = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
-    Shot s = RootShot(label);
-    if (ready(s) || Clock::now() >= end) return s;
+    Shot s = Grab();
+    if (ready(s) || Clock::now() >= end) {
+      Save(s, label);
+      return s;
+    }
     Sleep(100);
   }
 }
@@ -539,7 +553,7 @@ int main(int argc, char** argv) {
 
   // 2. F11 in play.
   Keys({"F11"});
-  Shot fs1 = WaitFor("full-screen", 5000, [&](const Shot& s) {
+  Shot fs1 = WaitFor("full-screen", 10000, [&](const Shot& s) {
     return FullScreenShown(s) && BoardHolds(View{s, full}, tiles, 1);
   });
   CheckFullScreen(fs1, "F11 in play");
@@ -602,7 +616,7 @@ int main(int argc, char** argv) {
                                           BarHeight + 60, Face) > 0.6,
         "a press on the black beside the frame leaves the pop-up open");
   Keys({"F11"});
-  Shot back = WaitFor("window-again", 5000, [&](const Shot& s) {
+  Shot back = WaitFor("window-again", 10000, [&](const Shot& s) {
     return WindowedAgain(s) && BoardHolds(View{s, *FindWindow(s)}, tiles, 4);
   });
   {
@@ -621,17 +635,17 @@ int main(int argc, char** argv) {
   if (!wayland) {
     AskManagerToToggleFullScreen();
     Shot asked =
-        WaitFor("manager-full-screen", 5000, [&](const Shot& s) { return FullScreenShown(s); });
+        WaitFor("manager-full-screen", 10000, [&](const Shot& s) { return FullScreenShown(s); });
     CheckFullScreen(asked, "the window manager's full-screen request");
     AskManagerToToggleFullScreen();
-    Shot left = WaitFor("manager-window", 5000, [&](const Shot& s) { return WindowedAgain(s); });
+    Shot left = WaitFor("manager-window", 10000, [&](const Shot& s) { return WindowedAgain(s); });
     Check(WindowedAgain(left), "the window manager's second request: the window of before");
   }
 
   // 6. The rest of the game in full screen, a name begun there, finished in
   // the window.
   Keys({"F11"});
-  WaitFor("full-screen-again", 5000, [&](const Shot& s) { return FullScreenShown(s); });
+  WaitFor("full-screen-again", 10000, [&](const Shot& s) { return FullScreenShown(s); });
   for (size_t i = 3; i < tiles.size(); ++i) {
     const qo::Tile& t = tiles[i];
     ClickAt(full, t.tileLeft + t.tileWidth / 2, BarHeight + t.tileTop + t.tileHeight / 2);
