@@ -110,10 +110,11 @@ void EraseNameChar() {
 }
 
 void BlinkCaret() {
-  if (game.phase == PhaseNameEntry)
-    DrawCaret(game.caretSign > 0 ? gfx::Rgb(0, 255, 0) : gfx::Rgb(0, 0, 0));
+  const bool caret = game.phase == PhaseNameEntry;
+  if (caret) DrawCaret(game.caretSign > 0 ? gfx::Rgb(0, 255, 0) : gfx::Rgb(0, 0, 0));
   game.caretSign = -game.caretSign;
-  PresentFrame();
+  // Without a name box the tick changes no pixel: nothing to present.
+  if (caret) PresentFrame();
 }
 
 }  // namespace qo

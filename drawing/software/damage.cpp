@@ -55,6 +55,7 @@ Rect RecordCopy(const Target& into, Dc target, Dc source, Rect block, int source
   const int w = block.right - block.left;
   const int h = block.bottom - block.top;
   Rect part = block;
+  Rect written;  // of a repeat: what else wrote inside the block since
   WindowTrack* track = target->track;
   BitmapObject* bitmap = source->isWindow ? nullptr : source->bitmap;
   if (track == nullptr || bitmap == nullptr) {
@@ -71,10 +72,10 @@ Rect RecordCopy(const Target& into, Dc target, Dc source, Rect block, int source
     const int dy = block.top - sourceY;
     const Rect changed =
         Intersection(bitmap->damage, Rect{sourceX, sourceY, sourceX + w, sourceY + h});
-    part = Union(changed.Empty() ? Rect{}
-                                 : Rect{changed.left + dx, changed.top + dy, changed.right + dx,
-                                        changed.bottom + dy},
-                 Intersection(track->dirty, block));
+    part = changed.Empty()
+               ? Rect{}
+               : Rect{changed.left + dx, changed.top + dy, changed.right + dx, changed.bottom + dy};
+    written = Intersection(track->dirty, block);
   }
   // Whatever was copied, the block now shows the bitmap as it is.
   bitmap->copySerial = ++lastCopySerial;
@@ -91,11 +92,13 @@ Rect RecordCopy(const Target& into, Dc target, Dc source, Rect block, int source
     // What was written outside the block never matters to a repeat of this
     // copy, and inside it the bitmap shows again.
     track->dirty = Rect{};
-    track->damage = Union(track->damage, part);
+    track->damage.Add(part);
+    track->damage.Add(written);
   } else {
     into.Mark(part.left, part.top, part.right, part.bottom);
+    if (!written.Empty()) into.Mark(written.left, written.top, written.right, written.bottom);
   }
-  return part;
+  return Union(part, written);
 }
 
 void EnableDamageTracking(Window window, bool enabled) {
@@ -104,7 +107,7 @@ void EnableDamageTracking(Window window, bool enabled) {
   track->enabled = enabled;
   track->shown = false;
   track->dirty = Rect{};
-  track->damage = Rect{};
+  track->damage.Clear();
 }
 
 void InvalidateWindowSurface(Window window) {
@@ -115,11 +118,11 @@ void InvalidateWindowSurface(Window window, Rect area) {
   if (WindowTrack* track = FindTrack(window)) track->dirty = Union(track->dirty, area);
 }
 
-Rect TakeWindowDamage(Window window) {
+DamageList TakeWindowDamage(Window window) {
   WindowTrack* track = FindTrack(window);
-  if (track == nullptr) return Rect{};
-  const Rect damage = track->damage;
-  track->damage = Rect{};
+  if (track == nullptr) return DamageList{};
+  const DamageList damage = track->damage;
+  track->damage.Clear();
   return damage;
 }
 

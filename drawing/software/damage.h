@@ -17,14 +17,14 @@ namespace gfx::sw {
 struct Target {
   Surface s;
   Rect* damage = nullptr;
-  Rect* windowDamage = nullptr;
+  DamageList* windowDamage = nullptr;
 
   // x = left..right-1, y = top..bottom-1, already clipped to `s`.
   void Mark(long long left, long long top, long long right, long long bottom) const {
     const Rect r{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
                  static_cast<int>(bottom)};
     if (damage != nullptr) *damage = Union(*damage, r);
-    if (windowDamage != nullptr) *windowDamage = Union(*windowDamage, r);
+    if (windowDamage != nullptr) windowDamage->Add(r);
   }
 };
 

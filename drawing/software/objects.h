@@ -54,6 +54,11 @@ constexpr Rect Intersection(const Rect& a, const Rect& b) {
   return r.Empty() ? Rect{} : r;
 }
 
+// A rectangle more in a window's damage is worth this many pixels: small
+// neighbours (a text's cells, a line beside a fill) become one, a tile and
+// a far text stay apart.
+constexpr long long WindowDamageOverhead = 256;
+
 // What the canvas knows of one window's client area, for damage tracking
 // (surface.h). Kept for every window a context was made on, and never freed:
 // contexts point to it.
@@ -71,8 +76,8 @@ struct WindowTrack {
   int sourceY = 0;
   int width = 0;
   int height = 0;
-  Rect dirty;   // written since that copy (or its last repeat) by anything else
-  Rect damage;  // written by contexts since the last TakeWindowDamage
+  Rect dirty;  // written since that copy (or its last repeat) by anything else
+  DamageList damage{WindowDamageOverhead};  // written by contexts since the last TakeWindowDamage
 };
 
 }  // namespace gfx::sw

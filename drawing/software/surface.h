@@ -28,6 +28,7 @@
 #include <cstdint>
 
 #include "drawing/gdi.h"
+#include "drawing/software/damage_list.h"
 
 namespace gfx::sw {
 
@@ -43,16 +44,6 @@ struct Surface {
 // (a finished frame, which a real window shows).
 Surface WindowSurface(Window window);
 void WindowSurfaceReleased(Window window);
-
-// A rectangle of pixels x = left..right-1, y = top..bottom-1; empty when
-// either side has no width.
-struct Rect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-  constexpr bool Empty() const { return left >= right || top >= bottom; }
-};
 
 // Damage tracking of window surfaces, called by the window backend.
 //
@@ -72,11 +63,11 @@ void EnableDamageTracking(Window window, bool enabled);
 // `area` (client coordinates).
 void InvalidateWindowSurface(Window window);
 void InvalidateWindowSurface(Window window, Rect area);
-// The bounding rectangle of the client pixels that drawing contexts wrote on
-// the window since the previous call (empty if none), whether or not
-// tracking is on; the backend's own writes are not included. For showing
-// only that part of the window.
-Rect TakeWindowDamage(Window window);
+// The client pixels that drawing contexts wrote on the window since the
+// previous call, as a short list of rectangles (empty if none), whether or
+// not tracking is on; the backend's own writes are not included. For
+// showing only those parts of the window.
+DamageList TakeWindowDamage(Window window);
 
 // Objects alive now, for leak checks in tests.
 struct LiveObjects {

@@ -166,10 +166,11 @@ void InvalidateWindowSurface(Window, Rect) {}
 
 // The pixels that contexts changed, a subset of those they wrote: writing
 // a pixel's own colour again shows nothing new.
-Rect TakeWindowDamage(Window window) {
+DamageList TakeWindowDamage(Window window) {
+  DamageList damage;
   const auto found = Damage().find(window);
-  if (found == Damage().end()) return Rect{};
-  const Rect damage = found->second;
+  if (found == Damage().end()) return damage;
+  damage.Add(found->second);
   Damage().erase(found);
   return damage;
 }

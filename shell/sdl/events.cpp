@@ -327,15 +327,12 @@ int KeepEvent(void*, SDL_Event* e) {
 
 }  // namespace
 
+void WatchWindowSystemEvents() {
+  SDL_SetEventFilter(&KeepEvent, nullptr);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
 void Handle(const SDL_Event& e) {
-  // The window system's own events, for what cancels an Alt tap: asked for
-  // with the first event, well before a key can reach the window.
-  static bool watching = false;
-  if (!watching) {
-    SDL_SetEventFilter(&KeepEvent, nullptr);
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    watching = true;
-  }
   MainWindow* w = TheWindow();
   if (w == nullptr) return;
   switch (e.type) {

@@ -15,6 +15,7 @@
 // Both are sized in drawable pixels: on a high-density output the drawable
 // is larger than the window by the output's scale.
 #include <algorithm>
+#include <array>
 
 #include "shell/sdl/sdl_window.h"
 #include "shell/sdl/zoom.h"
@@ -61,6 +62,14 @@ bool SizeCanvasScreen(MainWindow& w) {
 }
 #endif
 
+Uint32 PresentWindowFlags() {
+#if QO_WAYLAND_SHM
+  return ShmWindowFlags();
+#else
+  return 0;
+#endif
+}
+
 bool StartPresenting(MainWindow& w) {
 #ifdef __EMSCRIPTEN__
   w.path = PresentPath::Canvas;
@@ -105,7 +114,7 @@ void StopPresenting(MainWindow& w) {
   w.path = PresentPath::Unchosen;
 }
 
-SDL_Surface* ScreenSurface(MainWindow& w, [[maybe_unused]] const SDL_Rect& coming) {
+SDL_Surface* ScreenSurface(MainWindow& w, [[maybe_unused]] const gfx::sw::DamageList& coming) {
   switch (w.path) {
     case PresentPath::WindowSurface:
       return SDL_GetWindowSurface(w.sdl);  // SDL makes it anew after a resize
@@ -131,23 +140,39 @@ SDL_Surface* ScreenSurface(MainWindow& w, [[maybe_unused]] const SDL_Rect& comin
   return nullptr;
 }
 
-void PushScreen(MainWindow& w, const SDL_Rect& rect) {
+namespace {
+
+SDL_Rect SdlRect(const gfx::sw::Rect& r) {
+  return SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+}  // namespace
+
+void PushScreen(MainWindow& w, const gfx::sw::DamageList& rects) {
   switch (w.path) {
-    case PresentPath::WindowSurface:
-      SDL_UpdateWindowSurfaceRects(w.sdl, &rect, 1);
+    case PresentPath::WindowSurface: {
+      std::array<SDL_Rect, gfx::sw::DamageList::Capacity> list;
+      int count = 0;
+      for (const gfx::sw::Rect& r : rects) list[static_cast<std::size_t>(count++)] = SdlRect(r);
+      SDL_UpdateWindowSurfaceRects(w.sdl, list.data(), count);
       break;
+    }
     case PresentPath::WaylandShm:
 #if QO_WAYLAND_SHM
-      ShmPush(w.shm, rect, w.outputScale);
+      ShmPush(w.shm, rects, w.outputScale);
 #endif
       break;
     case PresentPath::Renderer: {
-      SDL_Rect part;
+      if (w.texture == nullptr) return;
       const SDL_Rect whole{0, 0, w.screen.width, w.screen.height};
-      if (w.texture == nullptr || !SDL_IntersectRect(&rect, &whole, &part)) return;
-      const std::uint32_t* first =
-          w.screen.pixels.data() + static_cast<std::ptrdiff_t>(part.y) * w.screen.width + part.x;
-      SDL_UpdateTexture(w.texture, &part, first, w.screen.width * 4);
+      for (const gfx::sw::Rect& r : rects) {
+        SDL_Rect part;
+        const SDL_Rect rect = SdlRect(r);
+        if (!SDL_IntersectRect(&rect, &whole, &part)) continue;
+        const std::uint32_t* first =
+            w.screen.pixels.data() + static_cast<std::ptrdiff_t>(part.y) * w.screen.width + part.x;
+        SDL_UpdateTexture(w.texture, &part, first, w.screen.width * 4);
+      }
       // The back buffer holds nothing after a present: the whole texture is
       // drawn every time.
       SDL_RenderCopy(w.renderer, w.texture, nullptr, &whole);
@@ -156,7 +181,10 @@ void PushScreen(MainWindow& w, const SDL_Rect& rect) {
     }
     case PresentPath::Canvas:
 #ifdef __EMSCRIPTEN__
-      web::Present(w.screen.pixels.data(), w.screen.width, rect);
+      // One put per rectangle: the canvas keeps the rest.
+      for (const gfx::sw::Rect& r : rects) {
+        web::Present(w.screen.pixels.data(), w.screen.width, SdlRect(r));
+      }
 #endif
       break;
     case PresentPath::Unchosen:

@@ -12,6 +12,7 @@
 #include "shell/sdl/present_wayland.h"
 
 #include <SDL_syswm.h>
+#include <SDL_vulkan.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -28,6 +29,9 @@ namespace {
 constexpr int MaxBuffers = 3;
 // Round trips to wait for a released buffer before a present is given up.
 constexpr int ReleaseWaits = 8;
+// What a buffer is behind is copied forward a rectangle at a time: one
+// more costs about as much as copying this many pixels.
+constexpr long long CopyRectOverhead = 1024;
 
 struct Buffer {
   wl_buffer* buffer = nullptr;
@@ -35,22 +39,23 @@ struct Buffer {
   std::size_t bytes = 0;
   SDL_Surface* view = nullptr;
   bool busy = false;  // attached: the compositor may read it until it is released
-  SDL_Rect behind{};  // where it differs from the frame last shown
+  // Where it differs from the frame last shown.
+  gfx::sw::DamageList behind{CopyRectOverhead};
 };
 
-bool Empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
+using gfx::sw::Rect;
 
-SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
-  if (Empty(a)) return b;
-  if (Empty(b)) return a;
-  SDL_Rect u;
-  SDL_UnionRect(&a, &b, &u);
-  return u;
+bool Contains(const Rect& outer, const Rect& inner) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
 }
 
-bool Contains(const SDL_Rect& outer, const SDL_Rect& inner) {
-  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
-         inner.y + inner.h <= outer.y + outer.h;
+// Some rectangle of `list` holds all of `r`.
+bool Covered(const gfx::sw::DamageList& list, const Rect& r) {
+  for (const Rect& c : list) {
+    if (Contains(c, r)) return true;
+  }
+  return false;
 }
 
 void OnRelease(void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }
@@ -127,7 +132,8 @@ bool Make(ShmPresenter& p, Buffer& b) {
   }
   wl_buffer_add_listener(b.buffer, &releaseListener, &b);
   // All of it differs from the frame shown (it holds none).
-  b.behind = SDL_Rect{0, 0, p.width, p.height};
+  b.behind.Clear();
+  b.behind.Add(Rect{0, 0, p.width, p.height});
   return true;
 }
 
@@ -188,7 +194,7 @@ void StopShmPresenter(ShmPresenter* p) {
   delete p;
 }
 
-SDL_Surface* ShmScreen(ShmPresenter* p, int width, int height, const SDL_Rect& coming) {
+SDL_Surface* ShmScreen(ShmPresenter* p, int width, int height, const gfx::sw::DamageList& coming) {
   if (p == nullptr || width <= 0 || height <= 0) return nullptr;
   if (width != p->width || height != p->height) {
     FreeAll(*p);
@@ -199,47 +205,50 @@ SDL_Surface* ShmScreen(ShmPresenter* p, int width, int height, const SDL_Rect& c
   const int chosen = FreeBuffer(*p);
   if (chosen < 0) return nullptr;
   Buffer& b = p->buffers[static_cast<std::size_t>(chosen)];
-  // Brought up to the frame shown, except where the caller composes anew.
-  SDL_Rect copy;
-  const SDL_Rect whole{0, 0, p->width, p->height};
-  if (p->latest >= 0 && chosen != p->latest && !Contains(coming, b.behind) &&
-      SDL_IntersectRect(&b.behind, &whole, &copy)) {
+  // Brought up to the frame shown where it is behind, except where the
+  // caller composes anew.
+  if (p->latest >= 0 && chosen != p->latest) {
     const auto* from =
         static_cast<const std::uint8_t*>(p->buffers[static_cast<std::size_t>(p->latest)].memory);
     auto* to = static_cast<std::uint8_t*>(b.memory);
     const std::size_t stride = static_cast<std::size_t>(p->width) * 4;
-    for (int y = copy.y; y < copy.y + copy.h; ++y) {
-      const std::size_t at =
-          static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(copy.x) * 4;
-      std::memcpy(to + at, from + at, static_cast<std::size_t>(copy.w) * 4);
+    for (const Rect& r : b.behind) {
+      const Rect copy{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, p->width),
+                      std::min(r.bottom, p->height)};
+      if (copy.Empty() || Covered(coming, copy)) continue;
+      for (int y = copy.top; y < copy.bottom; ++y) {
+        const std::size_t at =
+            static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(copy.left) * 4;
+        std::memcpy(to + at, from + at, static_cast<std::size_t>(copy.right - copy.left) * 4);
+      }
     }
   }
-  b.behind = SDL_Rect{};
+  b.behind.Clear();
   p->draft = chosen;
   return b.view;
 }
 
-void ShmPush(ShmPresenter* p, const SDL_Rect& rect, int scale) {
+void ShmPush(ShmPresenter* p, const gfx::sw::DamageList& rects, int scale) {
   if (p == nullptr || p->draft < 0) return;
   const int shown = p->draft;
   Buffer& b = p->buffers[static_cast<std::size_t>(shown)];
   for (int i = 0; i < p->count; ++i) {
-    if (i != shown) {
-      Buffer& other = p->buffers[static_cast<std::size_t>(i)];
-      other.behind = Union(other.behind, rect);
-    }
+    if (i != shown) p->buffers[static_cast<std::size_t>(i)].behind.Add(rects);
   }
-  wl_surface_set_buffer_scale(p->surface, std::max(1, scale));
+  const int s = std::max(1, scale);
+  wl_surface_set_buffer_scale(p->surface, s);
   wl_surface_attach(p->surface, b.buffer, 0, 0);
-  if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(p->surface)) >=
-      WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
-    wl_surface_damage_buffer(p->surface, rect.x, rect.y, rect.w, rect.h);
-  } else {  // in surface units, rounded outwards
-    const int s = std::max(1, scale);
-    const int left = rect.x / s;
-    const int top = rect.y / s;
-    wl_surface_damage(p->surface, left, top, (rect.x + rect.w + s - 1) / s - left,
-                      (rect.y + rect.h + s - 1) / s - top);
+  const bool inBuffer = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(p->surface)) >=
+                        WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+  for (const Rect& r : rects) {
+    if (inBuffer) {
+      wl_surface_damage_buffer(p->surface, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    } else {  // in surface units, rounded outwards
+      const int left = r.left / s;
+      const int top = r.top / s;
+      wl_surface_damage(p->surface, left, top, (r.right + s - 1) / s - left,
+                        (r.bottom + s - 1) / s - top);
+    }
   }
   wl_surface_commit(p->surface);
   wl_display_flush(p->display);
@@ -248,4 +257,71 @@ void ShmPush(ShmPresenter* p, const SDL_Rect& rect, int scale) {
   p->draft = -1;
 }
 
+// ---- A window without EGL ---------------------------------------------------
+//
+// SDL 2.26's Wayland driver loads EGL for every window it creates (and Mesa
+// with it, LLVM included: about 50 MB and tens of milliseconds), unless the
+// window is made for Vulkan; for that it only asks a Vulkan loader whether
+// the instance offers the surface extensions. Nothing here draws with
+// either: frames go through wl_shm. So the program answers the question
+// itself: SDL opens the program as its loader (dlopen of "", the program's
+// own symbols) and finds vkGetInstanceProcAddr below, which knows the one
+// call SDL makes. The renderer fallback still gets GL: SDL makes the window
+// anew for OpenGL when a renderer asks for it.
+
+namespace {
+
+// VkExtensionProperties.
+struct ExtensionProperties {
+  char extensionName[256];
+  std::uint32_t specVersion;
+};
+constexpr int VkSuccess = 0;
+constexpr int VkIncomplete = 5;
+constexpr int VkErrorLayerNotPresent = -6;
+
+// vkEnumerateInstanceExtensionProperties: the two extensions SDL checks for.
+int EnumerateInstanceExtensions(const char* layer, std::uint32_t* count,
+                                ExtensionProperties* properties) {
+  struct Offered {
+    const char* name;
+    std::uint32_t version;
+  };
+  static constexpr std::array<Offered, 2> offered{
+      {{"VK_KHR_surface", 25}, {"VK_KHR_wayland_surface", 6}}};
+  if (layer != nullptr) return VkErrorLayerNotPresent;
+  if (properties == nullptr) {
+    *count = static_cast<std::uint32_t>(offered.size());
+    return VkSuccess;
+  }
+  const std::uint32_t given = std::min<std::uint32_t>(*count, offered.size());
+  for (std::uint32_t i = 0; i < given; ++i) {
+    ExtensionProperties& p = properties[i];
+    std::memset(p.extensionName, 0, sizeof p.extensionName);
+    std::strncpy(p.extensionName, offered[i].name, sizeof p.extensionName - 1);
+    p.specVersion = offered[i].version;
+  }
+  *count = given;
+  return given < offered.size() ? VkIncomplete : VkSuccess;
+}
+
+}  // namespace
+
+Uint32 ShmWindowFlags() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "wayland") != 0) return 0;
+  return SDL_Vulkan_LoadLibrary("") == 0 ? SDL_WINDOW_VULKAN : 0;
+}
+
 }  // namespace win::sdl
+
+// Exported from the program (the link option in shell/sdl/CMakeLists.txt).
+extern "C"
+    __attribute__((visibility("default"))) void (*vkGetInstanceProcAddr(void* instance,
+                                                                        const char* name))() {
+  if (instance == nullptr && name != nullptr &&
+      std::strcmp(name, "vkEnumerateInstanceExtensionProperties") == 0) {
+    return reinterpret_cast<void (*)()>(&win::sdl::EnumerateInstanceExtensions);
+  }
+  return nullptr;
+}

@@ -6,9 +6,16 @@
 
 #include <SDL.h>
 
+#include "drawing/software/damage_list.h"
+
 namespace win::sdl {
 
 struct ShmPresenter;
+
+// Flags for SDL_CreateWindow that keep EGL (and Mesa) out of a window of
+// SDL's Wayland driver: SDL_WINDOW_VULKAN, with the program itself as the
+// Vulkan loader SDL asks about; 0 on another driver or when SDL refuses.
+Uint32 ShmWindowFlags();
 
 // On SDL's Wayland driver with wl_shm offered: a presenter for `window`,
 // its events on a queue of its own (SDL's queue is untouched). Null
@@ -19,9 +26,10 @@ void StopShmPresenter(ShmPresenter* presenter);
 // holding the frame last pushed except inside `coming` (drawable pixels),
 // which the caller is about to compose. The same buffer until it is pushed.
 // Null when none can be had.
-SDL_Surface* ShmScreen(ShmPresenter* presenter, int width, int height, const SDL_Rect& coming);
-// Shows the buffer ShmScreen gave, `rect` of it changed, at buffer scale
-// `scale`.
-void ShmPush(ShmPresenter* presenter, const SDL_Rect& rect, int scale);
+SDL_Surface* ShmScreen(ShmPresenter* presenter, int width, int height,
+                       const gfx::sw::DamageList& coming);
+// Shows the buffer ShmScreen gave, `rects` of it changed (one damage
+// request each), at buffer scale `scale`.
+void ShmPush(ShmPresenter* presenter, const gfx::sw::DamageList& rects, int scale);
 
 }  // namespace win::sdl

@@ -16,12 +16,9 @@
 namespace win::sdl {
 namespace {
 
-Rect Union(const Rect& a, const Rect& b) {
-  if (a.right <= a.left || a.bottom <= a.top) return b;
-  if (b.right <= b.left || b.bottom <= b.top) return a;
-  return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-              std::max(a.bottom, b.bottom)};
-}
+using gfx::sw::DamageList;
+
+gfx::sw::Rect SwRect(const Rect& r) { return gfx::sw::Rect{r.left, r.top, r.right, r.bottom}; }
 
 // Each of `count` pixels `Zoom` times in a row. Zooms 2 to 4 take four
 // pixels at a time with SSE2 shuffles, where there is SSE2.
@@ -132,42 +129,87 @@ bool Compose(MainWindow& w, SDL_Surface* screen, const Rect& area, Rect* compose
   return true;
 }
 
-// Composes what changed since the last time and pushes it to the screen, in
-// one update, as a compositing desktop shows a window.
-// `area` (window coordinates at zoom 1) in drawable pixels.
-SDL_Rect OnTheScreen(const MainWindow& w, const Rect& area) {
-  return SDL_Rect{w.frameLeft + area.left * w.zoom, w.frameTop + area.top * w.zoom,
-                  (area.right - area.left) * w.zoom, (area.bottom - area.top) * w.zoom};
+// `r` (window coordinates at zoom 1) in drawable pixels: zoomed, and in
+// full screen moved to the frame's place.
+gfx::sw::Rect OnTheScreen(const MainWindow& w, const gfx::sw::Rect& r) {
+  return gfx::sw::Rect{w.frameLeft + r.left * w.zoom, w.frameTop + r.top * w.zoom,
+                       w.frameLeft + r.right * w.zoom, w.frameTop + r.bottom * w.zoom};
 }
 
+// Composes what changed since the last time and pushes it to the screen, in
+// one update of as many rectangles, as a compositing desktop shows a window.
+// Kept for the next time when there is no screen to compose on just now.
 void Flush(MainWindow& w) {
-  Rect area = w.unflushed;
-  w.unflushed = Rect{};
-  if (!w.borderStale && (area.right <= area.left || area.bottom <= area.top)) return;
-  if (!OnScreen(w)) return;
+  if (w.unflushed.Empty() && !w.borderStale) return;
+  if (!OnScreen(w)) {
+    w.unflushed.Clear();
+    return;
+  }
   // In full screen, once after each layout: the whole screen black, then
   // the whole window over it.
   const bool border = w.borderStale;
   int width = 0;
   int height = 0;
   SDL_GetWindowSizeInPixels(w.sdl, &width, &height);
-  if (border) area = Rect{0, 0, w.client.width, w.barHeight + w.client.height};
-  const SDL_Rect coming = border ? SDL_Rect{0, 0, width, height} : OnTheScreen(w, area);
+  if (border) {
+    w.unflushed.Clear();
+    w.unflushed.Add(gfx::sw::Rect{0, 0, w.client.width, w.barHeight + w.client.height});
+  }
+  DamageList coming;
+  if (border) {
+    coming.Add(gfx::sw::Rect{0, 0, width, height});
+  } else {
+    for (const gfx::sw::Rect& r : w.unflushed) coming.Add(OnTheScreen(w, r));
+  }
   SDL_Surface* screen = ScreenSurface(w, coming);
   if (screen == nullptr) return;
   if (border) {
     SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
     w.borderStale = false;
   }
-  Rect todo;
-  if (!Compose(w, screen, area, &todo) && !border) return;
-  const SDL_Rect rect =
-      border ? SDL_Rect{0, 0, std::min(width, screen->w), std::min(height, screen->h)}
-             : OnTheScreen(w, todo);
-  PushScreen(w, rect);
+  DamageList pushed;
+  for (const gfx::sw::Rect& r : w.unflushed) {
+    Rect todo;
+    if (Compose(w, screen, Rect{r.left, r.top, r.right, r.bottom}, &todo)) {
+      pushed.Add(OnTheScreen(w, SwRect(todo)));
+    }
+  }
+  w.unflushed.Clear();
+  if (border) {
+    pushed.Clear();
+    pushed.Add(gfx::sw::Rect{0, 0, std::min(width, screen->w), std::min(height, screen->h)});
+  }
+  if (pushed.Empty()) return;
+  PushScreen(w, pushed);
   Backend& b = B();
   ++b.screenUpdates;
-  if (b.observer) b.observer(*screen, rect);
+  b.pushedPixels += pushed.Area();
+  if (b.observer) {
+    for (const gfx::sw::Rect& r : pushed) {
+      b.observer(*screen, SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top});
+    }
+  }
+}
+
+// The client pixels of `area` (window coordinates) as now shown. Known
+// from the first time all of the client area is shown.
+void RecordShown(MainWindow& w, const Rect& area) {
+  const Rect client = ClientRect(w);
+  Rect part;
+  if (!IntersectRect(&part, &area, &client)) return;
+  if (w.shown.size() != w.client.pixels.size()) {
+    if (part.left != client.left || part.top != client.top || part.right != client.right ||
+        part.bottom != client.bottom) {
+      return;
+    }
+    w.shown.resize(w.client.pixels.size());
+  }
+  const auto width = static_cast<std::ptrdiff_t>(w.client.width);
+  for (int y = part.top - w.barHeight; y < part.bottom - w.barHeight; ++y) {
+    const std::ptrdiff_t at = y * width + part.left;
+    std::memcpy(w.shown.data() + at, w.client.pixels.data() + at,
+                static_cast<std::size_t>(part.right - part.left) * 4);
+  }
 }
 
 void PaintPopup(MainWindow& w) {
@@ -183,8 +225,55 @@ void PaintPopup(MainWindow& w) {
 // The part `area` (window coordinates at zoom 1) of bar, client and pop-up
 // is to be shown: Flush composes it and puts it on the screen.
 void Show(MainWindow& w, const Rect& area) {
+  if (!OnScreen(w) || area.right <= area.left || area.bottom <= area.top) return;
+  if (w.unflushed.Empty()) {
+    // One rectangle more costs about as much as this many screen pixels.
+    w.unflushed = DamageList(std::max<long long>(1, ScreenRectOverhead / (w.zoom * w.zoom)));
+  }
+  w.unflushed.Add(SwRect(area));
+  RecordShown(w, area);
+}
+
+// Of `damage` (client coordinates), what differs from what the screen shows
+// is to be shown: each run of rows that changed, as wide as its changes.
+// A present that draws the same pixels again shows nothing.
+void ShowChanged(MainWindow& w, const gfx::sw::Rect& damage) {
   if (!OnScreen(w)) return;
-  w.unflushed = Union(w.unflushed, area);
+  if (w.shown.size() != w.client.pixels.size()) {  // nothing known: all of it
+    Show(w, Rect{damage.left, w.barHeight + damage.top, damage.right, w.barHeight + damage.bottom});
+    return;
+  }
+  const int left = std::max(damage.left, 0);
+  const int right = std::min(damage.right, w.client.width);
+  const int top = std::max(damage.top, 0);
+  const int bottom = std::min(damage.bottom, w.client.height);
+  if (left >= right || top >= bottom) return;
+  const auto width = static_cast<std::ptrdiff_t>(w.client.width);
+  const std::size_t bytes = static_cast<std::size_t>(right - left) * 4;
+  Rect run{right, 0, left, 0};  // the changed rows so far, empty
+  bool inRun = false;
+  const auto endRun = [&](int y) {
+    if (!inRun) return;
+    inRun = false;
+    Show(w, Rect{run.left, w.barHeight + run.top, run.right, w.barHeight + y});
+  };
+  for (int y = top; y < bottom; ++y) {
+    const std::uint32_t* now = w.client.pixels.data() + y * width;
+    const std::uint32_t* was = w.shown.data() + y * width;
+    if (std::memcmp(now + left, was + left, bytes) == 0) {
+      endRun(y);
+      continue;
+    }
+    int first = left;
+    while (now[first] == was[first]) ++first;
+    int last = right - 1;
+    while (now[last] == was[last]) --last;
+    if (!inRun) run = Rect{first, y, last + 1, y + 1};
+    inRun = true;
+    run.left = std::min(run.left, first);
+    run.right = std::max(run.right, last + 1);
+  }
+  endRun(bottom);
 }
 
 void FlushAll() {
@@ -229,8 +318,8 @@ void FlushScreen() { FlushAll(); }
 void ComposeWholeWindow(Window window) {
   MainWindow* w = LiveWindow(window);
   if (w == nullptr || !sdl::OnScreen(*w)) return;
-  const SDL_Rect whole =
-      OnTheScreen(*w, Rect{0, 0, w->client.width, w->barHeight + w->client.height});
+  DamageList whole;
+  whole.Add(OnTheScreen(*w, gfx::sw::Rect{0, 0, w->client.width, w->barHeight + w->client.height}));
   SDL_Surface* screen = ScreenSurface(*w, whole);
   Rect composed;
   if (screen != nullptr) {
@@ -239,6 +328,8 @@ void ComposeWholeWindow(Window window) {
 }
 
 int ScreenUpdateCount() { return B().screenUpdates; }
+
+long long PushedPixelCount() { return B().pushedPixels; }
 
 void ObserveScreenUpdates(ScreenObserver observer) { B().observer = std::move(observer); }
 
@@ -258,15 +349,14 @@ void WindowSurfaceReleased(Window window) {
   win::sdl::MainWindow& w = *window->owner;
   switch (window->role) {
     case WindowObject::Role::Client: {
-      const Rect damage = TakeWindowDamage(window);
+      const DamageList damage = TakeWindowDamage(window);
       if (!w.alive) return;
       ++win::sdl::B().presents;
       if (w.screenStale && win::sdl::OnScreen(w)) {
         w.screenStale = false;
         win::sdl::Show(w, win::sdl::ClientRect(w));
-      } else if (!damage.Empty()) {
-        win::sdl::Show(w, win::Rect{damage.left, w.barHeight + damage.top, damage.right,
-                                    w.barHeight + damage.bottom});
+      } else {
+        for (const Rect& r : damage) win::sdl::ShowChanged(w, r);
       }
       break;
     }

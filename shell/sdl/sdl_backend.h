@@ -82,11 +82,13 @@
 // game as well; Escape leaves the menu one level at a time. A closing pop-up
 // leaves the client area under it to be painted.
 //
-// The screen. Presents write the window's client pixels at once; what
-// changed is composed on the screen (each pixel a zoom x zoom block of
-// drawable pixels) and
-// pushed in one update per message, when GetMessageA is next called, before
-// it returns a message or waits. Pointer positions are divided back by the
+// The screen. Presents write the window's client pixels at once; the parts
+// that differ from what the screen shows (a short list of rectangles: those
+// a present drew, narrowed to the rows and columns that changed) are
+// composed on the screen (each pixel a zoom x zoom block of drawable
+// pixels) and pushed in one update per message, when GetMessageA is next
+// called, before it returns a message or waits; a present that changed no
+// pixel pushes nothing. Pointer positions are divided back by the
 // zoom (times the output's scale, in which SDL gives them on Wayland), so the
 // game sees the messages it sees at zoom 1.
 //
@@ -154,9 +156,12 @@ void FlushScreen();
 // For benchmarks: composes the whole window on the screen surface, pushing
 // nothing.
 void ComposeWholeWindow(Window window);
-// Updates pushed to the screen so far; each is one rectangle, in screen
-// pixels, that `observer` is shown with the surface as it is pushed.
+// Updates pushed to the screen so far; each is a few rectangles, in screen
+// pixels, that `observer` is shown one by one with the surface as it is
+// pushed.
 int ScreenUpdateCount();
+// Screen pixels pushed so far (each update's rectangles' areas).
+long long PushedPixelCount();
 using ScreenObserver = std::function<void(const SDL_Surface& screen, const SDL_Rect& area)>;
 void ObserveScreenUpdates(ScreenObserver observer);
 

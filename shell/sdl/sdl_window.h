@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/software/damage_list.h"
 #include "resources/resources.h"
 #include "shell/portable/class_table.h"
 #include "shell/portable/message_queue.h"
@@ -100,9 +101,12 @@ struct MainWindow {
   SDL_Renderer* renderer = nullptr;  // the renderer path's
   SDL_Texture* texture = nullptr;
   gfx::WindowObject screen;  // the renderer path's screen, drawable-sized
-  // Composed on the window surface but not yet pushed to the screen (window
-  // coordinates at zoom 1); pushed once per message.
-  Rect unflushed;
+  // To be composed on the screen and pushed (window coordinates at zoom 1);
+  // pushed once per message.
+  gfx::sw::DamageList unflushed;
+  // The client pixels as last shown, to tell what a present changed; empty
+  // until all of the client area has been shown.
+  std::vector<std::uint32_t> shown;
   SDL_Cursor* classCursor = nullptr;
   bool pointerKnown = false;
   int pointerX = 0;  // last pointer position, window coordinates at zoom 1
@@ -130,6 +134,7 @@ struct Backend {
   bool menuOwnsMouse = false;  // the held left button was pressed on the menu
   int presents = 0;
   int screenUpdates = 0;
+  long long pushedPixels = 0;
   int forcedZoom = 0;
   SDL_Cursor* arrow = nullptr;
   bool arrowTried = false;
@@ -161,9 +166,16 @@ inline Rect ClientRect(const MainWindow& w) {
 
 // ---- Screen and composition (screen.cpp) ------------------------------------
 
+// One rectangle more in an update costs about as much as pushing this many
+// screen pixels: rectangles closer than that are pushed as one.
+constexpr long long ScreenRectOverhead = 4096;
+
 // The part `area` (window coordinates at zoom 1) of bar, client and pop-up
 // is to be shown: FlushAll composes it and puts it on the screen.
 void Show(MainWindow& w, const Rect& area);
+// What a present drew in `damage` (client coordinates): the part of it that
+// differs from what the screen shows is shown.
+void ShowChanged(MainWindow& w, const gfx::sw::Rect& damage);
 void ShowAll(MainWindow& w);
 // Composes what changed since the last time and pushes it to the screen, in
 // one update per window, as a compositing desktop shows a window.
@@ -175,6 +187,9 @@ void MenuChanged(MainWindow& w);
 
 // ---- Present paths (present.cpp) -------------------------------------------
 
+// Flags the present paths want the SDL window created with (on Wayland: no
+// EGL, for the wl_shm path).
+Uint32 PresentWindowFlags();
 // Chooses the window's present path, once: the driver's software
 // framebuffer where it offers one, else shared-memory buffers of the
 // backend's own on Wayland, else an SDL renderer with a streaming texture.
@@ -182,11 +197,12 @@ void MenuChanged(MainWindow& w);
 bool StartPresenting(MainWindow& w);
 void StopPresenting(MainWindow& w);
 // The surface the screen is composed on, in drawable pixels, holding what
-// was pushed last (outside `coming`, the part about to be composed anew);
-// null when there is none now.
-SDL_Surface* ScreenSurface(MainWindow& w, const SDL_Rect& coming);
-// Puts `rect` (drawable pixels) of the composed screen on the window.
-void PushScreen(MainWindow& w, const SDL_Rect& rect);
+// was pushed last (outside `coming`, the rectangles about to be composed
+// anew); null when there is none now.
+SDL_Surface* ScreenSurface(MainWindow& w, const gfx::sw::DamageList& coming);
+// Puts `rects` (drawable pixels, within the screen) of the composed screen
+// on the window, in one update.
+void PushScreen(MainWindow& w, const gfx::sw::DamageList& rects);
 // The output's integer scale: drawable size over window size, rounded down.
 int OutputScale(SDL_Window* window);
 // The window's drawable changed size (another output, another scale): the
@@ -232,6 +248,10 @@ void SetWindowCursor(Cursor cursor);
 
 // ---- Events (events.cpp) ----------------------------------------------------
 
+// The window system's own events, for what cancels an Alt tap, filtered
+// to those that tell something. Called once as the video starts, before
+// any window exists: setting SDL's filter drops every event queued then.
+void WatchWindowSystemEvents();
 // One SDL event into the queue: input, or what the menu makes of it.
 void Handle(const SDL_Event& e);
 

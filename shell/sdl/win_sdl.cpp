@@ -159,6 +159,7 @@ bool EnsureVideo() {
     b.videoFailed = true;
     return false;
   }
+  WatchWindowSystemEvents();
   b.videoUp = true;
   return true;
 #endif
@@ -208,6 +209,7 @@ bool EnsureVideo() {
                   Set(wayland) ? wayland : "wayland-0");
   }
   std::atexit(SDL_Quit);
+  WatchWindowSystemEvents();
   b.videoUp = true;
   return true;
 }
@@ -581,9 +583,10 @@ Window CreateWindowExA(const char* className, const char* caption, WindowStyle s
   const sdl::Spot at =
       sdl::ReachablePosition({x + frame, y + frame + frame::CaptionHeight},
                              std::max(1, clientWidth), std::max(1, barHeight + clientHeight));
-  SDL_Window* native = SDL_CreateWindow(
-      caption != nullptr ? caption : "", at.x, at.y, std::max(1, clientWidth),
-      std::max(1, barHeight + clientHeight), SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Window* native =
+      SDL_CreateWindow(caption != nullptr ? caption : "", at.x, at.y, std::max(1, clientWidth),
+                       std::max(1, barHeight + clientHeight),
+                       SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | sdl::PresentWindowFlags());
   if (native == nullptr) {
     std::fprintf(stderr, "qo: cannot create the window: %s\n", SDL_GetError());
     return nullptr;

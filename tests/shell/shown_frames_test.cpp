@@ -2,8 +2,8 @@
 // handler that draws or changes a number must present, or the player sees
 // the change only at the next tick. After every step a fresh present must
 // leave the window as it was. And the timers in every phase: the seconds
-// tick counts and shows, the caret tick touches the canvas only in the name
-// entry.
+// tick counts and shows, the caret tick touches the canvas and presents only
+// in the name entry.
 #include <functional>
 #include <vector>
 
@@ -111,7 +111,8 @@ TEST_F(GameTest, AGameThatDoesNotRankIsOnTheWindowAtOnce) {
 }
 
 // In every phase a second counts and reaches the strip unless the game is
-// complete, and a caret tick draws on the canvas only in the name entry.
+// complete, and a caret tick draws on the canvas and presents only in the
+// name entry.
 TEST_F(GameTest, TheTimersInEveryPhase) {
   struct Case {
     const char* name;
@@ -152,7 +153,10 @@ TEST_F(GameTest, TheTimersInEveryPhase) {
     for (int y = 0; y < BoardHeight; ++y)
       for (int x = 0; x < BoardWidth; ++x) canvas.push_back(BoardPixel(x, y));
     for (int tick = 0; tick < 2; ++tick) {
+      const int presents = hl::Presents();
       Tick(CaretTimer);
+      EXPECT_EQ(hl::Presents() - presents, phase == PhaseNameEntry ? 1 : 0)
+          << "a caret tick presents only where it blinks";
       std::size_t changed = 0;
       for (int y = 0, k = 0; y < BoardHeight; ++y)
         for (int x = 0; x < BoardWidth; ++x, ++k)

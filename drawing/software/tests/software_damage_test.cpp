@@ -148,6 +148,19 @@ std::string Describe(const Rect& r) {
          std::to_string(r.right) + ", " + std::to_string(r.bottom) + "}";
 }
 
+bool Inside(const gfx::sw::DamageList& list, int x, int y) {
+  for (const Rect& r : list) {
+    if (Inside(r, x, y)) return true;
+  }
+  return false;
+}
+
+std::string Describe(const gfx::sw::DamageList& list) {
+  std::string out = "[";
+  for (const Rect& r : list) out += (out.size() > 1 ? " " : "") + Describe(r);
+  return out + "]";
+}
+
 bool SameRect(const Rect& a, const Rect& b) {
   return (a.Empty() && b.Empty()) ||
          (a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom);
@@ -267,7 +280,7 @@ TEST_P(ShortcutTest, CopiesAllThatCanDifferAndNoMore) {
   }
   EXPECT_EQ(hl::Pixel(ProbeX, ProbeY) == ProbeRgb, c.probeSurvives);
   // What the second copy wrote: just the tile when it took the shortcut.
-  const Rect damage = gfx::sw::TakeWindowDamage(w.window());
+  const gfx::sw::DamageList damage = gfx::sw::TakeWindowDamage(w.window());
   if (c.probeSurvives) {
     EXPECT_FALSE(Inside(damage, ProbeX, ProbeY)) << Describe(damage);
     for (int y = Tile.top; y < Tile.bottom; ++y) {
@@ -291,21 +304,33 @@ TEST(SoftwareDamageTest, ARepeatAfterOnlyTheTileChangedCopiesTheTile) {
   EXPECT_TRUE(gfx::sw::TakeWindowDamage(w.window()).Empty());
   w.Paint(w.source(0), Tile.left, Tile.top, Tile.right, Tile.bottom, 2);
   w.Present(0, Board);
-  const Rect damage = gfx::sw::TakeWindowDamage(w.window());
-  EXPECT_TRUE(SameRect(damage, Tile)) << Describe(damage);
+  const gfx::sw::DamageList damage = gfx::sw::TakeWindowDamage(w.window());
+  EXPECT_TRUE(SameRect(damage.Bounds(), Tile)) << Describe(damage);
 }
 
 // ---- Damage of the window --------------------------------------------------------
 
-TEST(SoftwareDamageTest, WindowDamageIsTheBoundsOfWhatContextsWroteSinceTheLastLook) {
+TEST(SoftwareDamageTest, WindowDamageCoversWhatContextsWroteSinceTheLastLook) {
   World w;
   EXPECT_TRUE(gfx::sw::TakeWindowDamage(w.window()).Empty());
   gfx::Dc dc = gfx::GetDC(w.window());
   gfx::SetPixel(dc, 3, 4, Rgb(1, 1, 1));
   w.Paint(dc, 10, 10, 20, 15, 2);
   gfx::ReleaseDC(w.window(), dc);
-  EXPECT_TRUE(SameRect(gfx::sw::TakeWindowDamage(w.window()), Rect{3, 4, 20, 15}));
+  EXPECT_TRUE(SameRect(gfx::sw::TakeWindowDamage(w.window()).Bounds(), Rect{3, 4, 20, 15}));
   EXPECT_TRUE(gfx::sw::TakeWindowDamage(w.window()).Empty());
+
+  // Far apart, as a tile and the status strip: two rectangles, nothing
+  // between them.
+  dc = gfx::GetDC(w.window());
+  gfx::SetPixel(dc, 1, 1, Rgb(1, 1, 1));
+  w.Paint(dc, 30, 25, 40, 30, 2);
+  gfx::ReleaseDC(w.window(), dc);
+  const gfx::sw::DamageList apart = gfx::sw::TakeWindowDamage(w.window());
+  EXPECT_EQ(apart.Size(), 2) << Describe(apart);
+  EXPECT_TRUE(Inside(apart, 1, 1) && Inside(apart, 30, 25) && Inside(apart, 39, 29))
+      << Describe(apart);
+  EXPECT_FALSE(Inside(apart, 15, 15)) << Describe(apart);
 
   // Clipped to the client area; nothing for writes wholly outside it or for
   // the backend's own.
@@ -315,7 +340,7 @@ TEST(SoftwareDamageTest, WindowDamageIsTheBoundsOfWhatContextsWroteSinceTheLastL
   gfx::ReleaseDC(w.window(), dc);
   hl::FillClient(0x123456);
   gfx::sw::InvalidateWindowSurface(w.window());
-  EXPECT_TRUE(SameRect(gfx::sw::TakeWindowDamage(w.window()), Rect{0, 25, 40, 30}));
+  EXPECT_TRUE(SameRect(gfx::sw::TakeWindowDamage(w.window()).Bounds(), Rect{0, 25, 40, 30}));
 
   // Every copy adds to what was written before it.
   gfx::sw::EnableDamageTracking(w.window(), true);
@@ -326,7 +351,7 @@ TEST(SoftwareDamageTest, WindowDamageIsTheBoundsOfWhatContextsWroteSinceTheLastL
   gfx::SetPixel(dc, 1, 28, Rgb(1, 1, 1));
   gfx::BitBlt(dc, 0, 0, 32, 24, w.source(0), 0, 0);
   gfx::ReleaseDC(w.window(), dc);
-  EXPECT_TRUE(SameRect(gfx::sw::TakeWindowDamage(w.window()), Rect{0, 0, 32, 29}));
+  EXPECT_TRUE(SameRect(gfx::sw::TakeWindowDamage(w.window()).Bounds(), Rect{0, 0, 32, 29}));
 
   // A window no context was made on has none.
   int other = 0;
@@ -457,7 +482,7 @@ std::vector<std::vector<std::uint32_t>> RunSequence(unsigned seed, int steps, bo
         break;
     }
     const std::vector<std::uint32_t> after = hl::ClientPixels();
-    const Rect damage = gfx::sw::TakeWindowDamage(w.window());
+    const gfx::sw::DamageList damage = gfx::sw::TakeWindowDamage(w.window());
     if (kind == StepKind::BackendAll || kind == StepKind::BackendPart) {
       EXPECT_TRUE(damage.Empty()) << "step " << step << " " << Describe(damage);
     } else {

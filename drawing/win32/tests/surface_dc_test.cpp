@@ -136,7 +136,7 @@ TEST_F(SurfaceDc, DamageIsWhatContextsChanged) {
   gfx::SetPixel(dc, 30, 5, gfx::Rgb(1, 2, 3));
   gfx::SetPixel(dc, 40, 40, gfx::Rgb(0x12, 0x34, 0x56));  // the colour already there
   gfx::ReleaseDC(AsWindow(window), dc);
-  const gfx::sw::Rect damage = gfx::sw::TakeWindowDamage(AsWindow(window));
+  const gfx::sw::Rect damage = gfx::sw::TakeWindowDamage(AsWindow(window)).Bounds();
   EXPECT_EQ(damage.left, 10);
   EXPECT_EQ(damage.top, 5);
   EXPECT_EQ(damage.right, 31);

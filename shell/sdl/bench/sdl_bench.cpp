@@ -93,17 +93,26 @@ BENCHMARK(BM_PresentFrame)->Unit(benchmark::kMicrosecond);
 
 // A press on the tile sought, pushed into SDL's queue as the X11 driver
 // delivers it, taken, dispatched, the tile erased and the frame presented.
+// Counters: the screen pixels pushed per click, and as a share of the
+// window's.
 void BM_ClickToPresent(benchmark::State& state) {
   EnsureStarted();
   qo::game.currentLevel = qo::LevelGreatest;
-  qo::StartGame();
+  const auto newBoard = [] {
+    qo::StartGame();
+    win::sdl::FlushScreen();
+    Pump();
+  };
+  newBoard();
   SDL_Window* window = win::sdl::NativeWindow(qo::game.mainWindow);
+  long long pushed = 0;
   for (auto _ : state) {
     if (qo::game.nextNumber > qo::TileCount()) {
       state.PauseTiming();
-      qo::StartGame();
+      newBoard();
       state.ResumeTiming();
     }
+    const long long before = win::sdl::PushedPixelCount();
     const qo::Tile* sought = nullptr;
     for (const qo::Tile& t : qo::game.board) {
       if (t.tileNumber == qo::game.nextNumber) sought = &t;
@@ -128,7 +137,16 @@ void BM_ClickToPresent(benchmark::State& state) {
       win::DispatchMessageA(&msg);
     } while (msg.message != win::WM_LBUTTONDOWN);
     win::sdl::FlushScreen();  // what the next GetMessageA does first
+    pushed += win::sdl::PushedPixelCount() - before;
   }
+  const int zoom = win::sdl::ZoomOf(qo::game.mainWindow);
+  const double perClick = static_cast<double>(pushed) / static_cast<double>(state.iterations());
+  state.counters["pushed_px"] = perClick;
+  state.counters["pushed_share"] =
+      perClick /
+      (static_cast<double>(qo::BoardWidth * zoom) *
+       static_cast<double>((win::sdl::MenuBarHeight + qo::BoardHeight + qo::StatusHeight) * zoom));
+  state.counters["zoom"] = zoom;
 }
 BENCHMARK(BM_ClickToPresent)->Unit(benchmark::kMicrosecond);
 

@@ -3,6 +3,7 @@
 // come out of GetMessageA are checked, with what reaches the window surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -300,6 +301,44 @@ TEST_F(Backend, QuitComesAfterPostedMessagesAndBeforeInput) {
   ASSERT_TRUE(GetMessageA(&m));
   EXPECT_EQ(m.message, WM_KEYDOWN) << "input waits behind the quit";
   EXPECT_EQ(m.wParam, static_cast<WParam>('B'));
+}
+
+// Input queued before the program takes its first message (a click while
+// the first board is dealt) is kept. Meaningful in a process of its own, as
+// ctest runs each test: there the first GetMessageA below handles SDL's
+// first events.
+TEST(BackendStart, InputQueuedBeforeTheFirstMessageIsKept) {
+  WindowClass c;
+  c.procedure = &Procedure;
+  c.background = gfx::CreateSolidBrush(gfx::Rgb(0, 0, 0));
+  c.className = "QoSdlStart";
+  RegisterClassExA(c);  // may be there from an earlier test of this process
+  const Window window = CreateWindowExA("QoSdlStart", "Qo", WindowStyle::Fixed, 0, 0, 200, 100);
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, 1);
+  constexpr unsigned Tick = 5;
+  SetTimer(window, Tick, 30);
+  for (bool down : {true, false}) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(NativeWindow(window));
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = 20;
+    e.button.y = 30;
+    SDL_PushEvent(&e);
+  }
+  std::vector<unsigned> presses;
+  Msg m;
+  while (GetMessageA(&m) && !(m.message == WM_TIMER && m.wParam == Tick)) {
+    if (m.message == WM_PAINT) ValidateRect(window);
+    if (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP) presses.push_back(m.message);
+  }
+  EXPECT_EQ(presses, (std::vector<unsigned>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+  DefWindowProcA(window, WM_CLOSE, 0, 0);
+  PostQuitMessage(0);
+  while (GetMessageA(&m)) {
+  }
 }
 
 TEST_F(Backend, ClicksInTheClientAreaCarryClientCoordinates) {
@@ -891,6 +930,77 @@ TEST_F(Backend, PresentsReachTheScreenOnceAMessage) {
   KillTimer(window_, Board);
   EXPECT_EQ(round, 5);
   EXPECT_GT(checked, 5);
+}
+
+// A present pushes what it changed and nothing else: drawing the same pixels
+// again pushes nothing; a tile and a far-off digit are two rectangles, not
+// the box around both; a band redrawn whole with one pixel changed pushes
+// that pixel.
+TEST_F(Backend, PresentsPushOnlyWhatChanged) {
+  for (int zoom : {1, 2}) {
+    OpenWindow(zoom);
+    std::vector<SDL_Rect> rects;
+    ObserveScreenUpdates([&](const SDL_Surface&, const SDL_Rect& r) { rects.push_back(r); });
+    const auto pushed = [&](const std::function<void()>& draw) {
+      rects.clear();
+      draw();
+      FlushScreen();
+      return rects;
+    };
+    pushed([&] { PaintClient(gfx::Rgb(0, 0, 0)); });
+    const auto strip = [&](gfx::Dc dc) {
+      gfx::Brush face = gfx::CreateSolidBrush(gfx::Rgb(212, 208, 200));
+      gfx::Pen pen = gfx::CreatePen(gfx::Rgb(212, 208, 200));
+      gfx::SelectObject(dc, face);
+      gfx::SelectObject(dc, pen);
+      gfx::Rectangle(dc, 0, 361, 481, 381);
+      gfx::DeleteObject(face);
+      gfx::DeleteObject(pen);
+    };
+    const auto present = [&](int tileColour, int digitX) {
+      gfx::Dc dc = gfx::GetDC(window_);
+      strip(dc);
+      gfx::SetPixel(dc, digitX, 370, gfx::Rgb(0, 0, 255));
+      gfx::ReleaseDC(window_, dc);
+      PaintClientRect(gfx::Rgb(tileColour, 0, 0), 40, 30, 30, 20);
+    };
+    const long long before = PushedPixelCount();
+    pushed([&] { present(200, 150); });
+    EXPECT_EQ(PushedPixelCount() - before, (600 + 481 * 20) * zoom * zoom)
+        << "the first strip is all new";
+
+    EXPECT_TRUE(pushed([&] { present(200, 150); }).empty()) << "the same picture again";
+    const int updates = ScreenUpdateCount();
+    EXPECT_TRUE(pushed([&] { present(200, 150); }).empty());
+    EXPECT_EQ(ScreenUpdateCount(), updates);
+
+    // A new tile colour and the digit moved from x = 150 to 152: the tile
+    // and the three columns between the two digits' pixels, in two rects.
+    std::vector<SDL_Rect> got = pushed([&] { present(90, 152); });
+    ASSERT_EQ(got.size(), 2u) << zoom;
+    std::sort(got.begin(), got.end(),
+              [](const SDL_Rect& a, const SDL_Rect& b) { return a.y < b.y; });
+    const auto same = [zoom](const SDL_Rect& r, int x, int y, int w, int h) {
+      return r.x == x * zoom && r.y == y * zoom && r.w == w * zoom && r.h == h * zoom;
+    };
+    EXPECT_TRUE(same(got[0], 40, MenuBarHeight + 30, 30, 20))
+        << got[0].x << "," << got[0].y << " " << got[0].w << "x" << got[0].h;
+    EXPECT_TRUE(same(got[1], 150, MenuBarHeight + 370, 3, 1))
+        << got[1].x << "," << got[1].y << " " << got[1].w << "x" << got[1].h;
+    // And the screen shows the client area.
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> screen = Screen(&width, &height);
+    const std::vector<std::uint32_t> client = ClientPixels();
+    int differ = 0;
+    for (int y = 0; y < 381; ++y) {
+      for (int x = 0; x < 481; ++x) {
+        differ += screen[static_cast<size_t>(((MenuBarHeight + y) * width + x) * zoom)] !=
+                  client[static_cast<size_t>(y * 481 + x)];
+      }
+    }
+    EXPECT_EQ(differ, 0) << zoom;
+    ObserveScreenUpdates(nullptr);
+  }
 }
 
 // Timers run on real time: only their order and lower bounds are checked.

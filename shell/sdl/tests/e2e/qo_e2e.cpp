@@ -9,6 +9,8 @@
 //   1. the window: 481 wide, a 19-row menu bar over a 481 x 381 client area,
 //      each pixel a ZOOM x ZOOM block;
 //   2. the first board: black with grid dots, the status strip in button face;
+//      on Wayland, where frames go through wl_shm, no GL library (EGL, Mesa,
+//      LLVM, Vulkan) is mapped in the game's process;
 //   3. the Game menu opens on a click, the clock runs on under it, one
 //      Escape closes the pop-up and a second leaves the menu, the board
 //      intact;
@@ -105,6 +107,27 @@ std::vector<char*> Argv(const std::vector<std::string>& args) {
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   return argv;
+}
+
+// The GL libraries mapped in process `pid` (EGL, GL, Mesa's drivers and
+// LLVM, Vulkan), one name each, space-separated; empty when none. Not
+// libgbm and libwayland-egl: SDL's library links them (mapped on X11 too),
+// and they load no driver by themselves.
+std::string GlLibrariesMapped(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::vector<std::string> found;
+  for (std::string line; std::getline(maps, line);) {
+    const std::size_t slash = line.rfind('/');
+    if (slash == std::string::npos) continue;
+    const std::string name = line.substr(slash + 1);
+    const bool gl = name.rfind("libEGL", 0) == 0 || name.rfind("libGL", 0) == 0 ||
+                    name.rfind("libglapi", 0) == 0 || name.rfind("libLLVM", 0) == 0 ||
+                    name.rfind("libvulkan", 0) == 0 || name.find("_dri.so") != std::string::npos;
+    if (gl && std::find(found.begin(), found.end(), name) == found.end()) found.push_back(name);
+  }
+  std::string out;
+  for (const std::string& name : found) out += (out.empty() ? "" : " ") + name;
+  return out;
 }
 
 // Starts `args` with `env` added to this process's environment; its output
@@ -791,6 +814,10 @@ int main(int argc, char** argv) {
   std::printf("     (board seen %.0f ms after start, screenshots included)\n", firstMs);
   Check(Share(first, 0, 0, ClientWidth, BarHeight, Face) > 0.8, "the menu bar in button face");
   Check(!MatchingSeeds(first, qo::LevelMedium).empty(), "the first board is a 45-tile deal");
+  if (wayland) {
+    const std::string gl = GlLibrariesMapped(game.pid);
+    Check(gl.empty(), "no GL library mapped on the wl_shm path" + (gl.empty() ? "" : ": " + gl));
+  }
 
   // 3. The Game menu opens and Escape closes it without ending the game.
   ClickAt(20, 9);

@@ -1,0 +1,184 @@
+#!/usr/bin/python3
+"""The game on X11 and on Wayland, measured in one run, rounds interleaved.
+
+    platform_bench.py BUILD [ROUNDS] [SCALE]
+
+BUILD is a release build folder (its `qo` and shell/sdl/qo_startup_bench).
+Starts a private X server (Xvfb) for the X11 game and a second one with
+weston nested in it (pixman, output scale SCALE, default 1) for the Wayland
+game. Each round, on each platform in turn:
+  - start-up: qo_startup_bench --child (the game's main up to the first
+    complete board on the screen), milliseconds from spawn;
+  - idle: the game itself, left alone 3 s, then its CPU time (all threads,
+    from /proc/PID/task/*/schedstat) over 10 s, its resident memory and
+    whether a GL library (EGL, GL, Mesa's drivers, LLVM) is mapped.
+Prints each round and the medians, and the Wayland / X11 ratios, with the
+load average at the start and the end.
+"""
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+IDLE_S = 10.0
+SETTLE_S = 3.0
+GL_PREFIXES = ("libEGL", "libGL", "libglapi", "libLLVM", "libvulkan")
+
+
+def start_xvfb(size):
+    read, write = os.pipe()
+    proc = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp"],
+        pass_fds=(write,), stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read, 16)
+        if not chunk:
+            raise RuntimeError("Xvfb did not start")
+        number += chunk
+    os.close(read)
+    return proc, ":" + number.decode().strip()
+
+
+def start_weston(display, scale, runtime):
+    config = os.path.join(runtime, "weston.ini")
+    with open(config, "w") as f:
+        f.write("[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n")
+    socket = "qo-bench-%d" % os.getpid()
+    env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime)
+    env.pop("WAYLAND_DISPLAY", None)
+    proc = subprocess.Popen(
+        ["weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + socket,
+         "--width=%d" % (1600 // scale), "--height=%d" % (1200 // scale),
+         "--scale=%d" % scale, "--config=" + config,
+         "--log=" + os.path.join(runtime, "weston.log")],
+        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(200):
+        if os.path.exists(os.path.join(runtime, socket)):
+            return proc, socket
+        time.sleep(0.05)
+    raise RuntimeError("weston did not start")
+
+
+def cpu_ns(pid):
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total
+
+
+def rss_kb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def gl_mapped(pid):
+    names = set()
+    with open("/proc/%d/maps" % pid) as f:
+        for line in f:
+            path = line.split()[-1] if len(line.split()) >= 6 else ""
+            name = os.path.basename(path)
+            if name.startswith(GL_PREFIXES) or "_dri.so" in name:
+                names.add(name)
+    return sorted(names)
+
+
+def startup_ms(bench, env):
+    env = dict(env, QO_SPAWN_NS=str(time.monotonic_ns()))
+    out = subprocess.run([bench, "--child"], env=env, capture_output=True, text=True,
+                         timeout=60).stdout
+    for line in out.splitlines():
+        if line.startswith("board "):
+            return float(line.split()[1])
+    raise RuntimeError("no board from the start-up child: " + out)
+
+
+def idle(qo, env, workdir):
+    game = subprocess.Popen([qo], env=env, cwd=workdir, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(SETTLE_S)
+        before = cpu_ns(game.pid)
+        time.sleep(IDLE_S)
+        after = cpu_ns(game.pid)
+        return (after - before) / 1e6, rss_kb(game.pid) / 1024.0, gl_mapped(game.pid)
+    finally:
+        game.kill()
+        game.wait()
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    build = os.path.abspath(sys.argv[1])
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    scale = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+    qo = os.path.join(build, "qo")
+    bench = os.path.join(build, "shell", "sdl", "qo_startup_bench")
+    runtime = tempfile.mkdtemp(prefix="qo-bench-run-")  # mode 0700
+    workdir = tempfile.mkdtemp(prefix="qo-bench-work-")
+    servers = []
+    try:
+        xvfb, x11 = start_xvfb("1600x1200x24")
+        servers.append(xvfb)
+        outer, outer_display = start_xvfb("1600x1200x24")
+        servers.append(outer)
+        weston, socket = start_weston(outer_display, scale, runtime)
+        servers.append(weston)
+        base = {k: v for k, v in os.environ.items()
+                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "QO_ZOOM",
+                             "GDK_SCALE")}
+        platforms = {
+            "x11": dict(base, DISPLAY=x11),
+            "wayland": dict(base, WAYLAND_DISPLAY=socket, XDG_RUNTIME_DIR=runtime),
+        }
+        load_before = os.getloadavg()
+        results = {name: {"start": [], "cpu": [], "rss": []} for name in platforms}
+        for r in range(rounds):
+            for name, env in platforms.items():
+                start = startup_ms(bench, env)
+                cpu, rss, gl = idle(qo, env, workdir)
+                results[name]["start"].append(start)
+                results[name]["cpu"].append(cpu)
+                results[name]["rss"].append(rss)
+                print("round %d %-7s start-up %6.1f ms  idle %6.2f ms CPU / 10 s  %5.1f MB"
+                      "  GL mapped: %s" % (r + 1, name, start, cpu, rss,
+                                           " ".join(gl) if gl else "none"), flush=True)
+        load_after = os.getloadavg()
+        print("medians of %d rounds (Wayland at output scale %d):" % (rounds, scale))
+        med = {n: {k: statistics.median(v) for k, v in d.items()} for n, d in results.items()}
+        for name in platforms:
+            m = med[name]
+            print("  %-7s start-up %6.1f ms  idle %6.2f ms CPU / 10 s  resident %5.1f MB"
+                  % (name, m["start"], m["cpu"], m["rss"]))
+        print("  Wayland / X11: start-up %.2fx, resident %.2fx"
+              % (med["wayland"]["start"] / med["x11"]["start"],
+                 med["wayland"]["rss"] / med["x11"]["rss"]))
+        print("  load average: %.1f %.1f %.1f at the start, %.1f %.1f %.1f at the end"
+              % (load_before + load_after))
+    finally:
+        for proc in reversed(servers):
+            proc.send_signal(signal.SIGTERM)
+            try:
+                proc.wait(timeout=3)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        shutil.rmtree(runtime, ignore_errors=True)
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
