@@ -92,10 +92,11 @@ struct MainWindow {
   bool fullScreen = false;
   int frameLeft = 0;
   int frameTop = 0;
-  bool borderStale = false;        // the black around the frame is to be drawn
-  int windowedZoom = 1;            // the window's zoom, for going back
-  bool managerFullScreen = false;  // X11: the manager's state, last read
-  bool decorationRedrawn = false;  // Wayland: drawn again once on an output
+  bool borderStale = false;            // the black around the frame is to be drawn
+  int windowedZoom = 1;                // the window's zoom, for going back
+  bool managerFullScreen = false;      // X11: the manager's state, last read
+  bool decorationRedrawn = false;      // Wayland: drawn again once on an output
+  std::int64_t decorationAgainAt = 0;  // and once more then (SDL ticks), 0: done
   PresentPath path = PresentPath::Unchosen;
   ShmPresenter* shm = nullptr;       // the Wayland path's buffers
   SDL_Renderer* renderer = nullptr;  // the renderer path's
@@ -227,6 +228,10 @@ void WindowManagerStateChanged(MainWindow& w);
 // The window moved, or (on Wayland) entered an output: the first time on
 // Wayland the decoration is drawn again.
 void WindowMoved(MainWindow& w);
+// How long after the window entered an output its decoration is drawn once
+// more, and that drawing (SettleDecoration, from the message loop).
+inline constexpr std::int64_t DecorationSettleMs = 250;
+void SettleDecoration(MainWindow& w);
 // Window units (SDL's pointer positions) to window coordinates at zoom 1.
 int ToWindowX(const MainWindow& w, int x);
 int ToWindowY(const MainWindow& w, int y);

@@ -461,7 +461,16 @@ void WindowMoved(MainWindow& w) {
   if (!w.decorationRedrawn && driver != nullptr && std::strcmp(driver, "wayland") == 0) {
     w.decorationRedrawn = true;
     RedrawDecoration(w);
+    w.decorationAgainAt = Now() + DecorationSettleMs;
   }
+}
+
+void SettleDecoration(MainWindow& w) {
+  if (w.decorationAgainAt == 0 || Now() < w.decorationAgainAt || !w.alive) return;
+  // Once more a moment later: the plugin's surfaces may enter the output
+  // after the window itself, and draw half a bar again then.
+  w.decorationAgainAt = 0;
+  RedrawDecoration(w);
 }
 
 void ScreenResized(MainWindow& w) {
@@ -700,6 +709,7 @@ bool GetMessageA(Msg* msg) {
     // What the last message's handler drew, and what the events just taken
     // changed in the menu, reach the screen now in one update, before the
     // next message is handled or the wait begins.
+    if (sdl::MainWindow* w = sdl::TheWindow()) sdl::SettleDecoration(*w);
     sdl::FlushAll();
     const std::int64_t now = sdl::Now();
     if (const std::optional<Msg> next = b.queue.Next(now)) {
