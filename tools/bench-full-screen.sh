@@ -5,7 +5,8 @@
 # medians and the ratio of a full present to its yardstick, a memcpy of the
 # zoomed window, measured in the same run. Uses the release build.
 #
-#   bash tools/bench-full-screen.sh [REPETITIONS]   (default 9)
+#   bash tools/bench-full-screen.sh [REPETITIONS]   (default 9; QO_BENCH_SCREENS="SIZE:ZOOM ..."
+#   picks the screens)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,7 +27,7 @@ cleanup() {
 trap cleanup EXIT
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-for screen in 800x600:1 1920x1080:2 1600x1200:3 3840x2160:5; do
+for screen in ${QO_BENCH_SCREENS:-800x600:1 1920x1080:2 1600x1200:3 3840x2160:5}; do
   size=${screen%:*} zoom=${screen#*:}
   work=$scratch/$size
   mkdir -p "$work/home"
