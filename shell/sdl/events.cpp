@@ -159,10 +159,12 @@ void OnKeyDown(MainWindow& w, const SDL_KeyboardEvent& e) {
     if (e.repeat == 0) Input(w, WM_CLOSE, 0, 0);
     return;
   }
+#ifndef __EMSCRIPTEN__            // the page is the browser's to make full screen
   if (key == SDLK_F11 && !alt) {  // full screen and back, the window layer's key
     if (e.repeat == 0) SetFullScreen(w, !w.fullScreen);
     return;
   }
+#endif
   if (w.menu != nullptr) {
     MenuBar& bar = w.menu->bar;
     if (key == SDLK_F10 && e.repeat == 0) {
@@ -183,7 +185,9 @@ void OnKeyDown(MainWindow& w, const SDL_KeyboardEvent& e) {
 
 void OnKeyUp(MainWindow& w, const SDL_KeyboardEvent& e) {
   const SDL_Keycode key = e.keysym.sym;
+#ifndef __EMSCRIPTEN__
   if (key == SDLK_F11) return;
+#endif
   if (IsAlt(key)) {
     // A lone Alt, pressed and released, enters or leaves the menu.
     if (Alt().Feed(AltInput::AltUp, e.timestamp) && w.menu != nullptr) {

@@ -72,6 +72,7 @@ void QuietX11Errors() {
   if (set != nullptr) set(OnXError);
 }
 
+#ifndef __EMSCRIPTEN__
 // Whether the X11 window `window` of `display` has the window manager's
 // full-screen state (_NET_WM_STATE_FULLSCREEN); -1 when it cannot be read.
 int X11FullScreenState(void* display, unsigned long window) {
@@ -104,6 +105,7 @@ int X11FullScreenState(void* display, unsigned long window) {
   if (data != nullptr) release(data);
   return on;
 }
+#endif
 
 void WatchX11Connection() {
   if (X11Library() == nullptr) return;
