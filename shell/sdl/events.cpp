@@ -22,7 +22,9 @@ AltGesture& Alt() {
 
 void Note(AltInput input, const SDL_Event& e) { Alt().Feed(input, e.common.timestamp); }
 
-int FloorDiv(int value, int by) { return value >= 0 ? value / by : -((-value + by - 1) / by); }
+bool InsideWindow(const MainWindow& w, int x, int y) {
+  return x >= 0 && y >= 0 && x < w.client.width && y < w.barHeight + w.client.height;
+}
 
 void Post(MainWindow& w, unsigned message, WParam wParam, LParam lParam) {
   Queue().Post(Msg{w.Handle(), message, wParam, lParam});
@@ -58,8 +60,10 @@ void OnMouseButton(MainWindow& w, const SDL_MouseButtonEvent& e) {
   MenuBar* bar = w.menu != nullptr ? &w.menu->bar : nullptr;
   const bool down = e.type == SDL_MOUSEBUTTONDOWN;
   // The screen's blocks back to the window's own pixels.
-  const int x = FloorDiv(e.x * w.outputScale, w.zoom);
-  const int y = FloorDiv(e.y * w.outputScale, w.zoom);
+  const int x = ToWindowX(w, e.x);
+  const int y = ToWindowY(w, e.y);
+  // In full screen, the black around the window is nobody's.
+  if (w.fullScreen && !InsideWindow(w, x, y)) return;
   PointerAt(w, x, y);
   if (e.button == SDL_BUTTON_LEFT && bar != nullptr) {
     if (down && (bar->Active() || y < w.barHeight)) {
@@ -91,8 +95,9 @@ void OnMouseButton(MainWindow& w, const SDL_MouseButtonEvent& e) {
 }
 
 void OnMouseMotion(MainWindow& w, const SDL_MouseMotionEvent& e) {
-  const int x = FloorDiv(e.x * w.outputScale, w.zoom);
-  const int y = FloorDiv(e.y * w.outputScale, w.zoom);
+  const int x = ToWindowX(w, e.x);
+  const int y = ToWindowY(w, e.y);
+  if (w.fullScreen && !InsideWindow(w, x, y)) return;
   PointerAt(w, x, y);
   if (w.menu != nullptr && w.menu->bar.Active()) {
     AfterMenuEvent(w, w.menu->bar.MouseMove(x, y));
@@ -154,6 +159,12 @@ void OnKeyDown(MainWindow& w, const SDL_KeyboardEvent& e) {
     if (e.repeat == 0) Input(w, WM_CLOSE, 0, 0);
     return;
   }
+#ifndef __EMSCRIPTEN__            // the page is the browser's to make full screen
+  if (key == SDLK_F11 && !alt) {  // full screen and back, the window layer's key
+    if (e.repeat == 0) SetFullScreen(w, !w.fullScreen);
+    return;
+  }
+#endif
   if (w.menu != nullptr) {
     MenuBar& bar = w.menu->bar;
     if (key == SDLK_F10 && e.repeat == 0) {
@@ -174,6 +185,9 @@ void OnKeyDown(MainWindow& w, const SDL_KeyboardEvent& e) {
 
 void OnKeyUp(MainWindow& w, const SDL_KeyboardEvent& e) {
   const SDL_Keycode key = e.keysym.sym;
+#ifndef __EMSCRIPTEN__
+  if (key == SDLK_F11) return;
+#endif
   if (IsAlt(key)) {
     // A lone Alt, pressed and released, enters or leaves the menu.
     if (Alt().Feed(AltInput::AltUp, e.timestamp) && w.menu != nullptr) {
@@ -204,12 +218,16 @@ void OnWindowEvent(MainWindow& w, const SDL_WindowEvent& e) {
       w.screenStale = true;
       ShowAll(w);
       break;
+    case SDL_WINDOWEVENT_MOVED:
+      WindowMoved(w);
+      break;
     case SDL_WINDOWEVENT_HIDDEN:
       Queue().SetShown(w.Handle(), false);
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:  // another output may have another scale
       ScreenResized(w);
+      FollowWindowSize(w);
       [[fallthrough]];
     case SDL_WINDOWEVENT_EXPOSED:
       Queue().Invalidate(w.Handle());
@@ -285,11 +303,30 @@ std::optional<AltInput> AltInputOf(const SDL_SysWMmsg* msg) {
 #endif
 }
 
+// Whether the window manager changed a window's _NET_WM_STATE (full
+// screen, among others).
+bool ManagerStateChange(const SDL_SysWMmsg* msg) {
+#ifdef __EMSCRIPTEN__
+  static_cast<void>(msg);
+  return false;
+#else
+  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = msg->msg.x11.event;
+  if (x.type != PropertyNotify) return false;
+  static unsigned long state = 0;  // the game does not link libX11: asked through SDL's
+  if (state == 0) state = X11Atom(x.xproperty.display, "_NET_WM_STATE");
+  return state != 0 && x.xproperty.atom == state;
+#endif
+}
+
 // Of the window system's events only those that tell something reach the
 // queue: the rest, pointer motion above all (many a second, anywhere on the
 // screen), would wake the loop for nothing.
 int KeepEvent(void*, SDL_Event* e) {
-  return e->type != SDL_SYSWMEVENT || AltInputOf(e->syswm.msg).has_value() ? 1 : 0;
+  return e->type != SDL_SYSWMEVENT || AltInputOf(e->syswm.msg).has_value() ||
+                 ManagerStateChange(e->syswm.msg)
+             ? 1
+             : 0;
 }
 
 }  // namespace
@@ -305,6 +342,7 @@ void Handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_SYSWMEVENT:
       if (const std::optional<AltInput> input = AltInputOf(e.syswm.msg)) Note(*input, e);
+      if (ManagerStateChange(e.syswm.msg)) WindowManagerStateChanged(*w);
       break;
     case SDL_MOUSEWHEEL:
       Note(AltInput::Button, e);

@@ -51,11 +51,12 @@ void Widen(const std::uint32_t* source, std::uint32_t* out, int count) {
 }
 
 // Copies `from` (layer coordinates) of `layer` onto the screen surface with
-// its top-left at window position (left, top), each pixel a zoom x zoom block.
+// its top-left at window position (left, top), each pixel a zoom x zoom block,
+// the window's top-left at `origin` (drawable pixels).
 void ComposeLayer(SDL_Surface* screen, gfx::WindowObject& layer, const SDL_Rect& from, int left,
-                  int top, int zoom) {
+                  int top, int zoom, SDL_Point origin) {
   if (screen->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(screen)) {
-    SDL_Rect to{left * zoom, top * zoom, from.w * zoom, from.h * zoom};
+    SDL_Rect to{origin.x + left * zoom, origin.y + top * zoom, from.w * zoom, from.h * zoom};
     SDL_Rect part = from;
     if (zoom == 1) {
       SDL_BlitSurface(layer.view, &part, screen, &to);
@@ -73,8 +74,8 @@ void ComposeLayer(SDL_Surface* screen, gfx::WindowObject& layer, const SDL_Rect&
   for (int y = 0; y < from.h; ++y) {
     const std::uint32_t* source =
         layer.pixels.data() + static_cast<std::ptrdiff_t>(from.y + y) * layer.width + from.x;
-    Uint8* first = base + static_cast<std::ptrdiff_t>((top + y) * zoom) * pitch +
-                   static_cast<std::ptrdiff_t>(left) * zoom * 4;
+    Uint8* first = base + static_cast<std::ptrdiff_t>(origin.y + (top + y) * zoom) * pitch +
+                   static_cast<std::ptrdiff_t>(origin.x + left * zoom) * 4;
     if (zoom == 1) {
       std::memcpy(first, source, rowBytes);
       continue;
@@ -105,7 +106,8 @@ void ComposeLayer(SDL_Surface* screen, gfx::WindowObject& layer, const SDL_Rect&
 // Composes `area` of the layers, zoomed, on the screen surface; false when
 // nothing of it lies on the screen.
 bool Compose(MainWindow& w, SDL_Surface* screen, const Rect& area, Rect* composed) {
-  const Rect whole{0, 0, screen->w / w.zoom, screen->h / w.zoom};
+  const Rect whole{0, 0, std::max(0, screen->w - w.frameLeft) / w.zoom,
+                   std::max(0, screen->h - w.frameTop) / w.zoom};
   Rect todo;
   if (!IntersectRect(&todo, &area, &whole)) return false;
   auto blit = [&](gfx::WindowObject& layer, int left, int top) {
@@ -114,7 +116,8 @@ bool Compose(MainWindow& w, SDL_Surface* screen, const Rect& area, Rect* compose
     if (layer.view == nullptr || !IntersectRect(&part, &todo, &placed)) return;
     const SDL_Rect from{part.left - left, part.top - top, part.right - part.left,
                         part.bottom - part.top};
-    ComposeLayer(screen, layer, from, part.left, part.top, w.zoom);
+    ComposeLayer(screen, layer, from, part.left, part.top, w.zoom,
+                 SDL_Point{w.frameLeft, w.frameTop});
   };
   if (w.barHeight > 0) blit(w.bar, 0, 0);
   blit(w.client, 0, w.barHeight);
@@ -126,31 +129,56 @@ bool Compose(MainWindow& w, SDL_Surface* screen, const Rect& area, Rect* compose
   return true;
 }
 
-gfx::sw::Rect Zoomed(const gfx::sw::Rect& r, int zoom) {
-  return gfx::sw::Rect{r.left * zoom, r.top * zoom, r.right * zoom, r.bottom * zoom};
+// `r` (window coordinates at zoom 1) in drawable pixels: zoomed, and in
+// full screen moved to the frame's place.
+gfx::sw::Rect OnTheScreen(const MainWindow& w, const gfx::sw::Rect& r) {
+  return gfx::sw::Rect{w.frameLeft + r.left * w.zoom, w.frameTop + r.top * w.zoom,
+                       w.frameLeft + r.right * w.zoom, w.frameTop + r.bottom * w.zoom};
 }
 
 // Composes what changed since the last time and pushes it to the screen, in
 // one update of as many rectangles, as a compositing desktop shows a window.
 // Kept for the next time when there is no screen to compose on just now.
 void Flush(MainWindow& w) {
-  if (w.unflushed.Empty()) return;
+  if (w.unflushed.Empty() && !w.borderStale) return;
   if (!OnScreen(w)) {
     w.unflushed.Clear();
     return;
   }
+  // In full screen, once after each layout: the whole screen black, then
+  // the whole window over it.
+  const bool border = w.borderStale;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSizeInPixels(w.sdl, &width, &height);
+  if (border) {
+    w.unflushed.Clear();
+    w.unflushed.Add(gfx::sw::Rect{0, 0, w.client.width, w.barHeight + w.client.height});
+  }
   DamageList coming;
-  for (const gfx::sw::Rect& r : w.unflushed) coming.Add(Zoomed(r, w.zoom));
+  if (border) {
+    coming.Add(gfx::sw::Rect{0, 0, width, height});
+  } else {
+    for (const gfx::sw::Rect& r : w.unflushed) coming.Add(OnTheScreen(w, r));
+  }
   SDL_Surface* screen = ScreenSurface(w, coming);
   if (screen == nullptr) return;
+  if (border) {
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    w.borderStale = false;
+  }
   DamageList pushed;
   for (const gfx::sw::Rect& r : w.unflushed) {
     Rect todo;
     if (Compose(w, screen, Rect{r.left, r.top, r.right, r.bottom}, &todo)) {
-      pushed.Add(Zoomed(SwRect(todo), w.zoom));
+      pushed.Add(OnTheScreen(w, SwRect(todo)));
     }
   }
   w.unflushed.Clear();
+  if (border) {
+    pushed.Clear();
+    pushed.Add(gfx::sw::Rect{0, 0, std::min(width, screen->w), std::min(height, screen->h)});
+  }
   if (pushed.Empty()) return;
   PushScreen(w, pushed);
   Backend& b = B();
@@ -291,8 +319,7 @@ void ComposeWholeWindow(Window window) {
   MainWindow* w = LiveWindow(window);
   if (w == nullptr || !sdl::OnScreen(*w)) return;
   DamageList whole;
-  whole.Add(
-      gfx::sw::Rect{0, 0, w->client.width * w->zoom, (w->barHeight + w->client.height) * w->zoom});
+  whole.Add(OnTheScreen(*w, gfx::sw::Rect{0, 0, w->client.width, w->barHeight + w->client.height}));
   SDL_Surface* screen = ScreenSurface(*w, whole);
   Rect composed;
   if (screen != nullptr) {

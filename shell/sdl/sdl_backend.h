@@ -26,6 +26,13 @@
 //     at scale 2 each pixel is a 2 x 2 block as at zoom 2 on X11; a move to
 //     an output of another scale redraws at that scale; --zoom and QO_ZOOM
 //     override it;
+//   - full screen on F11 (the window layer's key; the game never sees it) or
+//     on the window manager's own request (X11: its _NET_WM_STATE; Wayland:
+//     the compositor's configure): the whole window, bar and client area,
+//     at the largest whole zoom that fits the drawable, centred (rounded
+//     down) on black; pointer positions less the frame's place, divided by
+//     the zoom; presses on the black reach nothing; an open menu closes;
+//     F11 again gives back the window's zoom, the manager its place;
 //   - a lost display connection (an X11 I/O error, a Wayland hang-up or
 //     protocol error) ends the program at once with one line on standard
 //     error and exit code 1, running no exit-time handler;
@@ -59,6 +66,8 @@
 //     on WM_ERASEBKGND, the class brush fills the client area once, at
 //     creation;
 //   - no resizing and no maximizing (a window manager's maximize is undone);
+//   - Wayland: libdecor's title bar is drawn again once the window is on an
+//     output (its first drawing at a scale above 1 shows half the bar);
 //     ShowWindow knows hide (0), minimize (2, 6, 7) and restore (1, 9);
 //   - without a display nothing can arrive: GetMessageA then returns false
 //     with exit code 0.
@@ -124,6 +133,14 @@ int ZoomOf(Window window);
 // Drawable pixels per unit of SDL's window size and pointer positions: the
 // output's scale on Wayland, 1 on X11.
 int OutputScaleOf(Window window);
+// Full screen (F11, or the window manager's own request): the whole window
+// drawn at the largest whole zoom that fits the screen, centred (rounded
+// down), on black. False to go back to the window of before.
+void SetFullScreen(Window window, bool on);
+bool FullScreenOf(Window window);
+// Where the window's top-left lies on the screen in full screen, in
+// drawable pixels (0, 0 in a window).
+SDL_Point FrameOriginOf(Window window);
 // How the window's frames reach the screen: "window surface", "wl_shm", or
 // the name of the SDL renderer that presents them.
 const char* PresentPathName(Window window);

@@ -86,6 +86,17 @@ struct MainWindow {
   // the output's scale on Wayland, 1 on X11.
   int outputScale = 1;
   bool zoomFromOutput = false;  // the zoom follows the output's scale
+  // Full screen: the whole window (bar and client) is drawn at the largest
+  // zoom that fits the screen, its top-left at (frameLeft, frameTop) in
+  // drawable pixels, the rest of the screen black.
+  bool fullScreen = false;
+  int frameLeft = 0;
+  int frameTop = 0;
+  bool borderStale = false;            // the black around the frame is to be drawn
+  int windowedZoom = 1;                // the window's zoom, for going back
+  bool managerFullScreen = false;      // X11: the manager's state, last read
+  bool decorationRedrawn = false;      // Wayland: drawn again once on an output
+  std::int64_t decorationAgainAt = 0;  // and once more then (SDL ticks), 0: done
   PresentPath path = PresentPath::Unchosen;
   ShmPresenter* shm = nullptr;       // the Wayland path's buffers
   SDL_Renderer* renderer = nullptr;  // the renderer path's
@@ -198,6 +209,32 @@ int OutputScale(SDL_Window* window);
 // The window's drawable changed size (another output, another scale): the
 // zoom follows the new scale unless fixed, and everything is shown again.
 void ScreenResized(MainWindow& w);
+
+// ---- Full screen (win_sdl.cpp) ----------------------------------------------
+
+// Between the window and full screen; an open menu closes. Going back gives
+// the window its earlier zoom (its place is the window manager's to give
+// back).
+void SetFullScreen(MainWindow& w, bool on);
+// The window's size changed: in full screen the frame is laid out again, and
+// a size change the window manager made (its own full-screen request, or
+// its leaving it) is followed as F11 would be.
+void FollowWindowSize(MainWindow& w);
+// X11: the atom of `name` on `display` (an Xlib Display*), 0 when unknown.
+unsigned long X11Atom(void* display, const char* name);
+// X11: the window manager changed the window's state; its own full-screen
+// request, or its leaving full screen, is followed as F11 would be.
+void WindowManagerStateChanged(MainWindow& w);
+// The window moved, or (on Wayland) entered an output: the first time on
+// Wayland the decoration is drawn again.
+void WindowMoved(MainWindow& w);
+// How long after the window entered an output its decoration is drawn once
+// more, and that drawing (SettleDecoration, from the message loop).
+inline constexpr std::int64_t DecorationSettleMs = 250;
+void SettleDecoration(MainWindow& w);
+// Window units (SDL's pointer positions) to window coordinates at zoom 1.
+int ToWindowX(const MainWindow& w, int x);
+int ToWindowY(const MainWindow& w, int y);
 
 // ---- The display connection (win_sdl.cpp) ------------------------------------
 

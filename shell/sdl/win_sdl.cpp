@@ -72,6 +72,41 @@ void QuietX11Errors() {
   if (set != nullptr) set(OnXError);
 }
 
+#ifndef __EMSCRIPTEN__
+// Whether the X11 window `window` of `display` has the window manager's
+// full-screen state (_NET_WM_STATE_FULLSCREEN); -1 when it cannot be read.
+int X11FullScreenState(void* display, unsigned long window) {
+  if (X11Library() == nullptr || display == nullptr) return -1;
+  using InternAtom = unsigned long (*)(void*, const char*, int);
+  using GetProperty =
+      int (*)(void*, unsigned long, unsigned long, long, long, int, unsigned long, unsigned long*,
+              int*, unsigned long*, unsigned long*, unsigned char**);
+  using Free = int (*)(void*);
+  auto intern = reinterpret_cast<InternAtom>(SDL_LoadFunction(X11Library(), "XInternAtom"));
+  auto get = reinterpret_cast<GetProperty>(SDL_LoadFunction(X11Library(), "XGetWindowProperty"));
+  auto release = reinterpret_cast<Free>(SDL_LoadFunction(X11Library(), "XFree"));
+  if (intern == nullptr || get == nullptr || release == nullptr) return -1;
+  const unsigned long state = intern(display, "_NET_WM_STATE", 0);
+  const unsigned long fullScreen = intern(display, "_NET_WM_STATE_FULLSCREEN", 0);
+  constexpr unsigned long AtomType = 4;  // XA_ATOM
+  unsigned long type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (get(display, window, state, 0, 64, 0, AtomType, &type, &format, &count, &after, &data) != 0) {
+    return -1;
+  }
+  int on = 0;
+  if (data != nullptr && format == 32) {
+    const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) on |= atoms[i] == fullScreen ? 1 : 0;
+  }
+  if (data != nullptr) release(data);
+  return on;
+}
+#endif
+
 void WatchX11Connection() {
   if (X11Library() == nullptr) return;
   using Handler = int (*)(void*);
@@ -93,6 +128,8 @@ int WaylandError(void* display) {
 #endif
 
 bool Set(const char* value) { return value != nullptr && *value != '\0'; }
+
+int FloorDiv(int value, int by) { return value >= 0 ? value / by : -((-value + by - 1) / by); }
 
 // Starts SDL's video on `driver`; false (SDL's error kept) when it cannot.
 bool StartDriver(const char* driver) {
@@ -299,11 +336,154 @@ int WaitLimit(std::int64_t now) {
 
 }  // namespace
 
+namespace {
+
+// Full screen: the zoom and the frame's place for the drawable's size.
+void LayOutFullScreen(MainWindow& w) {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSizeInPixels(w.sdl, &width, &height);
+  const int frameWidth = w.client.width;
+  const int frameHeight = w.barHeight + w.client.height;
+  w.zoom =
+      std::max(1, std::min(width / std::max(1, frameWidth), height / std::max(1, frameHeight)));
+  w.frameLeft = std::max(0, (width - frameWidth * w.zoom) / 2);
+  w.frameTop = std::max(0, (height - frameHeight * w.zoom) / 2);
+  w.borderStale = true;
+  Queue().Invalidate(w.Handle());
+  w.screenStale = true;
+  ShowAll(w);
+}
+
+// Whether the window covers its display, as a full-screen window does.
+bool CoversDisplay(MainWindow& w) {
+  SDL_Rect bounds;
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(w.sdl));
+  if (SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(w.sdl, &width, &height);
+  return width == bounds.w && height == bounds.h;
+}
+
+}  // namespace
+
+void SetFullScreen(MainWindow& w, bool on) {
+  if (!w.alive || w.sdl == nullptr || on == w.fullScreen) return;
+  if (w.menu != nullptr && w.menu->bar.Active()) {
+    w.menu->bar.Close();
+    MenuChanged(w);
+  }
+  if (on) {
+    w.windowedZoom = w.zoom;
+    w.fullScreen = true;
+    SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    LayOutFullScreen(w);
+    return;
+  }
+  w.fullScreen = false;
+  SDL_SetWindowFullscreen(w.sdl, 0);
+  w.zoom = w.windowedZoom;
+  w.frameLeft = 0;
+  w.frameTop = 0;
+  w.borderStale = false;
+  // Its place is the window manager's to give back, as it keeps the place
+  // of a window before full screen (a move from here would race with it).
+  const SDL_Point units = WindowUnits(w);
+  SDL_SetWindowSize(w.sdl, units.x, units.y);
+  Queue().Invalidate(w.Handle());
+  w.screenStale = true;
+  ShowAll(w);
+}
+
+void FollowWindowSize(MainWindow& w) {
+  if (!w.alive || w.sdl == nullptr) return;
+  const bool covers = CoversDisplay(w);
+  if (!w.fullScreen && covers) {
+    SetFullScreen(w, true);  // the window manager's own full-screen request
+  } else if (w.fullScreen && !covers &&
+             (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    SetFullScreen(w, false);  // the window manager left full screen
+  } else if (w.fullScreen) {
+    LayOutFullScreen(w);
+  }
+}
+
+unsigned long X11Atom(void* display, const char* name) {
+  using InternAtom = unsigned long (*)(void*, const char*, int);
+  if (X11Library() == nullptr || display == nullptr) return 0;
+  auto intern = reinterpret_cast<InternAtom>(SDL_LoadFunction(X11Library(), "XInternAtom"));
+  return intern != nullptr ? intern(display, name, 0) : 0;
+}
+
+void WindowManagerStateChanged(MainWindow& w) {
+#ifndef __EMSCRIPTEN__
+  if (!w.alive || w.sdl == nullptr) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(w.sdl, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  const int state = X11FullScreenState(info.info.x11.display, info.info.x11.window);
+  if (state < 0 || (state != 0) == w.managerFullScreen) return;
+  // Only a change of the state counts, and only one the window did not ask
+  // for itself: the manager's own request (a shortcut of the desktop).
+  w.managerFullScreen = state != 0;
+  if (w.managerFullScreen != w.fullScreen) SetFullScreen(w, w.managerFullScreen);
+#else
+  static_cast<void>(w);
+#endif
+}
+
+int ToWindowX(const MainWindow& w, int x) {
+  return FloorDiv(x * w.outputScale - w.frameLeft, w.zoom);
+}
+int ToWindowY(const MainWindow& w, int y) {
+  return FloorDiv(y * w.outputScale - w.frameTop, w.zoom);
+}
+
+namespace {
+
+// libdecor's plugin draws the title bar anew when the title is set again.
+void RedrawDecoration(MainWindow& w) {
+  const std::string title = SDL_GetWindowTitle(w.sdl);
+  SDL_SetWindowTitle(w.sdl, "");
+  SDL_SetWindowTitle(w.sdl, title.c_str());
+}
+
+}  // namespace
+
+void WindowMoved(MainWindow& w) {
+  if (!w.alive || w.sdl == nullptr) return;
+  // On Wayland SDL reports a move when the window enters an output. The
+  // cairo plugin of libdecor drew the decoration before its surfaces were
+  // on any output, at scale 1, and draws it again at the output's scale as
+  // they enter one; of that second drawing a scaled output shows only the
+  // left 1 / scale of the title bar (its damage is sent after its commit).
+  // Drawn once more now, with the scale known, the whole bar shows.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!w.decorationRedrawn && driver != nullptr && std::strcmp(driver, "wayland") == 0) {
+    w.decorationRedrawn = true;
+    RedrawDecoration(w);
+    w.decorationAgainAt = Now() + DecorationSettleMs;
+  }
+}
+
+void SettleDecoration(MainWindow& w) {
+  if (w.decorationAgainAt == 0 || Now() < w.decorationAgainAt || !w.alive) return;
+  // Once more a moment later: the plugin's surfaces may enter the output
+  // after the window itself, and draw half a bar again then.
+  w.decorationAgainAt = 0;
+  RedrawDecoration(w);
+}
+
 void ScreenResized(MainWindow& w) {
   if (!w.alive || w.sdl == nullptr) return;
   const int scale = OutputScale(w.sdl);
   if (scale == w.outputScale) return;
   w.outputScale = scale;
+  if (w.fullScreen) {
+    LayOutFullScreen(w);
+    return;
+  }
   if (w.zoomFromOutput) {
     const int frame = frame::FixedFrame;
     w.zoom = ChooseZoom(w, w.client.width, w.barHeight + w.client.height, 2 * frame,
@@ -311,11 +491,8 @@ void ScreenResized(MainWindow& w) {
   }
   const SDL_Point units = WindowUnits(w);
   SDL_SetWindowSize(w.sdl, units.x, units.y);
-  // The decoration is drawn anew at the new scale when the title is set
-  // again (libdecor's first frame on a scaled output can be half drawn).
-  const std::string title = SDL_GetWindowTitle(w.sdl);
-  SDL_SetWindowTitle(w.sdl, "");
-  SDL_SetWindowTitle(w.sdl, title.c_str());
+  // The decoration is drawn anew at the new scale (see WindowMoved).
+  RedrawDecoration(w);
   Queue().Invalidate(w.Handle());
   w.screenStale = true;
   ShowAll(w);
@@ -350,6 +527,20 @@ void ForceZoom(int zoom) { B().forcedZoom = std::clamp(zoom, 0, MaxZoom); }
 int ZoomOf(Window window) {
   MainWindow* w = FindWindow(window);
   return w != nullptr ? w->zoom : 0;
+}
+
+void SetFullScreen(Window window, bool on) {
+  if (MainWindow* w = LiveWindow(window)) SetFullScreen(*w, on);
+}
+
+bool FullScreenOf(Window window) {
+  MainWindow* w = FindWindow(window);
+  return w != nullptr && w->fullScreen;
+}
+
+SDL_Point FrameOriginOf(Window window) {
+  MainWindow* w = FindWindow(window);
+  return w != nullptr ? SDL_Point{w->frameLeft, w->frameTop} : SDL_Point{0, 0};
 }
 
 int OutputScaleOf(Window window) {
@@ -520,6 +711,7 @@ bool GetMessageA(Msg* msg) {
     // What the last message's handler drew, and what the events just taken
     // changed in the menu, reach the screen now in one update, before the
     // next message is handled or the wait begins.
+    if (sdl::MainWindow* w = sdl::TheWindow()) sdl::SettleDecoration(*w);
     sdl::FlushAll();
     const std::int64_t now = sdl::Now();
     if (const std::optional<Msg> next = b.queue.Next(now)) {

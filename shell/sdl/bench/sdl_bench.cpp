@@ -5,11 +5,14 @@
 // painted and presented tile by tile and pushed to the screen, one frame
 // presented, a click on the tile sought through the whole path from SDL's
 // event queue to the frame on the screen, and a full present of the zoomed
-// client area against a memcpy of as many bytes.
+// window (menu bar and client area) against a memcpy of as many bytes.
+// With QO_BENCH_FULL_SCREEN=1 the window goes full screen first (under a
+// window manager: tools/bench-full-screen.sh), at the zoom the screen gives.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -23,23 +26,6 @@ namespace {
 
 bool started = false;
 
-void EnsureStarted() {
-  if (started) return;
-  started = true;
-  // The first complete board, measured once: StartUp ends with it presented.
-  win::sdl::ZoomFromEnvironment(stderr);
-  const auto begin = std::chrono::steady_clock::now();
-  qo::StartUp(1);
-  win::sdl::FlushScreen();
-  const double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-  std::fprintf(stderr,
-               "start-up to the first complete board: %.1f ms, driver %s, present path %s, zoom "
-               "%d, output scale %d\n",
-               ms, SDL_GetCurrentVideoDriver(), win::sdl::PresentPathName(qo::game.mainWindow),
-               win::sdl::ZoomOf(qo::game.mainWindow), win::sdl::OutputScaleOf(qo::game.mainWindow));
-}
-
 void Pump() {
   win::Msg msg;
   // A zero-period timer would block; drain only what is there.
@@ -49,6 +35,41 @@ void Pump() {
     win::TranslateMessage(&msg);
     win::DispatchMessageA(&msg);
   }
+}
+
+void EnsureStarted() {
+  if (started) return;
+  started = true;
+  // The first complete board, measured once: StartUp ends with it presented.
+  win::sdl::ZoomFromEnvironment(stderr);
+  const auto begin = std::chrono::steady_clock::now();
+  qo::StartUp(1);
+  win::sdl::FlushScreen();
+  if (const char* full = std::getenv("QO_BENCH_FULL_SCREEN"); full != nullptr && *full == '1') {
+    win::sdl::SetFullScreen(qo::game.mainWindow, true);
+    // Until the window covers the screen (the manager's answer).
+    SDL_Window* window = win::sdl::NativeWindow(qo::game.mainWindow);
+    SDL_DisplayMode mode;
+    SDL_GetDesktopDisplayMode(0, &mode);
+    for (int i = 0; i < 200; ++i) {
+      Pump();
+      int w = 0;
+      int h = 0;
+      SDL_GetWindowSize(window, &w, &h);
+      if (w == mode.w && h == mode.h) break;
+      SDL_Delay(10);
+    }
+    Pump();
+    win::sdl::FlushScreen();
+  }
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+  std::fprintf(stderr,
+               "start-up to the first complete board: %.1f ms, driver %s, present path %s, zoom "
+               "%d, output scale %d, full screen %d\n",
+               ms, SDL_GetCurrentVideoDriver(), win::sdl::PresentPathName(qo::game.mainWindow),
+               win::sdl::ZoomOf(qo::game.mainWindow), win::sdl::OutputScaleOf(qo::game.mainWindow),
+               win::sdl::FullScreenOf(qo::game.mainWindow) ? 1 : 0);
 }
 
 void BM_NewBoardGreatest(benchmark::State& state) {
@@ -104,9 +125,11 @@ void BM_ClickToPresent(benchmark::State& state) {
     // In SDL's window units: drawable pixels over the output's scale.
     const int zoom = win::sdl::ZoomOf(qo::game.mainWindow);
     const int scale = win::sdl::OutputScaleOf(qo::game.mainWindow);
-    e.button.x = (sought->tileLeft + sought->tileWidth / 2) * zoom / scale;
+    const SDL_Point origin = win::sdl::FrameOriginOf(qo::game.mainWindow);
+    e.button.x = (origin.x + (sought->tileLeft + sought->tileWidth / 2) * zoom) / scale;
     e.button.y =
-        (win::sdl::MenuBarHeight + sought->tileTop + sought->tileHeight / 2) * zoom / scale;
+        (origin.y + (win::sdl::MenuBarHeight + sought->tileTop + sought->tileHeight / 2) * zoom) /
+        scale;
     SDL_PushEvent(&e);
     win::Msg msg;
     do {
@@ -145,12 +168,15 @@ void BM_FullPresentToScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_FullPresentToScreen)->Unit(benchmark::kMicrosecond);
 
-// The yardstick of the two above: a memcpy of the zoomed client area.
+// The yardstick of the two above: a memcpy of the zoomed window (menu bar
+// and client area: what a full present composes).
 void BM_MemcpyZoomedFrame(benchmark::State& state) {
   EnsureStarted();
   const int zoom = win::sdl::ZoomOf(qo::game.mainWindow);
-  const size_t bytes = static_cast<size_t>(qo::BoardWidth * zoom) *
-                       static_cast<size_t>((qo::BoardHeight + qo::StatusHeight) * zoom) * 4;
+  const size_t bytes =
+      static_cast<size_t>(qo::BoardWidth * zoom) *
+      static_cast<size_t>((win::sdl::MenuBarHeight + qo::BoardHeight + qo::StatusHeight) * zoom) *
+      4;
   std::vector<unsigned char> from(bytes, 1);
   std::vector<unsigned char> to(bytes, 0);
   for (auto _ : state) {

@@ -780,6 +780,98 @@ TEST_F(Backend, ZoomedScreenIsTheOneTimesPictureScaled) {
   }
 }
 
+// F11 makes the window full screen: the whole window (bar and client) at the
+// largest zoom the display fits (the dummy driver's 1024 x 768 gives 1),
+// centred on black; presses map to the window's pixels, those on the black
+// reach nothing, not even an open menu; F11 again closes the menu and gives
+// the window back at its zoom.
+TEST_F(Backend, FullScreenCentresTheWindowOnBlackAndMapsThePointer) {
+  PaintPattern();
+  Drain();
+  int width = 0, height = 0;
+  const std::vector<std::uint32_t> window = Screen(&width, &height);
+  ASSERT_EQ(width, 481);
+  ASSERT_EQ(height, MenuBarHeight + 381);
+  Key(SDLK_F11);
+  Key(SDLK_F11, false);
+  EXPECT_TRUE(Input().empty()) << "F11 is the window layer's key";
+  ASSERT_TRUE(FullScreenOf(window_));
+  EXPECT_EQ(ZoomOf(window_), 1);
+  constexpr int Left = (1024 - 481) / 2;
+  constexpr int Top = (768 - 400) / 2;
+  EXPECT_EQ(FrameOriginOf(window_).x, Left);
+  EXPECT_EQ(FrameOriginOf(window_).y, Top);
+  int sw = 0, sh = 0;
+  const std::vector<std::uint32_t> full = Screen(&sw, &sh);
+  ASSERT_EQ(sw, 1024);
+  ASSERT_EQ(sh, 768);
+  int stray = 0;
+  int differ = 0;
+  for (int y = 0; y < sh; ++y) {
+    for (int x = 0; x < sw; ++x) {
+      const std::uint32_t p = full[static_cast<size_t>(y * sw + x)];
+      if (x < Left || x >= Left + width || y < Top || y >= Top + height) {
+        stray += p != 0;
+      } else {
+        differ += p != window[static_cast<size_t>((y - Top) * width + x - Left)];
+      }
+    }
+  }
+  EXPECT_EQ(stray, 0) << "pixels outside the frame that are not black";
+  EXPECT_EQ(differ, 0) << "pixels of the frame that differ from the window's";
+
+  Click(Left + 7, Top + MenuBarHeight + 300);
+  for (const auto& [x, y] : {std::pair{Left - 1, Top + 200}, std::pair{Left + 481, Top + 200},
+                             std::pair{Left + 200, Top - 1}, std::pair{Left + 200, Top + 400}}) {
+    Click(x, y);
+  }
+  std::vector<LParam> presses;
+  for (const Msg& m : Input()) {
+    if (m.message == WM_LBUTTONDOWN) presses.push_back(m.lParam);
+  }
+  EXPECT_EQ(presses, (std::vector<LParam>{7 | 300 << 16})) << "only the press on the frame";
+  // The Game pop-up opened in full screen; a press on the black leaves it.
+  const Rect game = MenuBarOf(window_)->Entries()[0].rect;
+  Click(Left + game.left + 5, Top + 8);
+  Drain();
+  ASSERT_TRUE(MenuBarOf(window_)->PopupShown());
+  Click(Left - 10, Top + 100);
+  Drain();
+  EXPECT_TRUE(MenuBarOf(window_)->PopupShown());
+
+  Key(SDLK_F11);
+  Key(SDLK_F11, false);
+  EXPECT_TRUE(Input().empty());
+  EXPECT_FALSE(FullScreenOf(window_));
+  EXPECT_FALSE(MenuBarOf(window_)->Active()) << "F11 closes the menu";
+  int back = 0, backHeight = 0;
+  EXPECT_EQ(Screen(&back, &backHeight), window) << "the window as it was";
+  EXPECT_EQ(back, 481);
+  Click(7, MenuBarHeight + 300);
+  presses.clear();
+  for (const Msg& m : Input()) {
+    if (m.message == WM_LBUTTONDOWN) presses.push_back(m.lParam);
+  }
+  EXPECT_EQ(presses, (std::vector<LParam>{7 | 300 << 16}));
+}
+
+// A zoomed window goes full screen at the zoom the display gives, and comes
+// back at its own.
+TEST_F(Backend, FullScreenGivesBackTheWindowsZoom) {
+  OpenWindow(2);
+  SetFullScreen(window_, true);
+  Drain();
+  EXPECT_EQ(ZoomOf(window_), 1);
+  SetFullScreen(window_, false);
+  Drain();
+  EXPECT_EQ(ZoomOf(window_), 2);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(NativeWindow(window_), &w, &h);
+  EXPECT_EQ(w, 962);
+  EXPECT_EQ(h, 2 * (MenuBarHeight + 381));
+  EXPECT_EQ(FrameOriginOf(window_).x, 0);
+}
+
 TEST_F(Backend, ZoomedPointerPositionsAreDividedBack) {
   for (int zoom : {2, 3}) {
     OpenWindow(zoom);

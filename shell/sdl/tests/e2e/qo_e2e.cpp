@@ -29,7 +29,9 @@
 //   9. zoomed, a second start without --zoom follows the desktop's Xft.dpi
 //      (set one zoom higher, which the option had overridden); on Wayland at
 //      scale 2, QO_ZOOM=1 overrides the output's scale;
-//  10. on Wayland, the title bar's close button ends the program with 0;
+//  10. on Wayland, on three starts, the title bar lies over the whole window
+//      a second after the window shows (what the first screen showing it
+//      has there is told); its close button ends the program with 0;
 //  11. killing the display server (Xvfb, or weston) ends the program within
 //      a second, with one line on standard error and a non-zero code, and
 //      without spinning.
@@ -83,6 +85,7 @@ constexpr int BarHeight = 19;
 constexpr int ClientWidth = 481;
 constexpr int ClientHeight = 381;
 constexpr std::uint32_t Face = 0xD4D0C8;
+constexpr std::uint32_t Desktop = 0x204060;  // weston's background, as set below
 
 int failures = 0;
 fs::path workDir;
@@ -594,6 +597,8 @@ std::vector<std::string> GameEnvironment(const std::string& asanOptions) {
 // Finds the game's window and sets windowX, windowY: on X11 by its name,
 // on Wayland on the screen (up to 10 s). Its size in screen pixels, or
 // nothing when no window is found.
+std::optional<Shot> firstSeen;  // Wayland: the screen the window was first found on
+
 std::optional<std::pair<int, int>> FindGameWindow() {
   if (wayland) {
     ParkPointer();
@@ -601,6 +606,7 @@ std::optional<std::pair<int, int>> FindGameWindow() {
     while (Clock::now() < end) {
       if (const std::optional<Shot> root = RootShot()) {
         if (const auto at = FindOnScreen(*root)) {
+          firstSeen = root;
           windowX = at->first;
           windowY = at->second;
           // The height: rows down the left column, menu bar and client, to
@@ -1027,13 +1033,18 @@ int main(int argc, char** argv) {
   }
   if (desktop != nullptr) XCloseDisplay(desktop);
 
-  // 10. The title bar's close button (libdecor's, right-most, 32 x 24 at
-  // scale 1, above the window's content). A window placed with its title bar
-  // off the top of the screen is closed with Escape and started again.
+  // 10. The title bar, on three starts, and its close button (libdecor's,
+  // right-most, 32 x 24 at scale 1, above the window's content) on the
+  // third. A window placed with its title bar off the top of the screen is
+  // closed with Escape and started again.
   if (wayland) {
     bool clicked = false;
+    int titled = 0;
+    int whole = 0;
+    std::string looks;
+    std::string firstLooks;
     std::optional<int> ended;
-    for (int attempt = 0; attempt < 8 && !clicked; ++attempt) {
+    for (int attempt = 0; attempt < 12 && !clicked; ++attempt) {
       Child again = Spawn({qo}, GameEnvironment(asanOptions), false, -1, workDir);
       if (!FindGameWindow()) {
         kill(again.pid, SIGKILL);
@@ -1041,9 +1052,36 @@ int main(int argc, char** argv) {
         break;
       }
       if (windowY >= 24 * zoom) {
-        Sleep(300);  // the title bar drawn
-        MovePointer(windowX + (ClientWidth - 16) * zoom, windowY - 12 * zoom, true);
-        clicked = true;
+        // The title bar across the whole window: rows above the menu bar
+        // that show the desktop, on the first screen that shows the window
+        // (told) and a second later (checked).
+        const auto desktopAbove = [&](const std::optional<Shot>& shot, int* total) {
+          int count = 0;
+          *total = 0;
+          for (int y = windowY - 20 * zoom; y < windowY; y += 2) {
+            for (int x = windowX; x < windowX + ClientWidth * zoom; x += 4) {
+              ++*total;
+              count += !shot || shot->At(x, y) == Desktop;
+            }
+          }
+          return count;
+        };
+        int samples = 0;
+        const int atFirst = desktopAbove(firstSeen, &samples);
+        Sleep(1000);
+        const int onDesktop = desktopAbove(RootShot(), &samples);
+        firstLooks += (firstLooks.empty() ? "" : ", ") + std::to_string(atFirst);
+        ++titled;
+        whole += onDesktop == 0;
+        looks += (looks.empty() ? "" : ", ") + std::to_string(onDesktop) + " of " +
+                 std::to_string(samples);
+        if (titled == 3) {
+          Sleep(300);  // the title bar drawn
+          MovePointer(windowX + (ClientWidth - 16) * zoom, windowY - 12 * zoom, true);
+          clicked = true;
+        } else {
+          Keys({"Escape"});
+        }
       } else {
         Keys({"Escape"});
       }
@@ -1054,6 +1092,10 @@ int main(int argc, char** argv) {
         Wait(again.pid, 1000);
       }
     }
+    Check(titled == 3 && whole == 3,
+          "on three starts, the title bar over the whole window a second after it shows "
+          "(samples above the menu bar that show the desktop: " +
+              looks + "; on the first screen that shows the window: " + firstLooks + ")");
     Check(clicked && ended.has_value() && *ended == 0,
           "the title bar's close button ends the program with exit code 0 (" +
               (ended ? std::to_string(*ended) : std::string("running")) + ")");
