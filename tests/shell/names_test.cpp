@@ -16,15 +16,21 @@ TEST(Names, CompareWithoutRegardToTheCaseOfAsciiLetters) {
     bool same;
   };
   const Case cases[] = {
-      {"MENU", "menu", true},    {"Liberation Sans", "liberation sans", true},
+      {"MENU", "menu", true},
+      {"Liberation Sans", "liberation sans", true},
       {"A15", "a15", true},
-      {"az", "AZ", true},  // both ends of the letters      {"", "", true},
-      {"MENU", "MENUS", false},  // a prefix is not the name
-      {"MENUS", "MENU", false},  {"", "A", false},
-      {"[", "{", false},  // these differ by the case bit but are no letters
-      {"@", "`", false},         {"^", "~", false},
-      {"\xE9", "\xC9", false},  // only ASCII letters fold
+      {"az", "AZ", true},
+      {"", "", true},
+      {"MENU", "MENUS", false},
+      {"MENUS", "MENU", false},
+      {"", "A", false},
       {"Arial", "Aria1", false},
+      // These differ by the case bit alone, but are no letters.
+      {"[", "{", false},
+      {"@", "`", false},
+      {"^", "~", false},
+      // Only ASCII letters fold.
+      {"\xE9", "\xC9", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SameName(c.a, c.b), c.same) << '"' << c.a << "\" and \"" << c.b << '"';
