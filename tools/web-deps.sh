@@ -16,6 +16,27 @@ dir=$(cd "$dir" && pwd)
 prefix=$dir/prefix
 [ -f "$prefix/.built" ] && exit 0
 
+# QO_WEB_DEPS_CACHE: a folder of finished builds that build trees and test
+# stages share, each under a key of what goes into it (this script, the
+# emscripten and CMake that run it, the system's versions of the two
+# libraries whose sources it builds). A build found there is copied, not
+# made again; a new one is put there (when the folder may be written).
+cache=${QO_WEB_DEPS_CACHE:-}
+if [ -n "$cache" ]; then
+  key=$({
+    cat "${BASH_SOURCE[0]}"
+    emcc --version 2>/dev/null | head -1
+    cmake --version | head -1
+    dpkg-query -W -f='${Package} ${Version}\n' emscripten libfreetype6 libsdl2-2.0-0 2>/dev/null
+  } | sha256sum | cut -c1-16)
+  if [ -f "$cache/$key/.built" ]; then
+    rm -rf "$prefix"
+    cp -a "$cache/$key" "$prefix"
+    echo "web-deps: SDL2 and FreeType from $cache/$key"
+    exit 0
+  fi
+fi
+
 for tool in emcmake emcc apt-get dpkg-source; do
   if ! command -v "$tool" >/dev/null; then
     echo "web-deps: $tool is missing; run: bash tools/setup.sh test" >&2
@@ -95,3 +116,13 @@ build sdl2 "$sdl_src" -DSDL_THREADS=OFF -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_T
 
 basename "$freetype_src" >"$prefix/.built"
 basename "$sdl_src" >>"$prefix/.built"
+
+# Into the cache in one step: a half-copied build is never found there.
+if [ -n "$cache" ] && mkdir -p "$cache" 2>/dev/null &&
+   new=$(mktemp -d "$cache/.new.XXXXXX" 2>/dev/null); then
+  if cp -a "$prefix/." "$new/" && chmod -R a+rX "$new" && mv -T "$new" "$cache/$key" 2>/dev/null; then
+    echo "web-deps: SDL2 and FreeType kept in $cache/$key"
+  else
+    rm -rf "$new"
+  fi
+fi
