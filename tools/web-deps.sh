@@ -10,6 +10,22 @@
 # the system's apt state is not touched and no root rights are needed.
 set -euo pipefail
 
+# The key of a build in QO_WEB_DEPS_CACHE (below): what goes into it, this
+# script, the emscripten and CMake that run it, and the system's versions of
+# the two libraries whose sources it builds. `--key` prints it.
+cache_key() {
+  {
+    cat "${BASH_SOURCE[0]}"
+    emcc --version 2>/dev/null | head -1
+    cmake --version | head -1
+    dpkg-query -W -f='${Package} ${Version}\n' emscripten libfreetype6 libsdl2-2.0-0 2>/dev/null
+  } | sha256sum | cut -c1-16
+}
+if [ "${1:-}" = --key ]; then
+  cache_key
+  exit 0
+fi
+
 dir=${1:?usage: bash tools/web-deps.sh DIR}
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
@@ -17,18 +33,11 @@ prefix=$dir/prefix
 [ -f "$prefix/.built" ] && exit 0
 
 # QO_WEB_DEPS_CACHE: a folder of finished builds that build trees and test
-# stages share, each under a key of what goes into it (this script, the
-# emscripten and CMake that run it, the system's versions of the two
-# libraries whose sources it builds). A build found there is copied, not
-# made again; a new one is put there (when the folder may be written).
+# stages share, each under its key. A build found there is copied, not made
+# again; a new one is put there (when the folder may be written).
 cache=${QO_WEB_DEPS_CACHE:-}
 if [ -n "$cache" ]; then
-  key=$({
-    cat "${BASH_SOURCE[0]}"
-    emcc --version 2>/dev/null | head -1
-    cmake --version | head -1
-    dpkg-query -W -f='${Package} ${Version}\n' emscripten libfreetype6 libsdl2-2.0-0 2>/dev/null
-  } | sha256sum | cut -c1-16)
+  key=$(cache_key)
   if [ -f "$cache/$key/.built" ]; then
     rm -rf "$prefix"
     cp -a "$cache/$key" "$prefix"
