@@ -1,25 +1,15 @@
-#include <cctype>
 #include <cstdlib>
 
 #include "resources/generated.h"
+#include "shell/names.h"
 
 namespace res {
 namespace {
 
-bool SameName(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (std::toupper(static_cast<unsigned char>(*a)) !=
-        std::toupper(static_cast<unsigned char>(*b))) {
-      return false;
-    }
-  }
-  return *a == *b;
-}
-
 const Resource* Find(const Resource* table, int count, const char* name) {
   if (name == nullptr) return nullptr;
   for (int i = 0; i < count; ++i) {
-    if (SameName(table[i].name, name)) return &table[i];
+    if (win::SameName(table[i].name, name)) return &table[i];
   }
   return nullptr;
 }

@@ -1,9 +1,9 @@
 // The window's menu, the one table both the SDL game's menu bar and the
 // Windows resource script (through qo-resgen) are made from.
-#include <cctype>
 #include <iterator>
 
 #include "shell/app.h"
+#include "shell/names.h"
 #include "shell/win.h"
 
 namespace win {
@@ -24,17 +24,6 @@ constexpr MenuItem gameMenu[] = {
     {MenuItemKind::Command, "About", qo::CommandAbout},
 };
 constexpr MenuTemplate gameMenuTemplate = {gameMenu, static_cast<int>(std::size(gameMenu))};
-
-// Resource names compare without regard to case.
-bool SameName(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (std::toupper(static_cast<unsigned char>(*a)) !=
-        std::toupper(static_cast<unsigned char>(*b))) {
-      return false;
-    }
-  }
-  return *a == *b;
-}
 
 }  // namespace
 

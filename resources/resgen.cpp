@@ -15,7 +15,8 @@
 #include <string>
 
 #include "resources/art.h"
-#include "resources/formats.h"
+#include "resources/codecs.h"
+#include "resources/emitters.h"
 #include "shell/win.h"
 
 namespace {

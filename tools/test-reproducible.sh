@@ -46,7 +46,12 @@ fi
 build() {
   local name=$1 clone=$2 tz=$3 mask=$4 locale=$5
   shift 5
-  local home=$scratch/$name/home start=$SECONDS
+  local home=$scratch/$name/home start=$SECONDS cache=()
+  # The first build makes everything from nothing; the second may take the
+  # browser's SDL2 and FreeType from the test command's cache.
+  if [ "$name" = b ] && [ -n "${QO_WEB_DEPS_CACHE:-}" ]; then
+    cache=(QO_WEB_DEPS_CACHE="$QO_WEB_DEPS_CACHE")
+  fi
   mkdir -p "$home" "$(dirname "$clone")"
   if ! (
     umask "$mask"
@@ -55,7 +60,7 @@ build() {
     git -C "$clone" checkout -q --detach FETCH_HEAD
     if [ $# -gt 0 ]; then chown -R nobody "$scratch/$name"; fi
     cd "$clone"
-    env -i PATH="$PATH" HOME="$home" TZ="$tz" LANG="$locale" LC_ALL="$locale" \
+    env -i PATH="$PATH" HOME="$home" TZ="$tz" LANG="$locale" LC_ALL="$locale" "${cache[@]}" \
       CMAKE_BUILD_PARALLEL_LEVEL="$jobs" QO_JOBS="$jobs" "$@" cmake --workflow --preset release-artefacts
   ) >"$scratch/$name.log" 2>&1; then
     tail -40 "$scratch/$name.log"

@@ -14,6 +14,9 @@ bash tools/check-format.sh
 bash tests/tools/mutate_test.sh  # the mutation tool on a project of its own (its sweep is not run here)
 
 jobs=${QO_JOBS:-$(nproc)}  # QO_JOBS: fewer on a shared machine
+# The browser's SDL2 and FreeType, built once and shared by the stages
+# (tools/web-deps.sh keys each build by what goes into it).
+export QO_WEB_DEPS_CACHE=${QO_WEB_DEPS_CACHE:-$PWD/build/cache/webdeps}
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"

@@ -10,11 +10,41 @@
 # the system's apt state is not touched and no root rights are needed.
 set -euo pipefail
 
+# The key of a build in QO_WEB_DEPS_CACHE (below): what goes into it, this
+# script, the emscripten and CMake that run it, and the system's versions of
+# the two libraries whose sources it builds. `--key` prints it.
+cache_key() {
+  {
+    cat "${BASH_SOURCE[0]}"
+    emcc --version 2>/dev/null | head -1
+    cmake --version | head -1
+    dpkg-query -W -f='${Package} ${Version}\n' emscripten libfreetype6 libsdl2-2.0-0 2>/dev/null
+  } | sha256sum | cut -c1-16
+}
+if [ "${1:-}" = --key ]; then
+  cache_key
+  exit 0
+fi
+
 dir=${1:?usage: bash tools/web-deps.sh DIR}
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 prefix=$dir/prefix
 [ -f "$prefix/.built" ] && exit 0
+
+# QO_WEB_DEPS_CACHE: a folder of finished builds that build trees and test
+# stages share, each under its key. A build found there is copied, not made
+# again; a new one is put there (when the folder may be written).
+cache=${QO_WEB_DEPS_CACHE:-}
+if [ -n "$cache" ]; then
+  key=$(cache_key)
+  if [ -f "$cache/$key/.built" ]; then
+    rm -rf "$prefix"
+    cp -a "$cache/$key" "$prefix"
+    echo "web-deps: SDL2 and FreeType from $cache/$key"
+    exit 0
+  fi
+fi
 
 for tool in emcmake emcc apt-get dpkg-source; do
   if ! command -v "$tool" >/dev/null; then
@@ -95,3 +125,13 @@ build sdl2 "$sdl_src" -DSDL_THREADS=OFF -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_T
 
 basename "$freetype_src" >"$prefix/.built"
 basename "$sdl_src" >>"$prefix/.built"
+
+# Into the cache in one step: a half-copied build is never found there.
+if [ -n "$cache" ] && mkdir -p "$cache" 2>/dev/null &&
+   new=$(mktemp -d "$cache/.new.XXXXXX" 2>/dev/null); then
+  if cp -a "$prefix/." "$new/" && chmod -R a+rX "$new" && mv -T "$new" "$cache/$key" 2>/dev/null; then
+    echo "web-deps: SDL2 and FreeType kept in $cache/$key"
+  else
+    rm -rf "$new"
+  fi
+fi

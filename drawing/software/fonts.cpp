@@ -16,6 +16,8 @@
 //   a text's ink can end short of its cells.
 #include "drawing/software/fonts.h"
 
+#include "shell/names.h"
+
 #ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
 #endif
@@ -108,17 +110,6 @@ std::string Lower(const std::string& s) {
   std::string out = s;
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-// `name` equals `lower` (which is in lower case) but for case.
-bool SameName(const std::string& lower, const std::string& name) {
-  if (lower.size() != name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(name[i])) != static_cast<unsigned char>(lower[i])) {
-      return false;
-    }
-  }
-  return true;
 }
 
 const std::string& DefaultFace() {
@@ -400,7 +391,7 @@ FontInstance ResolveFont(const FontRequest& request) {
   const std::string& name = request.face.empty() ? DefaultFace() : request.face;
   FontFace* face = nullptr;
   for (const Engine::Known& known : engine.byRequest) {
-    if (known.fcWeight == fcWeight && SameName(known.lowerName, name)) {
+    if (known.fcWeight == fcWeight && win::SameName(known.lowerName, name)) {
       face = known.face;
       break;
     }

@@ -1,7 +1,5 @@
 // The files made from the art read back to the same pixels, and the tables
 // linked into the game are the art itself.
-#include "resources/formats.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +10,8 @@
 #include <utility>
 
 #include "resources/art.h"
+#include "resources/codecs.h"
+#include "resources/emitters.h"
 #include "resources/resources.h"
 #include "shell/win.h"
 
@@ -316,6 +316,10 @@ TEST(LinkedTables, HoldExactlyTheShippedArtFoundByNameInAnyCase) {
   EXPECT_EQ(FindIcon("A1"), nullptr);
   EXPECT_EQ(FindIcon("A155"), nullptr);
   EXPECT_EQ(FindIcon(nullptr), nullptr);
+  EXPECT_NE(win::FindMenuResource("menu"), nullptr);
+  EXPECT_EQ(win::FindMenuResource("MENU2"), nullptr);
+  EXPECT_EQ(win::FindMenuResource("MEN"), nullptr);
+  EXPECT_EQ(win::FindMenuResource(nullptr), nullptr);
 }
 
 TEST(LinkedTables, BestImagePicksTheClosestSizePreferringLarger) {

@@ -1,15 +1,9 @@
 #include "shell/portable/class_table.h"
 
-#include <algorithm>
+#include "shell/names.h"
 
 namespace win::portable {
 
-bool SameClassName(std::string_view a, std::string_view b) {
-  const auto upper = [](char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return upper(x) == upper(y); });
-}
+bool SameClassName(std::string_view a, std::string_view b) { return SameName(a, b); }
 
 }  // namespace win::portable

@@ -12,8 +12,8 @@
 //   - in the browser, such a screen buffer put on the page's canvas part by
 //     part, as SDL's framebuffer there would put the whole of it each time.
 //
-// Both are sized in drawable pixels: on a high-density output the drawable
-// is larger than the window by the output's scale.
+// All four are sized in drawable pixels: on a high-density output the
+// drawable is larger than the window by the output's scale.
 #include <algorithm>
 #include <array>
 

@@ -2,6 +2,15 @@
 // files compiled with emscripten for the browser (the web preset), where the
 // places marked "Browser" below differ, each guarded by __EMSCRIPTEN__.
 //
+// Its files: win_sdl.cpp the display connection (the video driver's choice,
+// the lost-display handling) and the calls of win.h (classes, the window
+// registry, creation with zoom and frame, showing, the message loop, timers),
+// with six of the browser's guards; events.cpp SDL's events as messages;
+// screen.cpp the composition of the layers; present.cpp and
+// present_wayland.cpp the present paths; menu_bar.cpp and menu_painter.cpp
+// the menu; icons_cursor.cpp, placement.cpp, zoom.cpp, options.cpp and
+// main.cpp the rest of the Linux game; web/ the browser's own pieces.
+//
 // Implements:
 //   - one real window: the menu bar, drawn and tracked by the backend
 //     (menu_bar.h), above the client area; icons and the class cursor from

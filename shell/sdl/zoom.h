@@ -3,10 +3,12 @@
 // divided back, so the game draws and sees exactly what it does at zoom 1.
 //
 // The zoom comes from `--zoom N` or the environment variable QO_ZOOM, else
-// from the desktop (an integer GDK_SCALE, else the X resource Xft.dpi / 96),
-// else 1; in every case it is reduced until the window fits the usable area
-// of the display. A QO_ZOOM or desktop scale that is no zoom is ignored with
-// one warning line: the game always starts.
+// from the output's scale (a Wayland output the compositor scales, the
+// browser's device pixel ratio; win_sdl.cpp), else from the desktop (an
+// integer GDK_SCALE, else the X resource Xft.dpi / 96), else 1; in every case
+// it is reduced until the window fits the usable area of the display. A
+// QO_ZOOM or desktop scale that is no zoom is ignored with one warning line:
+// the game always starts.
 #pragma once
 
 #include <cstdio>

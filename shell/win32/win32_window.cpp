@@ -3,9 +3,11 @@
 // HICON and HCURSOR. The backend has no header of its own: shell/win.h is
 // all it offers.
 //
-// Implements: every call of shell/win.h; window, menu, queue, timers, frame
-// and the class's resources are the system's, so the rules of win.h hold as
-// the system keeps them.
+// Implements: every call of shell/win.h but FindMenuResource, which
+// resources/menu.cpp serves every backend (here qo-resgen compiles its menu
+// into qo.exe's resource script, where the system finds it by the class's
+// menu name); window, menu, queue, timers, frame and the class's resources
+// are the system's, so the rules of win.h hold as the system keeps them.
 // Does otherwise than a bare system call:
 //   - the game's procedures return 32 bits, the system's LRESULT 64: for a
 //     message passed on to DefWindowProcA the system's full result goes

@@ -66,7 +66,7 @@
 #include "game/deal.h"
 #include "game/layout.h"
 #include "game/state.h"
-#include "resources/formats.h"
+#include "resources/codecs.h"
 #include "resources/resources.h"
 #include "shell/headless/headless.h"
 #include "tests/support/board_of_seed.h"

@@ -1,6 +1,5 @@
-// The files made from Qo's pixel art: the Windows icon and cursor files, a
-// PNG for Linux desktops, the C++ tables the SDL game is linked with, and the
-// resource script fragment the Windows build compiles.
+// The image files made from Qo's pixel art and read back: the Windows icon
+// and cursor files and the PNGs of the Linux desktop icons.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +7,6 @@
 #include <vector>
 
 #include "resources/art.h"
-#include "shell/win.h"
 
 namespace res {
 
@@ -30,19 +28,5 @@ ArtImage ScaleImage(const ArtImage& image, int factor);
 // The largest of the resource's square images whose side divides `size`, or
 // null: the one that scales to `size` by the smallest whole factor.
 const ArtImage* ImageForSize(const ArtResource& resource, int size);
-
-// C++ source defining res::generatedIcons and res::generatedCursors
-// (resources/generated.h) from the art.
-std::string EmitCppTables(const std::vector<ArtResource>& resources);
-
-// The resource script lines for the art (referring to NAME.ico and NAME.cur
-// next to the script) and the menu.
-std::string EmitResourceScript(const std::vector<ArtResource>& resources, const char* menuName,
-                               const win::MenuTemplate& menu);
-
-// The VERSIONINFO resource for a version of one to four dot-separated
-// numbers from 0 to 65535 ("1.0" is file version 1.0.0.0): the file
-// properties of qo.exe. False with a message for any other version text.
-bool EmitVersionResource(const std::string& version, std::string* out, std::string* error);
 
 }  // namespace res
