@@ -85,8 +85,9 @@ ROOMS = [
          seams={"drawing/software/surface.h"}),
     Room("shell/sdl", BACKEND, system={"sdl", "x11", "wayland", "emscripten", "posix"},
          portable={"shell/portable"},
-         seams={"drawing/software/surface.h", "drawing/software/fonts.h"}),
-    Room("shell/win32", BACKEND, system={"windows"}),
+         seams={"drawing/software/surface.h", "drawing/software/fonts.h",
+                "drawing/software/damage_list.h"}),
+    Room("shell/win32", BACKEND, system={"windows"}, seams={"drawing/win32/view.h"}),
     # The drivers. tests/support counts open handles on Windows too.
     Room("tests", DRIVER, system={"windows"}),
     Room("bench", DRIVER),
