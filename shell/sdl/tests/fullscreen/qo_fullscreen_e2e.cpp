@@ -50,7 +50,7 @@
 
 #include "champions/champions_file.h"
 #include "game/state.h"
-#include "resources/formats.h"
+#include "resources/codecs.h"
 #include "tests/support/board_of_seed.h"
 #include "tests/support/panels_on_screen.h"
 #include "tests/support/xwd.h"
