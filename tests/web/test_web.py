@@ -111,8 +111,8 @@ class Run:
 
     # ---- The page's side ----
 
-    def open(self, context, seed=None, scale=1, query=None):
-        page = self.browser.page(context, scale=scale, before_load=PROBE)
+    def open(self, context, seed=None, scale=1, query=None, width=800, height=600, phone=False):
+        page = self.browser.page(context, width, height, scale, before_load=PROBE, phone=phone)
         self.go(page, seed, query)
         return page
 
@@ -124,13 +124,24 @@ class Run:
             url += query
         page.go(url)
         page.wait_for('window.qoProbe && qoProbe.puts.length > 0', what='the first frame')
+        self.measure(page)
+
+    def measure(self, page):
+        """Where the page shows the canvas: its corner and CSS pixels per game
+        pixel; and the canvas's own pixels per game pixel."""
         page.origin = page.evaluate(
-            '(() => { const r = canvas.getBoundingClientRect(); return [r.left, r.top]; })()')
+            '(() => { const r = canvas.getBoundingClientRect(); return [r.left, r.top, r.width]; })()')
+        page.shown = page.origin[2] / CLIENT_W
         page.zoom = page.evaluate('canvas.width') // CLIENT_W
 
     def at(self, page, x, y):
-        """Clicks canvas position (x, y) in game pixels (the bar's included)."""
-        page.click(page.origin[0] + x + 0.5, page.origin[1] + y + 0.5)
+        """Clicks (on a phone, taps) the middle of the canvas's game pixel (x, y)
+        (the bar's included) where the page shows it."""
+        where = (page.origin[0] + (x + 0.5) * page.shown, page.origin[1] + (y + 0.5) * page.shown)
+        if getattr(page, 'phone', False):
+            page.tap(*where)
+        else:
+            page.click(*where)
 
     def client_click(self, page, x, y):
         self.at(page, x, y + BAR)
@@ -307,23 +318,127 @@ def case_page(run):
     page.close()
 
 
-def case_zoom(run):
-    """devicePixelRatio 2: each game pixel a 2 x 2 block on a canvas of twice
-    the size, shown at the game's size; clicks land on the game's pixels."""
-    context = run.browser.context()
-    page = run.open(context, seed=3, scale=2)
-    run.settle(page)
-    size = page.evaluate('[canvas.width, canvas.height, canvas.getBoundingClientRect().width,'
-                         ' canvas.getBoundingClientRect().height]')
-    check(size == [962, 800, 481, 400], 'canvas at zoom 2: %s' % size)
-    same(run, run.client(page), run.snapshot(3, 1), 'zoom 2: board')
-    tiles = run.deal(3, 1)
-    clicks = play_steps(tiles)[:3]
-    for x, y in clicks:
-        run.client_click(page, x, y)
-    run.settle(page)
-    same_game(run, run.client(page), 3, 1, clicks, 'zoom 2: after a wrong number and two found')
-    page.close()
+# The viewports the page is fitted to: CSS size, device pixel ratio, a phone
+# (laid out by the viewport tag, touch input), and what the frame should
+# measure in device pixels across: a whole zoom's 481 z, or the whole
+# viewport's width where only a scale between whole zooms fits well.
+FITS = [
+    (1280, 800, 1, False, 481),
+    (1920, 1080, 1, False, 962),
+    (800, 600, 2, False, 962),
+    (390, 844, 3, True, 1170),
+    (360, 800, 2.625, True, 945),
+    (844, 390, 3, True, 962),
+]
+PAGE_BACKGROUND = 0xd4d0c8
+
+GEOMETRY = """(() => {
+  const c = canvas.getBoundingClientRect(), a = about.getBoundingClientRect();
+  const e = document.documentElement;
+  return {ratio: devicePixelRatio, width: e.clientWidth, height: innerHeight,
+          scrollWidth: e.scrollWidth, scrollHeight: e.scrollHeight,
+          frame: [c.left, c.top, c.width, c.height], text: [a.top, a.bottom]};
+})()"""
+
+
+def check_fit(run, page, want_width, what):
+    """The frame as the page shows it: the width wanted, centred, with the
+    text below and no scroll bar; on the screen, each device pixel the game
+    pixel under it (whole blocks at a whole zoom, nearest-neighbour between),
+    the page's background around it."""
+    g = page.evaluate(GEOMETRY)
+    r = g['ratio']
+    check(g['scrollWidth'] <= g['width'] and g['scrollHeight'] <= g['height'],
+          '%s: a scroll bar: content %dx%d in %dx%d' % (what, g['scrollWidth'], g['scrollHeight'],
+                                                        g['width'], g['height']))
+    left, top, width, height = [round(v * r) for v in g['frame']]
+    view = round(g['width'] * r)
+    check(width == want_width and height == width * 400 // 481 or
+          abs(height - width * 400 / 481) < 1,
+          '%s: the frame is %dx%d device pixels, wanted %d wide' % (what, width, height, want_width))
+    check(abs(2 * left + width - view) <= 2 * r, '%s: the frame at x %d of %d is not centred (%d wide)'
+          % (what, left, view, width))
+    check(top >= 0 and g['text'][0] * r >= top + height and g['text'][1] <= g['height'] + 0.5,
+          '%s: frame rows %d-%d, text %s, viewport %d high' % (what, top, top + height, g['text'],
+                                                              g['height']))
+    game = pictures.canvas(page)
+    shot = pictures.screenshot(page, (left - 1, top - 1, width + 2, height + 2))
+    # The ring of device pixels around it (its sides, unless it spans the
+    # viewport's width).
+    ring = [shot[0][x] for x in range(1, width + 1)] + [shot[-1][x] for x in range(1, width + 1)]
+    if left > 0:
+        ring += [row[0] for row in shot] + [row[-1] for row in shot]
+    strays = sum(1 for p in ring if p != PAGE_BACKGROUND)
+    check(strays == 0, '%s: %d pixels around the frame are not the page\'s' % (what, strays))
+    whole = width % 481 == 0
+    bad = 0
+    first = None
+    for dy in range(height):
+        gy = (dy + 0.5) * 400 / height
+        for dx in range(width):
+            gx = (dx + 0.5) * 481 / width
+            got = shot[dy + 1][dx + 1]
+            if whole:
+                ok = got == game[int(gy)][int(gx)]
+            else:  # nearest-neighbour: one of the game pixels it may be rounded to
+                ok = any(got == game[y][x]
+                         for y in {min(399, max(0, int(gy + e))) for e in (-0.5, 0, 0.5)}
+                         for x in {min(480, max(0, int(gx + e))) for e in (-0.5, 0, 0.5)})
+            if not ok:
+                bad += 1
+                if first is None:
+                    first = (dx, dy, '%06x' % got)
+    check(bad == 0, '%s: %d device pixels are not the game pixel under them (first %s)'
+          % (what, bad, first))
+
+
+def edge_clicks(tiles):
+    """Clicks on the first three tiles, each first just outside an edge (a miss:
+    a tile holds only the points strictly inside it), then just inside it:
+    found only if a click reaches exactly the game pixel under it."""
+    (l1, t1, w1, h1), (l2, t2, w2, h2), (l3, t3, w3, h3) = tiles[:3]
+    return [(l1, t1 + h1 // 2), (l1 + 1, t1 + h1 // 2),
+            (l2 + w2, t2 + h2 // 2), (l2 + w2 - 1, t2 + h2 // 2),
+            (l3 + w3 // 2, t3 + h3), (l3 + w3 // 2, t3 + h3 - 1)]
+
+
+def case_fit(run):
+    """At desktop and phone sizes the frame is as large as fits, crisp, with the
+    text below and no scroll bar; it refits when the window is resized or the
+    phone turned; clicks (on phones, taps) reach the game pixel under them."""
+    for index, (width, height, ratio, phone, want) in enumerate(FITS):
+        what = '%dx%d at %g' % (width, height, ratio)
+        context = run.browser.context()
+        page = run.open(context, seed=8 + index, scale=ratio, width=width, height=height,
+                        phone=phone)
+        run.settle(page)
+        check_fit(run, page, want, what)
+        tiles = run.deal(8 + index, 1)
+        clicks = edge_clicks(tiles)
+        for x, y in clicks:
+            run.client_click(page, x, y)
+        run.settle(page)
+        same_game(run, run.client(page), 8 + index, 1, clicks, what + ': three tiles found')
+        page.close()
+    # One page through the sizes: a window made larger and smaller, a phone turned.
+    for sizes in ((FITS[0], FITS[1], FITS[0]), (FITS[3], FITS[5], FITS[3])):
+        context = run.browser.context()
+        first = sizes[0]
+        page = run.open(context, seed=20, scale=first[2], width=first[0], height=first[1],
+                        phone=first[3])
+        for width, height, ratio, _, want in sizes[1:]:
+            page.resize(width, height, ratio)
+            time.sleep(0.3)
+            run.settle(page)
+            check_fit(run, page, want, 'resized to %dx%d at %g' % (width, height, ratio))
+        run.measure(page)
+        tiles = run.deal(20, 1)
+        clicks = play_steps(tiles, wrong=False)[:2]
+        for x, y in clicks:
+            run.client_click(page, x, y)
+        run.settle(page)
+        same_game(run, run.client(page), 20, 1, clicks, 'after resizing: two tiles found')
+        page.close()
 
 
 def store_record(run, page, seed, name):
@@ -436,7 +551,7 @@ def case_two_tabs(run):
         tab.close()
 
 
-CASES = [case_page, case_deals_and_panels, case_zoom, case_record_kept, case_failed_store,
+CASES = [case_page, case_deals_and_panels, case_fit, case_record_kept, case_failed_store,
          case_escape, case_two_tabs]
 
 

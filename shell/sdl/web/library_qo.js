@@ -127,6 +127,11 @@ mergeInto(LibraryManager.library, {
     context.putImageData(image, x, y);
   },
 
+  // The canvas's size changed: the page fits it to its viewport again.
+  qo_web_fit: function() {
+    if (Module['qoFit']) Module['qoFit']();
+  },
+
   // Tells the page: 'ended' with the exit code, 'unsaved' when a record
   // could not be stored, 'nostorage' when the stored records could not be
   // read at start-up.

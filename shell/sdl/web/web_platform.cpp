@@ -25,6 +25,7 @@ void qo_web_unlock();
 int qo_web_load();
 int qo_web_store();
 void qo_web_tell(const char* what, int code);
+void qo_web_fit();
 void qo_web_present(const void* pixels, int pitch, int x, int y, int w, int h, int redFirst);
 }
 
@@ -131,9 +132,9 @@ void WaitForEvent(int limitMs) { qo_web_wait(limitMs); }
 
 void Ended(int exitCode) { qo_web_tell("ended", exitCode); }
 
-void SizeCanvas(int width, int height, int cssWidth, int cssHeight) {
+void SizeCanvas(int width, int height, int, int) {
   emscripten_set_canvas_element_size("#canvas", width, height);
-  emscripten_set_element_css_size("#canvas", cssWidth, cssHeight);
+  qo_web_fit();
 }
 
 void Present(const std::uint32_t* pixels, int width, const SDL_Rect& area) {
