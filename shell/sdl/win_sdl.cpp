@@ -408,9 +408,9 @@ Window CreateWindowExA(const char* className, const char* caption, WindowStyle s
 #else
   constexpr Uint32 highDensity = SDL_WINDOW_ALLOW_HIGHDPI;
 #endif
-  SDL_Window* native = SDL_CreateWindow(
-      caption != nullptr ? caption : "", at.x, at.y, std::max(1, clientWidth),
-      std::max(1, barHeight + clientHeight), SDL_WINDOW_HIDDEN | highDensity);
+  SDL_Window* native =
+      SDL_CreateWindow(caption != nullptr ? caption : "", at.x, at.y, std::max(1, clientWidth),
+                       std::max(1, barHeight + clientHeight), SDL_WINDOW_HIDDEN | highDensity);
   if (native == nullptr) {
     std::fprintf(stderr, "qo: cannot create the window: %s\n", SDL_GetError());
     return nullptr;
