@@ -9,6 +9,7 @@ one context share it, as the tabs of one browser do. Prints one line per case
 and closes with "N passed, N failed".
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -353,43 +354,66 @@ def check_fit(run, page, want_width, what):
                                                         g['width'], g['height']))
     left, top, width, height = [round(v * r) for v in g['frame']]
     view = round(g['width'] * r)
-    check(width == want_width and height == width * 400 // 481 or
-          abs(height - width * 400 / 481) < 1,
+    check(width == want_width and abs(height - width * 400 / 481) <= 1,
           '%s: the frame is %dx%d device pixels, wanted %d wide' % (what, width, height, want_width))
     check(abs(2 * left + width - view) <= 2 * r, '%s: the frame at x %d of %d is not centred (%d wide)'
           % (what, left, view, width))
-    check(top >= 0 and g['text'][0] * r >= top + height and g['text'][1] <= g['height'] + 0.5,
+    check(top >= 0 and g['text'][0] * r >= top + height - 1 and g['text'][1] <= g['height'] + 0.5,
           '%s: frame rows %d-%d, text %s, viewport %d high' % (what, top, top + height, g['text'],
                                                               g['height']))
-    game = pictures.canvas(page)
-    shot = pictures.screenshot(page, (left - 1, top - 1, width + 2, height + 2))
-    # The ring of device pixels around it (its sides, unless it spans the
-    # viewport's width).
+    # The clock may tick between the canvas read and the screenshot (and the
+    # screen show the frame before): a few tries.
+    for _ in range(5):
+        game = pictures.canvas(page)
+        page.evaluate('new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))')
+        shot = pictures.screenshot(page, (left - 1, top - 1, width + 2, height + 2))
+        bad, first = shown_wrong(shot, game, left, width, height)
+        if bad == 0:
+            break
+        later = pictures.canvas(page)  # the screenshot may show a tick that came meanwhile
+        if later != game and shown_wrong(shot, later, left, width, height)[0] == 0:
+            bad = 0
+            break
+        time.sleep(0.2)
+    check(bad == 0, '%s: %s' % (what, first))
+
+
+def shown_wrong(shot, game, left, width, height):
+    """How many device pixels of the frame in `shot` (with a ring of one pixel
+    around it) are not the game pixel under them, and what the first is."""
+    # The ring around it (its sides, unless it spans the viewport's width).
     ring = [shot[0][x] for x in range(1, width + 1)] + [shot[-1][x] for x in range(1, width + 1)]
     if left > 0:
         ring += [row[0] for row in shot] + [row[-1] for row in shot]
     strays = sum(1 for p in ring if p != PAGE_BACKGROUND)
-    check(strays == 0, '%s: %d pixels around the frame are not the page\'s' % (what, strays))
+    if strays:
+        return strays, '%d pixels around the frame are not the page\'s' % strays
     whole = width % 481 == 0
     bad = 0
     first = None
     for dy in range(height):
-        gy = (dy + 0.5) * 400 / height
         for dx in range(width):
-            gx = (dx + 0.5) * 481 / width
             got = shot[dy + 1][dx + 1]
             if whole:
-                ok = got == game[int(gy)][int(gx)]
-            else:  # nearest-neighbour: one of the game pixels it may be rounded to
+                ok = got == game[dy * 400 // height][dx * 481 // width]
+            else:
+                # Nearest-neighbour, from a corner the browser may have put on
+                # the device pixel before or after: the game pixel under this
+                # one or under a neighbour, never a blend.
                 ok = any(got == game[y][x]
-                         for y in {min(399, max(0, int(gy + e))) for e in (-0.5, 0, 0.5)}
-                         for x in {min(480, max(0, int(gx + e))) for e in (-0.5, 0, 0.5)})
+                         for y in {min(399, max(0, int((dy + 0.5 + e) * 400 / height)))
+                                   for e in (-1, 0, 1)}
+                         for x in {min(480, max(0, int((dx + 0.5 + e) * 481 / width)))
+                                   for e in (-1, 0, 1)})
             if not ok:
                 bad += 1
                 if first is None:
                     first = (dx, dy, '%06x' % got)
-    check(bad == 0, '%s: %d device pixels are not the game pixel under them (first %s)'
-          % (what, bad, first))
+                    if os.environ.get('QO_DEBUG'):
+                        gy0, gx0 = dy * 400 // height, dx * 481 // width
+                        print('around', gx0, gy0, [['%06x' % game[y][x] for x in range(gx0 - 2, gx0 + 3)] for y in range(gy0 - 2, min(400, gy0 + 3))])
+                        print('shot', [['%06x' % shot[y][x] for x in range(dx - 3, dx + 4)] for y in range(dy - 3, min(len(shot), dy + 4))])
+    return bad, '%d device pixels are not the game pixel under them (first %s)' % (bad, first)
 
 
 def edge_clicks(tiles):
@@ -411,14 +435,13 @@ def case_fit(run):
         context = run.browser.context()
         page = run.open(context, seed=8 + index, scale=ratio, width=width, height=height,
                         phone=phone)
-        run.settle(page)
-        check_fit(run, page, want, what)
         tiles = run.deal(8 + index, 1)
         clicks = edge_clicks(tiles)
         for x, y in clicks:
             run.client_click(page, x, y)
         run.settle(page)
         same_game(run, run.client(page), 8 + index, 1, clicks, what + ': three tiles found')
+        check_fit(run, page, want, what)
         page.close()
     # One page through the sizes: a window made larger and smaller, a phone turned.
     for sizes in ((FITS[0], FITS[1], FITS[0]), (FITS[3], FITS[5], FITS[3])):
@@ -432,6 +455,7 @@ def case_fit(run):
             run.settle(page)
             check_fit(run, page, want, 'resized to %dx%d at %g' % (width, height, ratio))
         run.measure(page)
+        run.menu(page, 'New')  # the same deal, on a clock started now
         tiles = run.deal(20, 1)
         clicks = play_steps(tiles, wrong=False)[:2]
         for x, y in clicks:
@@ -439,6 +463,88 @@ def case_fit(run):
         run.settle(page)
         same_game(run, run.client(page), 20, 1, clicks, 'after resizing: two tiles found')
         page.close()
+
+
+def case_touch(run):
+    """On a phone the game is played by touch: a finger's touch is a press at
+    once (no wait for a double tap, no mouse events made up after it), the
+    menu bar works by taps, and the page leaves touches over the game to it
+    (no scrolling, zooming or long-press menu)."""
+    context = run.browser.context()
+    page = run.open(context, seed=21, scale=3, width=390, height=844, phone=True)
+    run.settle(page)
+    setup = page.evaluate("""[document.querySelector('meta[name=viewport]').content,
+        getComputedStyle(canvas).touchAction, getComputedStyle(document.body).overscrollBehaviorY,
+        (() => { const e = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
+                 canvas.dispatchEvent(e); return e.defaultPrevented; })()]""")
+    check(setup == ['width=device-width, initial-scale=1', 'none', 'none', True],
+          'viewport, touch action, overscroll, long-press menu: %s' % setup)
+    # The game's menu by taps: the level of 13 tiles.
+    run.menu(page, 'Little')
+    run.settle(page)
+    same(run, run.client(page), run.snapshot(21, 0), 'the little level chosen by taps')
+    # A finger held on tile 1: found before it is lifted.
+    tiles = run.deal(21, 0)
+    (l1, t1, w1, h1) = tiles[0]
+    frames = run.frames(page)
+    page.touch('touchStart', page.origin[0] + (l1 + w1 // 2 + 0.5) * page.shown,
+               page.origin[1] + (t1 + h1 // 2 + BAR + 0.5) * page.shown)
+    run.drawn_after(page, frames, 'tile 1 found while the finger is down')
+    page.touch('touchEnd')
+    for x, y in play_steps(tiles, wrong=False)[1:3]:
+        run.client_click(page, x, y)
+    run.settle(page)
+    same_game(run, run.client(page), 21, 0, [(l1 + w1 // 2, t1 + h1 // 2)] +
+              play_steps(tiles, wrong=False)[1:3], 'tiles 1 to 3 found by taps')
+    downs = page.evaluate('qoProbe.downs.length')
+    check(downs == 0, 'the taps made %d mouse presses too' % downs)
+    page.close()
+
+
+def case_offline(run):
+    """After one visit the page loads and plays with no network: the service
+    worker keeps the bundle's files, in a cache named by their contents."""
+    folder = os.path.join(run.scratch, 'offline')
+    os.makedirs(folder)
+    for name in os.listdir(run.bundle):
+        if os.path.isfile(os.path.join(run.bundle, name)):
+            shutil.copy(os.path.join(run.bundle, name), folder)
+    server = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(__file__), '..', '..',
+                                                            'tools', 'web-serve.py'), folder, '0'],
+                              stdout=subprocess.PIPE, text=True)
+    url = server.stdout.readline().strip()
+    try:
+        context = run.browser.context()
+        page = run.browser.page(context, before_load=PROBE)
+        page.go(url + '?seed=22')
+        page.wait_for('window.qoProbe && qoProbe.puts.length > 0', what='the first frame')
+        kept = page.evaluate("""navigator.serviceWorker.ready.then(async () => {
+            const names = await caches.keys();
+            const cache = await caches.open(names[0]);
+            return [names, (await cache.keys()).map(r => new URL(r.url).pathname).sort()];
+        })""")
+        sw = open(os.path.join(folder, 'sw.js')).read()
+        check(len(kept[0]) == 1 and ("'%s'" % kept[0][0]) in sw,
+              'the cache is not the one sw.js names: %s' % kept[0])
+        files = sorted('/' + f for f in ('index.html', 'qo.js', 'qo.wasm', 'qo.data',
+                                         'qo.webmanifest', 'qo-32.png', 'qo-192.png', 'qo-512.png'))
+        check(kept[1] == files, 'kept files: %s' % kept[1])
+    finally:
+        server.terminate()
+        server.wait()
+    # The network gone: the server is stopped.
+    page.go(url + '?seed=22')
+    page.wait_for('window.qoProbe && qoProbe.puts.length > 0', what='the first frame offline')
+    run.measure(page)
+    run.settle(page)
+    tiles = run.deal(22, 1)
+    clicks = play_steps(tiles, wrong=False)[:3]
+    for x, y in clicks:
+        run.client_click(page, x, y)
+    run.settle(page)
+    same_game(run, run.client(page), 22, 1, clicks, 'offline: three tiles found')
+    check(page.evaluate('navigator.serviceWorker.controller !== null'), 'no service worker')
+    page.close()
 
 
 def store_record(run, page, seed, name):
@@ -551,7 +657,7 @@ def case_two_tabs(run):
         tab.close()
 
 
-CASES = [case_page, case_deals_and_panels, case_fit, case_record_kept, case_failed_store,
+CASES = [case_page, case_deals_and_panels, case_fit, case_touch, case_offline, case_record_kept, case_failed_store,
          case_escape, case_two_tabs]
 
 

@@ -127,6 +127,22 @@ mergeInto(LibraryManager.library, {
     context.putImageData(image, x, y);
   },
 
+  // SDL scales pointer positions on the canvas by its size as this gives
+  // it: for the canvas, a fixed number of units per pixel of its own (the
+  // game's), whatever size the page shows it at. pre.js moves every
+  // position over it to the middle unit of its pixel, so that SDL's
+  // integer and float steps all end in the game pixel under the pointer.
+  emscripten_get_element_css_size__deps: ['$findEventTarget', '$getBoundingClientRect'],
+  emscripten_get_element_css_size: function(target, width, height) {
+    target = target ? findEventTarget(target) : Module['canvas'];
+    if (!target) return -4;  // EMSCRIPTEN_RESULT_UNKNOWN_TARGET
+    var rect = getBoundingClientRect(target);
+    var own = target === Module['canvas'];
+    HEAPF64[width >> 3] = own ? target.width * Module['qoUnits'] : rect.width;
+    HEAPF64[height >> 3] = own ? target.height * Module['qoUnits'] : rect.height;
+    return 0;
+  },
+
   // The canvas's size changed: the page fits it to its viewport again.
   qo_web_fit: function() {
     if (Module['qoFit']) Module['qoFit']();

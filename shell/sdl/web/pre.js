@@ -14,3 +14,42 @@ Module['preRun'].push(function() {
   var seed = new URLSearchParams(location.search).get('seed');
   if (seed !== null && /^[0-9]{1,10}$/.test(seed)) ENV['QO_SEED'] = seed;
 });
+
+// The page shows the canvas at any size, on a phone at less than a CSS pixel
+// per game pixel, and emscripten gives SDL whole CSS pixels. Every mouse and
+// touch position over the canvas is moved, before emscripten reads it, to
+// the middle of its game pixel on a canvas of `qoUnits` CSS pixels per game
+// pixel from the same corner; SDL scales by that size (library_qo.js).
+Module['qoUnits'] = 4;
+(function() {
+  function move(point, rect, scaleX, scaleY) {
+    if (point.qoMoved) return;  // one Touch can be in several lists
+    var units = Module['qoUnits'];
+    var x = Math.floor((point.clientX - rect.left) * scaleX);
+    var y = Math.floor((point.clientY - rect.top) * scaleY);
+    Object.defineProperty(point, 'clientX', {value: rect.left + x * units + units / 2});
+    Object.defineProperty(point, 'clientY', {value: rect.top + y * units + units / 2});
+    point.qoMoved = true;
+  }
+  function onCanvas(e) {
+    var canvas = Module['canvas'];
+    if (!canvas) return;
+    var rect = canvas.getBoundingClientRect();
+    if (!(rect.width > 0 && rect.height > 0)) return;
+    var scaleX = canvas.width / rect.width;
+    var scaleY = canvas.height / rect.height;
+    if (e.changedTouches) {
+      [e.touches, e.changedTouches, e.targetTouches].forEach(function(list) {
+        for (var i = 0; i < list.length; ++i) {
+          if (list[i].target === canvas) move(list[i], rect, scaleX, scaleY);
+        }
+      });
+    } else if (e.target === canvas) {
+      move(e, rect, scaleX, scaleY);
+    }
+  }
+  ['mousedown', 'mouseup', 'mousemove', 'mouseenter', 'mouseleave', 'touchstart', 'touchmove',
+   'touchend', 'touchcancel'].forEach(function(name) {
+    window.addEventListener(name, onCanvas, {capture: true, passive: true});
+  });
+})();
