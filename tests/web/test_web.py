@@ -8,6 +8,7 @@ Each case runs in a browser context of its own (fresh storage); the pages of
 one context share it, as the tabs of one browser do. Prints one line per case
 and closes with "N passed, N failed".
 """
+import json
 import os
 import shutil
 import subprocess
@@ -529,6 +530,20 @@ def case_offline(run):
         files = sorted('/' + f for f in ('index.html', 'qo.js', 'qo.wasm', 'qo.data',
                                          'qo.webmanifest', 'qo-32.png', 'qo-192.png', 'qo-512.png'))
         check(kept[1] == files, 'kept files: %s' % kept[1])
+        # Installable as the browser judges it: the manifest, its icons, the worker.
+        manifest = page.send('Page.getAppManifest')
+        check(not manifest.get('errors'), 'the manifest: %s' % manifest.get('errors'))
+        data = json.loads(manifest['data'])
+        check(data['name'] == 'Qo' and data['display'] == 'standalone',
+              'the manifest says: %s' % data)
+        icons = page.evaluate("""Promise.all(%s.map(async (i) => {
+            const b = await createImageBitmap(await (await fetch(i.src)).blob());
+            return [i.sizes, b.width + 'x' + b.height]; }))""" % json.dumps(data['icons']))
+        check(all(a == b for a, b in icons), 'the icons as stated and as drawn: %s' % icons)
+        # (A test's browser context is a private one: that alone is no fault.)
+        problems = [p for p in page.send('Page.getInstallabilityErrors')['installabilityErrors']
+                    if p['errorId'] != 'in-incognito']
+        check(problems == [], 'not installable: %s' % problems)
     finally:
         server.terminate()
         server.wait()
