@@ -136,10 +136,11 @@ DECODE_PNG = """(async (data, cut) => {
 })"""
 
 
-def screenshot(page, cut):
+def screenshot(page, cut, png=None):
     """The page's pixels in the rectangle `cut` (x, y, width, height in device
-    pixels of the viewport), as rows of 0xRRGGBB."""
-    data = base64.b64encode(page.png()).decode()
+    pixels of the viewport) of a screenshot taken now (or of `png`, one taken
+    before), as rows of 0xRRGGBB."""
+    data = base64.b64encode(png or page.png()).decode()
     width, height, raw = page.evaluate(DECODE_PNG + '("%s", %s)' % (data, list(cut)))
     raw = base64.b64decode(raw)
     return [[raw[i] << 16 | raw[i + 1] << 8 | raw[i + 2]

@@ -362,18 +362,16 @@ def check_fit(run, page, want_width, what):
     check(top >= 0 and g['text'][0] * r >= top + height - 1 and g['text'][1] <= g['height'] + 0.5,
           '%s: frame rows %d-%d, text %s, viewport %d high' % (what, top, top + height, g['text'],
                                                               g['height']))
-    # The clock may tick between the canvas read and the screenshot (and the
-    # screen show the frame before): a few tries.
+    # The clock may tick while the screenshot is taken: it must show the
+    # canvas's picture from just before or just after.
     for _ in range(5):
-        game = pictures.canvas(page)
-        page.evaluate('new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))')
-        shot = pictures.screenshot(page, (left - 1, top - 1, width + 2, height + 2))
-        bad, first = shown_wrong(shot, game, left, width, height)
+        seen = [pictures.canvas(page)]
+        png = page.png()
+        seen.append(pictures.canvas(page))
+        shot = pictures.screenshot(page, (left - 1, top - 1, width + 2, height + 2), png)
+        bad, first = min((shown_wrong(shot, game, left, width, height) for game in seen),
+                         key=lambda result: result[0])
         if bad == 0:
-            break
-        later = pictures.canvas(page)  # the screenshot may show a tick that came meanwhile
-        if later != game and shown_wrong(shot, later, left, width, height)[0] == 0:
-            bad = 0
             break
         time.sleep(0.2)
     check(bad == 0, '%s: %s' % (what, first))
