@@ -107,21 +107,25 @@ mergeInto(LibraryManager.library, {
   // Puts the part (x, y, w, h) of the screen surface (32-bit pixels, red
   // first in memory if `redFirst`, else blue, `pitch` bytes a row) on the
   // canvas: only what changed, where SDL would put the whole surface.
+  // A pixel at a time as 32-bit words (the canvas's bytes are red, green,
+  // blue, alpha: the word 0xAABBGGRR on every little-endian machine, as
+  // WebAssembly's memory is).
   qo_web_present: function(pixels, pitch, x, y, w, h, redFirst) {
-    var red = redFirst ? 0 : 2;
-    var blue = 2 - red;
     var context = Module['canvas'].getContext('2d');
     var image = context.createImageData(w, h);
-    var out = image.data;
+    var out = new Uint32Array(image.data.buffer);
+    var words = pitch >> 2;
     var to = 0;
     for (var row = 0; row < h; ++row) {
-      var from = pixels + (y + row) * pitch + x * 4;
-      for (var end = from + w * 4; from < end; from += 4) {
-        out[to] = HEAPU8[from + red];
-        out[to + 1] = HEAPU8[from + 1];
-        out[to + 2] = HEAPU8[from + blue];
-        out[to + 3] = 255;
-        to += 4;
+      var from = (pixels >> 2) + (y + row) * words + x;
+      var end = from + w;
+      if (redFirst) {
+        for (; from < end; ++from) out[to++] = HEAPU32[from] | 0xFF000000;
+      } else {
+        for (; from < end; ++from) {
+          var p = HEAPU32[from];
+          out[to++] = 0xFF000000 | (p & 0xFF00) | ((p >> 16) & 0xFF) | ((p & 0xFF) << 16);
+        }
       }
     }
     context.putImageData(image, x, y);
