@@ -1,8 +1,10 @@
 // Before the game starts: its working folder, /qo, is the browser's storage
 // for this page (IndexedDB through IDBFS), loaded before the first board.
+// Loaded while the module compiles (preInit runs as soon as qo.js has, preRun
+// only once the module is ready), not after it.
 // A test can fix the seed of every deal with the page address's "?seed=N".
-Module['preRun'] = Module['preRun'] || [];
-Module['preRun'].push(function() {
+Module['preInit'] = Module['preInit'] || [];
+Module['preInit'].push(function() {
   FS.mkdir('/qo');
   FS.mount(IDBFS, {}, '/qo');
   FS.chdir('/qo');
