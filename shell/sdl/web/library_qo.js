@@ -104,30 +104,13 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  // Puts the part (x, y, w, h) of the screen surface (32-bit pixels, red
-  // first in memory if `redFirst`, else blue, `pitch` bytes a row) on the
-  // canvas: only what changed, where SDL would put the whole surface.
-  // A pixel at a time as 32-bit words (the canvas's bytes are red, green,
-  // blue, alpha: the word 0xAABBGGRR on every little-endian machine, as
-  // WebAssembly's memory is).
-  qo_web_present: function(pixels, pitch, x, y, w, h, redFirst) {
+  // Puts w x h pixels at `pixels` (bytes red, green, blue, alpha, rows one
+  // after the other, as the canvas holds them) on the canvas at (x, y): only
+  // what changed, where SDL would put the whole surface.
+  qo_web_present: function(pixels, x, y, w, h) {
     var context = Module['canvas'].getContext('2d');
     var image = context.createImageData(w, h);
-    var out = new Uint32Array(image.data.buffer);
-    var words = pitch >> 2;
-    var to = 0;
-    for (var row = 0; row < h; ++row) {
-      var from = (pixels >> 2) + (y + row) * words + x;
-      var end = from + w;
-      if (redFirst) {
-        for (; from < end; ++from) out[to++] = HEAPU32[from] | 0xFF000000;
-      } else {
-        for (; from < end; ++from) {
-          var p = HEAPU32[from];
-          out[to++] = 0xFF000000 | (p & 0xFF00) | ((p >> 16) & 0xFF) | ((p & 0xFF) << 16);
-        }
-      }
-    }
+    image.data.set(HEAPU8.subarray(pixels, pixels + w * h * 4));
     context.putImageData(image, x, y);
   },
 
