@@ -86,7 +86,8 @@ if(has_web)
   file(REMOVE_RECURSE ${SOURCE_DIR}/build/web-bundle)
   file(MAKE_DIRECTORY ${bundle})
   file(GLOB bundle_files LIST_DIRECTORIES false ${SOURCE_DIR}/build/web/*.html
-       ${SOURCE_DIR}/build/web/*.js ${SOURCE_DIR}/build/web/*.wasm ${SOURCE_DIR}/build/web/*.data)
+       ${SOURCE_DIR}/build/web/*.js ${SOURCE_DIR}/build/web/*.wasm ${SOURCE_DIR}/build/web/*.data
+       ${SOURCE_DIR}/build/web/*.webmanifest ${SOURCE_DIR}/build/web/*.png)
   if(NOT bundle_files)
     message(FATAL_ERROR "release: the web build left no page in ${SOURCE_DIR}/build/web")
   endif()
@@ -95,24 +96,9 @@ if(has_web)
     file(COPY_FILE ${f} ${bundle}/${n})
     file(CHMOD ${bundle}/${n} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   endforeach()
-  # The page's loader names its data package by a UUID drawn at each link
-  # (emscripten's file packager, for its cache): name it by the data's
-  # contents instead, the same for the same data.
-  file(GLOB loaders ${bundle}/*.js)
-  foreach(loader ${loaders})
-    file(READ ${loader} code)
-    string(REGEX MATCH "\"package_uuid\":\"[0-9a-fA-F-]+\"" drawn "${code}")
-    if(drawn)
-      string(REGEX REPLACE "\\.js$" ".data" data ${loader})
-      if(NOT EXISTS ${data})
-        message(FATAL_ERROR "release: ${loader} names a data package, but there is no ${data}")
-      endif()
-      file(SHA256 ${data} data_sum)
-      string(UUID uuid NAMESPACE 6ba7b811-9dad-11d1-80b4-00c04fd430c8 NAME ${data_sum} TYPE SHA1)
-      string(REPLACE "${drawn}" "\"package_uuid\":\"${uuid}\"" code "${code}")
-      file(WRITE ${loader} "${code}")
-    endif()
-  endforeach()
+  # The loader's data package is named by the data's contents and the
+  # service worker's cache by the bundle's (shell/sdl/web/bundle.cmake, in
+  # the web build): the same commit gives the same files.
   include(${SOURCE_DIR}/packaging/reproducible-zip.cmake)
   qo_reproducible_zip(${SOURCE_DIR}/build/web-bundle/Qo-${VERSION}-web.zip
                       ${SOURCE_DIR}/build/web-bundle Qo-${VERSION}-web)

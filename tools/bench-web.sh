@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Figures of the browser bundle in one run (tests/web/bench_web.py): start-up
-# against a bare SDL2 page, a click to the canvas drawn, the bundle's size.
+# Figures of the browser bundle in one run (tests/web/bench_web.py): page load
+# to the first complete board against a bare SDL2 page's first frame, a click
+# (and a phone's tap) to the canvas drawn at the scale the page fits itself
+# to, the idle tab against a page that changes a small rectangle once a
+# second, the bundle's size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

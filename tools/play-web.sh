@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the browser build needs, builds the game for the browser
-# (build/web/) and serves it on this machine only: open the address it prints.
+# (build/web/: the page, the game, its manifest, icons and service worker)
+# and serves it on this machine only: open the address it prints.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -4,7 +4,8 @@
 usage: web-serve.py DIR [PORT]
 
 Serves the page's files in DIR (index.html and the files beside it that the
-page loads: .js, .wasm, .data, .html) and nothing else, on 127.0.0.1 only.
+page loads: .js, .wasm, .data, .html, its manifest and .png icons) and
+nothing else, on 127.0.0.1 only.
 PORT 0 (the default is 8000) takes a free port. Prints the address on its
 first line once it listens; stops on SIGINT or SIGTERM.
 """
@@ -14,7 +15,8 @@ import signal
 import sys
 
 SERVED = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
-          '.wasm': 'application/wasm', '.data': 'application/octet-stream'}
+          '.wasm': 'application/wasm', '.data': 'application/octet-stream',
+          '.webmanifest': 'application/manifest+json', '.png': 'image/png'}
 
 
 class Handler(http.server.BaseHTTPRequestHandler):

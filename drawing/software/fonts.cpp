@@ -24,6 +24,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#ifdef __EMSCRIPTEN__
+#include FT_MODULE_H
+#include FT_SYSTEM_H
+#endif
 
 #include <algorithm>
 #include <array>
@@ -39,6 +43,15 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#ifdef __EMSCRIPTEN__
+// FreeType's own modules, added one by one in the browser (NewFreeType).
+extern "C" {
+extern const FT_Module_Class tt_driver_class;
+extern const FT_Module_Class sfnt_module_class;
+extern const FT_Module_Class ft_raster1_renderer_class;
+}
+#endif
 
 namespace gfx::sw {
 
@@ -132,6 +145,34 @@ std::vector<std::string> CompatibleFamilies(const std::string& lowerName) {
 }
 #endif
 
+#ifdef __EMSCRIPTEN__
+// The browser's FreeType holds only what the game's faces need: TrueType
+// outlines drawn one bit deep. FT_Init_FreeType would link in every driver
+// FreeType has (CFF, Type 1, PCF, BDF and more, with their decompressors),
+// a sixth of the module the page compiles before the first board.
+void* FreeTypeAlloc(FT_Memory, long size) { return std::malloc(static_cast<std::size_t>(size)); }
+void FreeTypeFree(FT_Memory, void* block) { std::free(block); }
+void* FreeTypeRealloc(FT_Memory, long, long size, void* block) {
+  return std::realloc(block, static_cast<std::size_t>(size));
+}
+
+FT_Error NewFreeType(FT_Library* library) {
+  static FT_MemoryRec_ memory{nullptr, &FreeTypeAlloc, &FreeTypeFree, &FreeTypeRealloc};
+  if (const FT_Error error = FT_New_Library(&memory, library)) return error;
+  for (const FT_Module_Class* module :
+       {&sfnt_module_class, &tt_driver_class, &ft_raster1_renderer_class}) {
+    if (const FT_Error error = FT_Add_Module(*library, module)) {
+      FT_Done_Library(*library);
+      *library = nullptr;
+      return error;
+    }
+  }
+  return 0;
+}
+#else
+FT_Error NewFreeType(FT_Library* library) { return FT_Init_FreeType(library); }
+#endif
+
 void InitFontconfig(Engine& engine) {
   if (engine.fontconfigReady) return;
 #ifndef __EMSCRIPTEN__
@@ -141,7 +182,7 @@ void InitFontconfig(Engine& engine) {
   // still hold them, and an exit-time FcFini then aborts.
   if (!FcInit()) NoFace("any", "fontconfig could not be initialised");
 #endif
-  if (FT_Init_FreeType(&engine.library) != 0) NoFace("any", "FreeType could not be initialised");
+  if (NewFreeType(&engine.library) != 0) NoFace("any", "FreeType could not be initialised");
   engine.fontconfigReady = true;
 }
 

@@ -270,8 +270,8 @@ void SetUp();
 void WaitForEvent(int limitMs);
 // Tells the page that the game has ended.
 void Ended(int exitCode);
-// Gives the page's canvas `width` x `height` pixels, shown at `cssWidth` x
-// `cssHeight` CSS pixels.
+// Gives the page's canvas `width` x `height` pixels; the page chooses the
+// size it is shown at (its viewport's fit), not `cssWidth` x `cssHeight`.
 void SizeCanvas(int width, int height, int cssWidth, int cssHeight);
 // Puts `area` of a screen buffer (0x00RRGGBB pixels, `width` a row) on the
 // page's canvas.

@@ -594,10 +594,16 @@ Window CreateWindowExA(const char* className, const char* caption, WindowStyle s
   const sdl::Spot at =
       sdl::ReachablePosition({x + frame, y + frame + frame::CaptionHeight},
                              std::max(1, clientWidth), std::max(1, barHeight + clientHeight));
+#ifdef __EMSCRIPTEN__
+  // The canvas holds the window's own pixels; the page scales it to fit
+  // its viewport and device pixels (web/index.html).
+  constexpr Uint32 highDensity = 0;
+#else
+  constexpr Uint32 highDensity = SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
   SDL_Window* native =
       SDL_CreateWindow(caption != nullptr ? caption : "", at.x, at.y, std::max(1, clientWidth),
-                       std::max(1, barHeight + clientHeight),
-                       SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | sdl::PresentWindowFlags());
+                       std::max(1, barHeight + clientHeight), SDL_WINDOW_HIDDEN | highDensity | sdl::PresentWindowFlags());
   if (native == nullptr) {
     std::fprintf(stderr, "qo: cannot create the window: %s\n", SDL_GetError());
     return nullptr;

@@ -81,8 +81,10 @@ class Browser:
     def context(self):
         return self.send('Target.createBrowserContext')['browserContextId']
 
-    def page(self, context, width=800, height=600, scale=1, before_load=None):
-        """A new tab in `context`, blank, its viewport and device pixel ratio set."""
+    def page(self, context, width=800, height=600, scale=1, before_load=None, phone=False):
+        """A new tab in `context`, blank, its viewport and device pixel ratio set;
+        a phone's (`phone`) lays the page out by its viewport tag and has a
+        touch screen."""
         target = self.send('Target.createTarget',
                            {'url': 'about:blank', 'browserContextId': context})['targetId']
         session = self.send('Target.attachToTarget',
@@ -90,8 +92,10 @@ class Browser:
         page = Page(self, target, session)
         page.send('Page.enable')
         page.send('Runtime.enable')
-        page.send('Emulation.setDeviceMetricsOverride',
-                  {'width': width, 'height': height, 'deviceScaleFactor': scale, 'mobile': False})
+        page.phone = phone
+        page.resize(width, height, scale)
+        if phone:
+            page.send('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 5})
         if before_load:
             page.send('Page.addScriptToEvaluateOnNewDocument', {'source': before_load})
         return page
@@ -105,6 +109,16 @@ class Page:
 
     def send(self, method, params=None):
         return self.browser.send(method, params, self.session)
+
+    def resize(self, width, height, scale=1):
+        """The viewport's size in CSS pixels and its device pixel ratio (a
+        window resized, a phone turned)."""
+        self.send('Emulation.setDeviceMetricsOverride',
+                  {'width': width, 'height': height, 'deviceScaleFactor': scale,
+                   'mobile': self.phone,
+                   'screenOrientation': {'type': 'portraitPrimary' if height >= width
+                                         else 'landscapePrimary',
+                                         'angle': 0 if height >= width else 90}})
 
     def close(self):
         self.browser.send('Target.closeTarget', {'targetId': self.target})
@@ -157,6 +171,15 @@ class Page:
         self.mouse('mousePressed', x, y)
         self.mouse('mouseReleased', x, y)
 
+    def touch(self, kind, x=None, y=None):
+        """A finger down ('touchStart', at x, y) or lifted ('touchEnd')."""
+        points = [{'x': x, 'y': y, 'id': 1}] if kind != 'touchEnd' else []
+        self.send('Input.dispatchTouchEvent', {'type': kind, 'touchPoints': points})
+
+    def tap(self, x, y):
+        self.touch('touchStart', x, y)
+        self.touch('touchEnd')
+
     def key(self, key, code, keycode, text=None):
         down = {'type': 'keyDown' if text else 'rawKeyDown', 'key': key, 'code': code,
                 'windowsVirtualKeyCode': keycode, 'nativeVirtualKeyCode': keycode}
@@ -178,6 +201,12 @@ class Page:
                 raise ValueError(c)
             self.key(c, code, ord(c.upper()), text=c)
 
-    def png(self):
-        data = self.send('Page.captureScreenshot', {'format': 'png'})['data']
+    def png(self, clip=None):
+        """A screenshot in device pixels; `clip` (x, y, width, height) in CSS
+        pixels."""
+        params = {'format': 'png'}
+        if clip:
+            params['clip'] = {'x': clip[0], 'y': clip[1], 'width': clip[2], 'height': clip[3],
+                              'scale': 1}
+        data = self.send('Page.captureScreenshot', params)['data']
         return base64.b64decode(data)

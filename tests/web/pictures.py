@@ -117,3 +117,31 @@ def write_png(path, rows):
         f.write(b'\x89PNG\r\n\x1a\n' +
                 chunk(b'IHDR', struct.pack('>IIBBBBB', len(rows[0]), len(rows), 8, 2, 0, 0, 0)) +
                 chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
+
+
+# Decodes a PNG in the page (the browser's own decoder, far faster than
+# read_png for a large screenshot) and cuts [x, y, width, height] out of it:
+# [width, height, RGBA bytes in base64].
+DECODE_PNG = """(async (data, cut) => {
+  const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+  const image = await createImageBitmap(new Blob([bytes], {type: 'image/png'}));
+  const c = new OffscreenCanvas(image.width, image.height);
+  const g = c.getContext('2d');
+  g.drawImage(image, 0, 0);
+  const d = g.getImageData(cut[0], cut[1], cut[2], cut[3]).data;
+  let s = '';
+  for (let i = 0; i < d.length; i += 32768)
+    s += String.fromCharCode.apply(null, d.subarray(i, i + 32768));
+  return [cut[2], cut[3], btoa(s)];
+})"""
+
+
+def screenshot(page, cut, png=None):
+    """The page's pixels in the rectangle `cut` (x, y, width, height in device
+    pixels of the viewport) of a screenshot taken now (or of `png`, one taken
+    before), as rows of 0xRRGGBB."""
+    data = base64.b64encode(png or page.png()).decode()
+    width, height, raw = page.evaluate(DECODE_PNG + '("%s", %s)' % (data, list(cut)))
+    raw = base64.b64decode(raw)
+    return [[raw[i] << 16 | raw[i + 1] << 8 | raw[i + 2]
+             for i in range(y * width * 4, (y + 1) * width * 4, 4)] for y in range(height)]

@@ -10,6 +10,7 @@ and closes with "N passed, N failed".
 """
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -113,8 +114,8 @@ class Run:
 
     # ---- The page's side ----
 
-    def open(self, context, seed=None, scale=1, query=None):
-        page = self.browser.page(context, scale=scale, before_load=PROBE)
+    def open(self, context, seed=None, scale=1, query=None, width=800, height=600, phone=False):
+        page = self.browser.page(context, width, height, scale, before_load=PROBE, phone=phone)
         self.go(page, seed, query)
         return page
 
@@ -126,13 +127,24 @@ class Run:
             url += query
         page.go(url)
         page.wait_for('window.qoProbe && qoProbe.puts.length > 0', what='the first frame')
+        self.measure(page)
+
+    def measure(self, page):
+        """Where the page shows the canvas: its corner and CSS pixels per game
+        pixel; and the canvas's own pixels per game pixel."""
         page.origin = page.evaluate(
-            '(() => { const r = canvas.getBoundingClientRect(); return [r.left, r.top]; })()')
+            '(() => { const r = canvas.getBoundingClientRect(); return [r.left, r.top, r.width]; })()')
+        page.shown = page.origin[2] / CLIENT_W
         page.zoom = page.evaluate('canvas.width') // CLIENT_W
 
     def at(self, page, x, y):
-        """Clicks canvas position (x, y) in game pixels (the bar's included)."""
-        page.click(page.origin[0] + x + 0.5, page.origin[1] + y + 0.5)
+        """Clicks (on a phone, taps) the middle of the canvas's game pixel (x, y)
+        (the bar's included) where the page shows it."""
+        where = (page.origin[0] + (x + 0.5) * page.shown, page.origin[1] + (y + 0.5) * page.shown)
+        if getattr(page, 'phone', False):
+            page.tap(*where)
+        else:
+            page.click(*where)
 
     def client_click(self, page, x, y):
         self.at(page, x, y + BAR)
@@ -309,22 +321,243 @@ def case_page(run):
     page.close()
 
 
-def case_zoom(run):
-    """devicePixelRatio 2: each game pixel a 2 x 2 block on a canvas of twice
-    the size, shown at the game's size; clicks land on the game's pixels."""
+# The viewports the page is fitted to: CSS size, device pixel ratio, a phone
+# (laid out by the viewport tag, touch input), and what the frame should
+# measure in device pixels across: a whole zoom's 481 z, or the whole
+# viewport's width where only a scale between whole zooms fits well.
+FITS = [
+    (1280, 800, 1, False, 481),
+    (1920, 1080, 1, False, 962),
+    (800, 600, 2, False, 962),
+    (390, 844, 3, True, 1170),
+    (360, 800, 2.625, True, 945),
+    (844, 390, 3, True, 962),
+]
+PAGE_BACKGROUND = 0xd4d0c8
+
+GEOMETRY = """(() => {
+  const c = canvas.getBoundingClientRect(), a = about.getBoundingClientRect();
+  const e = document.documentElement;
+  return {ratio: devicePixelRatio, width: e.clientWidth, height: innerHeight,
+          scrollWidth: e.scrollWidth, scrollHeight: e.scrollHeight,
+          frame: [c.left, c.top, c.width, c.height], text: [a.top, a.bottom]};
+})()"""
+
+
+def check_fit(run, page, want_width, what):
+    """The frame as the page shows it: the width wanted, centred, with the
+    text below and no scroll bar; on the screen, each device pixel the game
+    pixel under it (whole blocks at a whole zoom, nearest-neighbour between),
+    the page's background around it."""
+    g = page.evaluate(GEOMETRY)
+    r = g['ratio']
+    check(g['scrollWidth'] <= g['width'] and g['scrollHeight'] <= g['height'],
+          '%s: a scroll bar: content %dx%d in %dx%d' % (what, g['scrollWidth'], g['scrollHeight'],
+                                                        g['width'], g['height']))
+    left, top, width, height = [round(v * r) for v in g['frame']]
+    view = round(g['width'] * r)
+    check(width == want_width and abs(height - width * 400 / 481) <= 1,
+          '%s: the frame is %dx%d device pixels, wanted %d wide' % (what, width, height, want_width))
+    check(abs(2 * left + width - view) <= 2 * r, '%s: the frame at x %d of %d is not centred (%d wide)'
+          % (what, left, view, width))
+    check(top >= 0 and g['text'][0] * r >= top + height - 1 and g['text'][1] <= g['height'] + 0.5,
+          '%s: frame rows %d-%d, text %s, viewport %d high' % (what, top, top + height, g['text'],
+                                                              g['height']))
+    # The clock may tick while the screenshot is taken: it must show the
+    # canvas's picture from just before or just after.
+    for _ in range(5):
+        seen = [pictures.canvas(page)]
+        png = page.png()
+        seen.append(pictures.canvas(page))
+        shot = pictures.screenshot(page, (left - 1, top - 1, width + 2, height + 2), png)
+        bad, first = min((shown_wrong(shot, game, left, width, height) for game in seen),
+                         key=lambda result: result[0])
+        if bad == 0:
+            break
+        time.sleep(0.2)
+    check(bad == 0, '%s: %s' % (what, first))
+
+
+def shown_wrong(shot, game, left, width, height):
+    """How many device pixels of the frame in `shot` (with a ring of one pixel
+    around it) are not the game pixel under them, and what the first is."""
+    # The ring around it (its sides, unless it spans the viewport's width).
+    ring = [shot[0][x] for x in range(1, width + 1)] + [shot[-1][x] for x in range(1, width + 1)]
+    if left > 0:
+        ring += [row[0] for row in shot] + [row[-1] for row in shot]
+    strays = sum(1 for p in ring if p != PAGE_BACKGROUND)
+    if strays:
+        return strays, '%d pixels around the frame are not the page\'s' % strays
+    whole = width % 481 == 0
+    bad = 0
+    first = None
+    for dy in range(height):
+        for dx in range(width):
+            got = shot[dy + 1][dx + 1]
+            if whole:
+                ok = got == game[dy * 400 // height][dx * 481 // width]
+            else:
+                # Nearest-neighbour, from a corner the browser may have put on
+                # the device pixel before or after: the game pixel under this
+                # one or under a neighbour, never a blend.
+                ok = any(got == game[y][x]
+                         for y in {min(399, max(0, int((dy + 0.5 + e) * 400 / height)))
+                                   for e in (-1, 0, 1)}
+                         for x in {min(480, max(0, int((dx + 0.5 + e) * 481 / width)))
+                                   for e in (-1, 0, 1)})
+            if not ok:
+                bad += 1
+                if first is None:
+                    first = (dx, dy, '%06x' % got)
+                    if os.environ.get('QO_DEBUG'):
+                        gy0, gx0 = dy * 400 // height, dx * 481 // width
+                        print('around', gx0, gy0, [['%06x' % game[y][x] for x in range(gx0 - 2, gx0 + 3)] for y in range(gy0 - 2, min(400, gy0 + 3))])
+                        print('shot', [['%06x' % shot[y][x] for x in range(dx - 3, dx + 4)] for y in range(dy - 3, min(len(shot), dy + 4))])
+    return bad, '%d device pixels are not the game pixel under them (first %s)' % (bad, first)
+
+
+def edge_clicks(tiles):
+    """Clicks on the first three tiles, each first just outside an edge (a miss:
+    a tile holds only the points strictly inside it), then just inside it:
+    found only if a click reaches exactly the game pixel under it."""
+    (l1, t1, w1, h1), (l2, t2, w2, h2), (l3, t3, w3, h3) = tiles[:3]
+    return [(l1, t1 + h1 // 2), (l1 + 1, t1 + h1 // 2),
+            (l2 + w2, t2 + h2 // 2), (l2 + w2 - 1, t2 + h2 // 2),
+            (l3 + w3 // 2, t3 + h3), (l3 + w3 // 2, t3 + h3 - 1)]
+
+
+def case_fit(run):
+    """At desktop and phone sizes the frame is as large as fits, crisp, with the
+    text below and no scroll bar; it refits when the window is resized or the
+    phone turned; clicks (on phones, taps) reach the game pixel under them."""
+    for index, (width, height, ratio, phone, want) in enumerate(FITS):
+        what = '%dx%d at %g' % (width, height, ratio)
+        context = run.browser.context()
+        page = run.open(context, seed=8 + index, scale=ratio, width=width, height=height,
+                        phone=phone)
+        tiles = run.deal(8 + index, 1)
+        clicks = edge_clicks(tiles)
+        for x, y in clicks:
+            run.client_click(page, x, y)
+        run.settle(page)
+        same_game(run, run.client(page), 8 + index, 1, clicks, what + ': three tiles found')
+        check_fit(run, page, want, what)
+        page.close()
+    # One page through the sizes: a window made larger and smaller, a phone turned.
+    for sizes in ((FITS[0], FITS[1], FITS[0]), (FITS[3], FITS[5], FITS[3])):
+        context = run.browser.context()
+        first = sizes[0]
+        page = run.open(context, seed=20, scale=first[2], width=first[0], height=first[1],
+                        phone=first[3])
+        for width, height, ratio, _, want in sizes[1:]:
+            page.resize(width, height, ratio)
+            time.sleep(0.3)
+            run.settle(page)
+            check_fit(run, page, want, 'resized to %dx%d at %g' % (width, height, ratio))
+        run.measure(page)
+        run.menu(page, 'New')  # the same deal, on a clock started now
+        tiles = run.deal(20, 1)
+        clicks = play_steps(tiles, wrong=False)[:2]
+        for x, y in clicks:
+            run.client_click(page, x, y)
+        run.settle(page)
+        same_game(run, run.client(page), 20, 1, clicks, 'after resizing: two tiles found')
+        page.close()
+
+
+def case_touch(run):
+    """On a phone the game is played by touch: a finger's touch is a press at
+    once (no wait for a double tap, no mouse events made up after it), the
+    menu bar works by taps, and the page leaves touches over the game to it
+    (no scrolling, zooming or long-press menu)."""
     context = run.browser.context()
-    page = run.open(context, seed=3, scale=2)
+    page = run.open(context, seed=21, scale=3, width=390, height=844, phone=True)
     run.settle(page)
-    size = page.evaluate('[canvas.width, canvas.height, canvas.getBoundingClientRect().width,'
-                         ' canvas.getBoundingClientRect().height]')
-    check(size == [962, 800, 481, 400], 'canvas at zoom 2: %s' % size)
-    same(run, run.client(page), run.snapshot(3, 1), 'zoom 2: board')
-    tiles = run.deal(3, 1)
-    clicks = play_steps(tiles)[:3]
+    setup = page.evaluate("""[document.querySelector('meta[name=viewport]').content,
+        getComputedStyle(canvas).touchAction, getComputedStyle(document.body).overscrollBehaviorY,
+        (() => { const e = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
+                 canvas.dispatchEvent(e); return e.defaultPrevented; })()]""")
+    check(setup == ['width=device-width, initial-scale=1', 'none', 'none', True],
+          'viewport, touch action, overscroll, long-press menu: %s' % setup)
+    # The game's menu by taps: the level of 13 tiles.
+    run.menu(page, 'Little')
+    run.settle(page)
+    same(run, run.client(page), run.snapshot(21, 0), 'the little level chosen by taps')
+    # A finger held on tile 1: found before it is lifted.
+    tiles = run.deal(21, 0)
+    (l1, t1, w1, h1) = tiles[0]
+    frames = run.frames(page)
+    page.touch('touchStart', page.origin[0] + (l1 + w1 // 2 + 0.5) * page.shown,
+               page.origin[1] + (t1 + h1 // 2 + BAR + 0.5) * page.shown)
+    run.drawn_after(page, frames, 'tile 1 found while the finger is down')
+    page.touch('touchEnd')
+    for x, y in play_steps(tiles, wrong=False)[1:3]:
+        run.client_click(page, x, y)
+    run.settle(page)
+    same_game(run, run.client(page), 21, 0, [(l1 + w1 // 2, t1 + h1 // 2)] +
+              play_steps(tiles, wrong=False)[1:3], 'tiles 1 to 3 found by taps')
+    downs = page.evaluate('qoProbe.downs.length')
+    check(downs == 0, 'the taps made %d mouse presses too' % downs)
+    page.close()
+
+
+def case_offline(run):
+    """After one visit the page loads and plays with no network: the service
+    worker keeps the bundle's files, in a cache named by their contents."""
+    folder = os.path.join(run.scratch, 'offline')
+    os.makedirs(folder)
+    for name in os.listdir(run.bundle):
+        if os.path.isfile(os.path.join(run.bundle, name)):
+            shutil.copy(os.path.join(run.bundle, name), folder)
+    server = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(__file__), '..', '..',
+                                                            'tools', 'web-serve.py'), folder, '0'],
+                              stdout=subprocess.PIPE, text=True)
+    url = server.stdout.readline().strip()
+    try:
+        context = run.browser.context()
+        page = run.browser.page(context, before_load=PROBE)
+        page.go(url + '?seed=22')
+        page.wait_for('window.qoProbe && qoProbe.puts.length > 0', what='the first frame')
+        kept = page.evaluate("""navigator.serviceWorker.ready.then(async () => {
+            const names = await caches.keys();
+            const cache = await caches.open(names[0]);
+            return [names, (await cache.keys()).map(r => new URL(r.url).pathname).sort()];
+        })""")
+        sw = open(os.path.join(folder, 'sw.js')).read()
+        check(len(kept[0]) == 1 and ("'%s'" % kept[0][0]) in sw,
+              'the cache is not the one sw.js names: %s' % kept[0])
+        files = sorted('/' + f for f in ('index.html', 'qo.js', 'qo.wasm', 'qo.data',
+                                         'qo.webmanifest', 'qo-32.png', 'qo-192.png', 'qo-512.png'))
+        check(kept[1] == files, 'kept files: %s' % kept[1])
+        # Installable as the browser judges it: the manifest, its icons, the worker.
+        manifest = page.send('Page.getAppManifest')
+        check(not manifest.get('errors'), 'the manifest: %s' % manifest.get('errors'))
+        data = json.loads(manifest['data'])
+        check(data['name'] == 'Qo' and data['display'] == 'standalone',
+              'the manifest says: %s' % data)
+        icons = page.evaluate("""Promise.all(%s.map(async (i) => {
+            const b = await createImageBitmap(await (await fetch(i.src)).blob());
+            return [i.sizes, b.width + 'x' + b.height]; }))""" % json.dumps(data['icons']))
+        check(all(a == b for a, b in icons), 'the icons as stated and as drawn: %s' % icons)
+        # (A test's browser context is a private one: that alone is no fault.)
+        problems = [p for p in page.send('Page.getInstallabilityErrors')['installabilityErrors']
+                    if p['errorId'] != 'in-incognito']
+        check(problems == [], 'not installable: %s' % problems)
+    finally:
+        server.terminate()
+        server.wait()
+    # The network gone: the server is stopped.
+    page.go(url + '?seed=22')
+    page.wait_for('window.qoProbe && qoProbe.puts.length > 0', what='the first frame offline')
+    run.measure(page)
+    run.settle(page)
+    tiles = run.deal(22, 1)
+    clicks = play_steps(tiles, wrong=False)[:3]
     for x, y in clicks:
         run.client_click(page, x, y)
     run.settle(page)
-    same_game(run, run.client(page), 3, 1, clicks, 'zoom 2: after a wrong number and two found')
+    same_game(run, run.client(page), 22, 1, clicks, 'offline: three tiles found')
+    check(page.evaluate('navigator.serviceWorker.controller !== null'), 'no service worker')
     page.close()
 
 
@@ -467,8 +700,8 @@ def case_board(run):
         page.close()
 
 
-CASES = [case_page, case_deals_and_panels, case_zoom, case_record_kept, case_failed_store,
-         case_escape, case_two_tabs, case_board]
+CASES = [case_page, case_deals_and_panels, case_fit, case_touch, case_offline, case_record_kept,
+         case_failed_store, case_escape, case_two_tabs, case_board]
 
 
 def main():

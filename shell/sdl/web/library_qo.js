@@ -104,27 +104,35 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  // Puts the part (x, y, w, h) of the screen surface (32-bit pixels, red
-  // first in memory if `redFirst`, else blue, `pitch` bytes a row) on the
-  // canvas: only what changed, where SDL would put the whole surface.
-  qo_web_present: function(pixels, pitch, x, y, w, h, redFirst) {
-    var red = redFirst ? 0 : 2;
-    var blue = 2 - red;
+  // Puts w x h pixels at `pixels` (bytes red, green, blue, alpha, rows one
+  // after the other, as the canvas holds them) on the canvas at (x, y): only
+  // what changed, where SDL would put the whole surface.
+  qo_web_present: function(pixels, x, y, w, h) {
     var context = Module['canvas'].getContext('2d');
     var image = context.createImageData(w, h);
-    var out = image.data;
-    var to = 0;
-    for (var row = 0; row < h; ++row) {
-      var from = pixels + (y + row) * pitch + x * 4;
-      for (var end = from + w * 4; from < end; from += 4) {
-        out[to] = HEAPU8[from + red];
-        out[to + 1] = HEAPU8[from + 1];
-        out[to + 2] = HEAPU8[from + blue];
-        out[to + 3] = 255;
-        to += 4;
-      }
-    }
+    image.data.set(HEAPU8.subarray(pixels, pixels + w * h * 4));
     context.putImageData(image, x, y);
+  },
+
+  // SDL scales pointer positions on the canvas by its size as this gives
+  // it: for the canvas, a fixed number of units per pixel of its own (the
+  // game's), whatever size the page shows it at. pre.js moves every
+  // position over it to the middle unit of its pixel, so that SDL's
+  // integer and float steps all end in the game pixel under the pointer.
+  emscripten_get_element_css_size__deps: ['$findEventTarget', '$getBoundingClientRect'],
+  emscripten_get_element_css_size: function(target, width, height) {
+    target = target ? findEventTarget(target) : Module['canvas'];
+    if (!target) return -4;  // EMSCRIPTEN_RESULT_UNKNOWN_TARGET
+    var rect = getBoundingClientRect(target);
+    var own = target === Module['canvas'];
+    HEAPF64[width >> 3] = own ? target.width * Module['qoUnits'] : rect.width;
+    HEAPF64[height >> 3] = own ? target.height * Module['qoUnits'] : rect.height;
+    return 0;
+  },
+
+  // The canvas's size changed: the page fits it to its viewport again.
+  qo_web_fit: function() {
+    if (Module['qoFit']) Module['qoFit']();
   },
 
   // Tells the page: 'ended' with the exit code, 'unsaved' when a record

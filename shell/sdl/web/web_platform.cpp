@@ -11,7 +11,9 @@
 #include <emscripten/html5.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 #include "champions/file_ops.h"
 #include "game/deal.h"
@@ -25,7 +27,8 @@ void qo_web_unlock();
 int qo_web_load();
 int qo_web_store();
 void qo_web_tell(const char* what, int code);
-void qo_web_present(const void* pixels, int pitch, int x, int y, int w, int h, int redFirst);
+void qo_web_fit();
+void qo_web_present(const void* pixels, int x, int y, int w, int h);
 }
 
 namespace win::sdl::web {
@@ -139,13 +142,26 @@ void WaitForEvent(int limitMs) { qo_web_wait(limitMs); }
 
 void Ended(int exitCode) { qo_web_tell("ended", exitCode); }
 
-void SizeCanvas(int width, int height, int cssWidth, int cssHeight) {
+void SizeCanvas(int width, int height, int, int) {
   emscripten_set_canvas_element_size("#canvas", width, height);
-  emscripten_set_element_css_size("#canvas", cssWidth, cssHeight);
+  qo_web_fit();
 }
 
+// The canvas takes bytes red, green, blue, alpha: the word 0xAABBGGRR in
+// WebAssembly's little-endian memory, from the screen's 0x00RRGGBB. Turned
+// here, in compiled code, the canvas only copies the bytes.
 void Present(const std::uint32_t* pixels, int width, const SDL_Rect& area) {
-  qo_web_present(pixels, width * 4, area.x, area.y, area.w, area.h, 0);
+  static std::vector<std::uint32_t> canvasPixels;
+  canvasPixels.resize(static_cast<std::size_t>(area.w) * static_cast<std::size_t>(area.h));
+  std::uint32_t* to = canvasPixels.data();
+  for (int row = 0; row < area.h; ++row) {
+    const std::uint32_t* from = pixels + static_cast<std::ptrdiff_t>(area.y + row) * width + area.x;
+    for (int column = 0; column < area.w; ++column) {
+      const std::uint32_t p = from[column];
+      *to++ = 0xFF000000u | (p & 0xFF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    }
+  }
+  qo_web_present(canvasPixels.data(), area.x, area.y, area.w, area.h);
 }
 
 }  // namespace win::sdl::web
