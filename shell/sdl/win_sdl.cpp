@@ -603,7 +603,8 @@ Window CreateWindowExA(const char* className, const char* caption, WindowStyle s
 #endif
   SDL_Window* native =
       SDL_CreateWindow(caption != nullptr ? caption : "", at.x, at.y, std::max(1, clientWidth),
-                       std::max(1, barHeight + clientHeight), SDL_WINDOW_HIDDEN | highDensity | sdl::PresentWindowFlags());
+                       std::max(1, barHeight + clientHeight),
+                       SDL_WINDOW_HIDDEN | highDensity | sdl::PresentWindowFlags());
   if (native == nullptr) {
     std::fprintf(stderr, "qo: cannot create the window: %s\n", SDL_GetError());
     return nullptr;
