@@ -822,8 +822,8 @@ void EndBySignals(const std::string& qo, const std::string& asanOptions,
       const std::vector<std::string> names = LittleNames();
       Check(std::count(names.begin(), names.end(), c.player) == 1 &&
                 std::count(names.begin(), names.end(), "Tester") == 1,
-            std::string("after ") + c.name + when + " Qo.ini holds the record of \"" +
-                c.player + "\" and the earlier one");
+            std::string("after ") + c.name + when + " Qo.ini holds the record of \"" + c.player +
+                "\" and the earlier one");
     }
   }
 }
