@@ -352,26 +352,38 @@ TEST_F(Backend, MenuTakesItsEventsAndSendsTheCommand) {
 }
 
 TEST_F(Backend, ALoneAltOpensTheMenuAltWithKeysDoesNotAltF4Closes) {
-  Key(SDLK_LALT);
-  Key(SDLK_LALT, false);
-  Key(SDLK_RIGHT);
-  Key(SDLK_RETURN);  // "About"
-  Key(SDLK_LALT);
-  Key(SDLK_a, true, KMOD_LALT);  // Alt with a key is no lone Alt, and not the game's
-  Key(SDLK_LALT, false);
-  Key(SDLK_F4, true, KMOD_LALT);
-  std::vector<unsigned> commands;
-  bool closed = false;
-  for (const Msg& m : Input()) {
-    if (m.message == WM_COMMAND) commands.push_back(static_cast<unsigned>(m.wParam));
-    if (m.message == WM_CLOSE) closed = true;
-    EXPECT_NE(m.message, WM_KEYDOWN) << "menu keys never reach the game: " << m.wParam;
-    EXPECT_FALSE(MenuBarOf(window_)->Active());
-    DispatchMessageA(&m);
+  // Both Alt keys, each on a window of its own (Alt+F4 closes it).
+  const struct {
+    SDL_Keycode key;
+    Uint16 mod;
+  } alts[] = {{SDLK_LALT, KMOD_LALT}, {SDLK_RALT, KMOD_RALT}};
+  for (const auto& alt : alts) {
+    SCOPED_TRACE(alt.key == SDLK_LALT ? "left Alt" : "right Alt");
+    if (NativeWindow(window_) == nullptr) {
+      TearDown();
+      SetUp();
+    }
+    Key(alt.key);
+    Key(alt.key, false);
+    Key(SDLK_RIGHT);
+    Key(SDLK_RETURN);  // "About"
+    Key(alt.key);
+    Key(SDLK_a, true, alt.mod);  // Alt with a key is no lone Alt, and not the game's
+    Key(alt.key, false);
+    Key(SDLK_F4, true, alt.mod);
+    std::vector<unsigned> commands;
+    bool closed = false;
+    for (const Msg& m : Input()) {
+      if (m.message == WM_COMMAND) commands.push_back(static_cast<unsigned>(m.wParam));
+      if (m.message == WM_CLOSE) closed = true;
+      EXPECT_NE(m.message, WM_KEYDOWN) << "menu keys never reach the game: " << m.wParam;
+      EXPECT_FALSE(MenuBarOf(window_)->Active());
+      DispatchMessageA(&m);
+    }
+    EXPECT_EQ(commands, std::vector<unsigned>{qo::CommandAbout});
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(NativeWindow(window_), nullptr) << "WM_CLOSE's default destroys the window";
   }
-  EXPECT_EQ(commands, std::vector<unsigned>{qo::CommandAbout});
-  EXPECT_TRUE(closed);
-  EXPECT_EQ(NativeWindow(window_), nullptr) << "WM_CLOSE's default destroys the window";
 }
 
 // What comes between Alt's press and release under window managers, as SDL
