@@ -712,7 +712,8 @@ TEST_F(Backend, TheClassCursorOverTheClientAreaTheArrowOverTheMenu) {
 TEST_F(Backend, ZoomedScreenIsTheOneTimesPictureScaled) {
   int width1 = 0, height1 = 0;
   std::vector<std::uint32_t> one;
-  for (int zoom : {1, 2, 3, 4, 5}) {
+  // Every zoom the window can take.
+  for (int zoom = 1; zoom <= 8; ++zoom) {
     OpenWindow(zoom);
     ASSERT_EQ(ZoomOf(window_), zoom);
     EXPECT_EQ(ClientWidth(window_), 481);
@@ -721,6 +722,25 @@ TEST_F(Backend, ZoomedScreenIsTheOneTimesPictureScaled) {
     SDL_GetWindowSize(NativeWindow(window_), &w, &h);
     EXPECT_EQ(w, 481 * zoom);
     EXPECT_EQ(h, (MenuBarHeight + 381) * zoom);
+    // Placed within reach: on each axis where the framed window fits the
+    // usable area it lies inside it, else its frame starts at the area's
+    // start (a frame of 3 on the sides and below, 21 above).
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    int left = 0, top = 0;
+    SDL_GetWindowPosition(NativeWindow(window_), &left, &top);
+    if (w + 6 <= usable.w) {
+      EXPECT_GE(left - 3, usable.x) << "zoom " << zoom;
+      EXPECT_LE(left + w + 3, usable.x + usable.w) << "zoom " << zoom;
+    } else {
+      EXPECT_EQ(left - 3, usable.x) << "zoom " << zoom;
+    }
+    if (h + 24 <= usable.h) {
+      EXPECT_GE(top - 21, usable.y) << "zoom " << zoom;
+      EXPECT_LE(top + h + 3, usable.y + usable.h) << "zoom " << zoom;
+    } else {
+      EXPECT_EQ(top - 21, usable.y) << "zoom " << zoom;
+    }
     PaintPattern();
     // The Game pop-up open, its third line lit; pointer positions are the
     // screen's, divided back.
