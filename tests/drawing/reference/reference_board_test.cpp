@@ -202,6 +202,35 @@ TEST(ReferencePanelsTest, PanelsOfAGameEqualThePlatformsPictures) {
   ExpectPanelIs("gdi-panel-champions-record.png", ChampionsPanel);
 }
 
+// The champions view with names and times at the edges of what it shows:
+// the longest name, no time, times of one, two and three digits.
+TEST(ReferencePanelsTest, ChampionsAtTheEdgesEqualTheirPicture) {
+  const ScopedFileOps noFile(test::noFileOps);
+  const test::HeadlessGame started(LevelLittle, 0);
+  ASSERT_TRUE(started.Started());
+  std::string faces;
+  if (!DrawnWithLiberationFaces(&faces)) {
+    GTEST_SKIP() << "the reference was drawn with the Liberation faces, not " << faces;
+  }
+  const struct {
+    const char* name;
+    int seconds;
+  } rows[] = {{"Nought", 0},       {"One", 1},       {"Five", 5}, {"Nine", 9}, {"Ten", 10},
+              {"Ninety-nine", 99}, {"Hundred", 100}, {"H1", 101}, {"", 998},   {"Last", 999}};
+  for (int r = 0; r < RanksPerLevel; ++r) {
+    ChampionEntry& entry = game.championTable[LevelLittle][static_cast<std::size_t>(r)];
+    entry = ChampionEntry{};
+    const std::string name = rows[r].name;
+    for (std::size_t i = 0; i < name.size(); ++i) entry.name(static_cast<int>(i)) = name[i];
+    entry.timeDigit(0) = '0' + rows[r].seconds / 100;
+    entry.timeDigit(1) = '0' + rows[r].seconds / 10 % 10;
+    entry.timeDigit(2) = '0' + rows[r].seconds % 10;
+  }
+  win::headless::Command(CommandChampions);
+  win::headless::PumpMessages();
+  ExpectPanelIs("panel-champions-edges.png", Box{100, 28, 383, 330});
+}
+
 int refusal = 0;
 int RefuseCreate(const char*, FileHandle*) { return refusal; }
 
