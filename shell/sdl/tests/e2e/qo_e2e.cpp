@@ -676,8 +676,14 @@ void LoseTheDisplay(const std::string& qo, const std::string& asanOptions) {
         "killing " + server_name + " ended the game within a second, with code " +
             (code ? std::to_string(*code) : std::string("none")) + ", " +
             std::to_string(static_cast<int>(ms)) + " ms after the kill");
-  const bool oneLine = std::count(err.begin(), err.end(), '\n') == 1 && err.back() == '\n' &&
-                       err.rfind("qo: ", 0) == 0;
+  // The whole line; on Wayland the reason the connection gives, in brackets.
+  const std::string expected =
+      wayland ? "qo: the connection to the Wayland display " + socketName + " was lost ("
+              : "qo: the connection to the X display " + display + " was lost\n";
+  const bool oneLine = wayland ? err.rfind(expected, 0) == 0 && err.size() > expected.size() + 2 &&
+                                     err.find('\n') == err.size() - 1 &&
+                                     err.compare(err.size() - 2, 2, ")\n") == 0
+                               : err == expected;
   Check(oneLine, "one line on standard error: " + err.substr(0, err.find('\n')));
   Check(code.has_value() && cpuMs < 500,
         "no spinning: " + std::to_string(static_cast<int>(cpuMs)) + " ms of CPU in all");
