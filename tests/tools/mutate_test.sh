@@ -73,6 +73,7 @@ cat >src/ops.cpp <<'EOF'
 constexpr int Read = 1, Write = 2, Sync = 4;
 int Mode() { return Read | Write | Sync; }
 bool Both(bool a, bool b) { return a && b; }
+bool Any(bool a, bool b, bool c) { return a || b || c; }
 bool Ready() { return true; }
 bool Done() { return false; }
 int Width(const Span& s) { return s.last - s.first; }
@@ -169,9 +170,9 @@ flag@int Mode() { return Write | Sync; }@int Mode() { return Read | Sync; }@int 
 string@const char* Name() { return "saved to xyzzy"; }@const char* Name() { return "saved t"; }
 swap@int Diff(int a, int b) { return Sub(b, a); }
 stmt@if (false) n = 0;
-logic@bool Both(bool a, bool b) { return a || b; }
+logic@bool Both(bool a, bool b) { return a || b; }@bool Any(bool a, bool b, bool c) { return (a && b) || c; }@bool Any(bool a, bool b, bool c) { return a || (b && c); }
 bool@bool Ready() { return false; }@bool Done() { return true; }
-default@int Mode() { return {}; }@bool Both(bool a, bool b) { return {}; }@bool Ready() { return {}; }@int Width(const Span& s) { return {}; }@int At(const int* v, int i) { return {}; }@unsigned long Count(const std::string& s) { return {}; }@const char* Name() { return {}; }@int Diff(int a, int b) { return {}; }
+default@int Mode() { return {}; }@bool Both(bool a, bool b) { return {}; }@bool Any(bool a, bool b, bool c) { return {}; }@bool Ready() { return {}; }@int Width(const Span& s) { return {}; }@int At(const int* v, int i) { return {}; }@unsigned long Count(const std::string& s) { return {}; }@const char* Name() { return {}; }@int Diff(int a, int b) { return {}; }
 index@int At(const int* v, int i) { return v[i + 1]; }@unsigned long Count(const std::string& s) { return (s.size() - 1); }
 field@int Width(const Span& s) { return s.first - s.first; }@int Width(const Span& s) { return s.last - s.last; }
 EOF
