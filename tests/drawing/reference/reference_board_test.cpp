@@ -202,6 +202,24 @@ TEST(ReferencePanelsTest, PanelsOfAGameEqualThePlatformsPictures) {
   ExpectPanelIs("gdi-panel-champions-record.png", ChampionsPanel);
 }
 
+// The worked board with its tiles 1 to 6 found, a wrong click between: each
+// found tile blacked out exactly, the grid dots put back over it, the other
+// tiles whole, every pixel of the board against its stored picture.
+TEST(ReferenceBoardTest, FoundTilesAreBlackedOutExactly) {
+  const ScopedFileOps noFile(test::noFileOps);
+  const test::HeadlessGame started(LevelLittle, 0);
+  ASSERT_TRUE(started.Started());
+  std::string faces;
+  if (!DrawnWithLiberationFaces(&faces)) {
+    GTEST_SKIP() << "the reference was drawn with the Liberation faces, not " << faces;
+  }
+  for (int number = 1; number <= 3; ++number) ClickNumber(number);
+  ClickNumber(9);  // too early: a second more, nothing found
+  for (int number = 4; number <= 6; ++number) ClickNumber(number);
+  ASSERT_EQ(game.nextNumber, 7);
+  ExpectPanelIs("board-six-found.png", Box{0, 0, BoardWidth, BoardHeight});
+}
+
 // The champions view with names and times at the edges of what it shows:
 // the longest name, no time, times of one, two and three digits.
 TEST(ReferencePanelsTest, ChampionsAtTheEdgesEqualTheirPicture) {
