@@ -4,6 +4,7 @@
 
 #include "drawing/software/fonts.h"
 #include "shell/app.h"
+#include "shell/sdl/end_signals.h"
 #include "shell/sdl/options.h"
 #include "shell/sdl/sdl_backend.h"
 #ifdef __EMSCRIPTEN__
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   win::sdl::web::Ended(code);
   return code;
 #else
+  win::sdl::EndOnHangUp();
   // fontconfig and the faces of the menu, the status strip and the digits
   // get ready while SDL opens the display; the first text waits for them.
   gfx::sw::PrepareFaces(win::sdl::StartUpFonts());

@@ -59,6 +59,32 @@ int main(int, char** argv) {
 }
 EOF
 echo 'int main() { return 0; }' >src/unrelated.cpp
+# Read by the operator sweeps below only, never built.
+cat >src/span.h <<'EOF'
+struct Span {
+  int first = 0;
+  int last = 0;
+  const char* label;
+};
+EOF
+cat >src/ops.cpp <<'EOF'
+#include "span.h"
+// "Read | Write" and "a && b" in a comment are no code.
+constexpr int Read = 1, Write = 2, Sync = 4;
+int Mode() { return Read | Write | Sync; }
+bool Both(bool a, bool b) { return a && b; }
+bool Any(bool a, bool b, bool c) { return a || b || c; }
+bool Ready() { return true; }
+bool Done() { return false; }
+int Width(const Span& s) { return s.last - s.first; }
+int At(const int* v, int i) { return v[i]; }
+unsigned long Count(const std::string& s) { return s.size(); }
+const char* Name() { return "saved to folder"; }
+int Diff(int a, int b) { return Sub(a, b); }
+void Reset(int& n) {
+  n = 0;
+}
+EOF
 cat >tests/mutants/fixture.mutants <<'EOF'
 tests = check
 timeout = 8
@@ -131,6 +157,25 @@ cmp -s "$scratch/a" "$scratch/b" || fail "two sweeps with one seed differ"
 "$mutate" generate src/logic.cpp --ops call,branch,const >"$scratch/ops"
 grep -q 'replace = while (!(k < n)) k += 1;' "$scratch/ops" || fail "no loop condition inverted"
 [ "$(grep -c 'replace = if (false) ' "$scratch/ops")" -eq 1 ] || fail "not the one call removed"
+
+# The operators that plant the faults people make: each gives exactly the
+# mutants listed, and touches no comment, include or other line.
+while IFS='@' read -r op expected; do
+  "$mutate" generate src/ops.cpp --ops "$op" >"$scratch/op" || fail "generate --ops $op failed"
+  got=$(sed -n 's/^replace = //p' "$scratch/op" | sort | tr '\n' '@')
+  want=$(tr '@' '\n' <<<"$expected" | sort | tr '\n' '@')
+  [ "$got" = "$want" ] || fail "--ops $op gave: $got"
+done <<'EOF'
+flag@int Mode() { return Write | Sync; }@int Mode() { return Read | Sync; }@int Mode() { return Read | Write; }
+string@const char* Name() { return "saved to xyzzy"; }@const char* Name() { return "saved t"; }
+swap@int Diff(int a, int b) { return Sub(b, a); }
+stmt@if (false) n = 0;
+logic@bool Both(bool a, bool b) { return a || b; }@bool Any(bool a, bool b, bool c) { return (a && b) || c; }@bool Any(bool a, bool b, bool c) { return a || (b && c); }
+bool@bool Ready() { return false; }@bool Done() { return true; }
+default@int Mode() { return {}; }@bool Both(bool a, bool b) { return {}; }@bool Any(bool a, bool b, bool c) { return {}; }@bool Ready() { return {}; }@int Width(const Span& s) { return {}; }@int At(const int* v, int i) { return {}; }@unsigned long Count(const std::string& s) { return {}; }@const char* Name() { return {}; }@int Diff(int a, int b) { return {}; }
+index@int At(const int* v, int i) { return v[i + 1]; }@unsigned long Count(const std::string& s) { return (s.size() - 1); }
+field@int Width(const Span& s) { return s.first - s.first; }@int Width(const Span& s) { return s.last - s.last; }
+EOF
 
 if [ "$failures" -gt 0 ]; then
   cat "$scratch/log"

@@ -391,26 +391,38 @@ TEST_F(Backend, MenuTakesItsEventsAndSendsTheCommand) {
 }
 
 TEST_F(Backend, ALoneAltOpensTheMenuAltWithKeysDoesNotAltF4Closes) {
-  Key(SDLK_LALT);
-  Key(SDLK_LALT, false);
-  Key(SDLK_RIGHT);
-  Key(SDLK_RETURN);  // "About"
-  Key(SDLK_LALT);
-  Key(SDLK_a, true, KMOD_LALT);  // Alt with a key is no lone Alt, and not the game's
-  Key(SDLK_LALT, false);
-  Key(SDLK_F4, true, KMOD_LALT);
-  std::vector<unsigned> commands;
-  bool closed = false;
-  for (const Msg& m : Input()) {
-    if (m.message == WM_COMMAND) commands.push_back(static_cast<unsigned>(m.wParam));
-    if (m.message == WM_CLOSE) closed = true;
-    EXPECT_NE(m.message, WM_KEYDOWN) << "menu keys never reach the game: " << m.wParam;
-    EXPECT_FALSE(MenuBarOf(window_)->Active());
-    DispatchMessageA(&m);
+  // Both Alt keys, each on a window of its own (Alt+F4 closes it).
+  const struct {
+    SDL_Keycode key;
+    Uint16 mod;
+  } alts[] = {{SDLK_LALT, KMOD_LALT}, {SDLK_RALT, KMOD_RALT}};
+  for (const auto& alt : alts) {
+    SCOPED_TRACE(alt.key == SDLK_LALT ? "left Alt" : "right Alt");
+    if (NativeWindow(window_) == nullptr) {
+      TearDown();
+      SetUp();
+    }
+    Key(alt.key);
+    Key(alt.key, false);
+    Key(SDLK_RIGHT);
+    Key(SDLK_RETURN);  // "About"
+    Key(alt.key);
+    Key(SDLK_a, true, alt.mod);  // Alt with a key is no lone Alt, and not the game's
+    Key(alt.key, false);
+    Key(SDLK_F4, true, alt.mod);
+    std::vector<unsigned> commands;
+    bool closed = false;
+    for (const Msg& m : Input()) {
+      if (m.message == WM_COMMAND) commands.push_back(static_cast<unsigned>(m.wParam));
+      if (m.message == WM_CLOSE) closed = true;
+      EXPECT_NE(m.message, WM_KEYDOWN) << "menu keys never reach the game: " << m.wParam;
+      EXPECT_FALSE(MenuBarOf(window_)->Active());
+      DispatchMessageA(&m);
+    }
+    EXPECT_EQ(commands, std::vector<unsigned>{qo::CommandAbout});
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(NativeWindow(window_), nullptr) << "WM_CLOSE's default destroys the window";
   }
-  EXPECT_EQ(commands, std::vector<unsigned>{qo::CommandAbout});
-  EXPECT_TRUE(closed);
-  EXPECT_EQ(NativeWindow(window_), nullptr) << "WM_CLOSE's default destroys the window";
 }
 
 // What comes between Alt's press and release under window managers, as SDL
@@ -739,7 +751,8 @@ TEST_F(Backend, TheClassCursorOverTheClientAreaTheArrowOverTheMenu) {
 TEST_F(Backend, ZoomedScreenIsTheOneTimesPictureScaled) {
   int width1 = 0, height1 = 0;
   std::vector<std::uint32_t> one;
-  for (int zoom : {1, 2, 3, 4, 5}) {
+  // Every zoom the window can take.
+  for (int zoom = 1; zoom <= 8; ++zoom) {
     OpenWindow(zoom);
     ASSERT_EQ(ZoomOf(window_), zoom);
     EXPECT_EQ(ClientWidth(window_), 481);
@@ -748,6 +761,25 @@ TEST_F(Backend, ZoomedScreenIsTheOneTimesPictureScaled) {
     SDL_GetWindowSize(NativeWindow(window_), &w, &h);
     EXPECT_EQ(w, 481 * zoom);
     EXPECT_EQ(h, (MenuBarHeight + 381) * zoom);
+    // Placed within reach: on each axis where the framed window fits the
+    // usable area it lies inside it, else its frame starts at the area's
+    // start (a frame of 3 on the sides and below, 21 above).
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    int left = 0, top = 0;
+    SDL_GetWindowPosition(NativeWindow(window_), &left, &top);
+    if (w + 6 <= usable.w) {
+      EXPECT_GE(left - 3, usable.x) << "zoom " << zoom;
+      EXPECT_LE(left + w + 3, usable.x + usable.w) << "zoom " << zoom;
+    } else {
+      EXPECT_EQ(left - 3, usable.x) << "zoom " << zoom;
+    }
+    if (h + 24 <= usable.h) {
+      EXPECT_GE(top - 21, usable.y) << "zoom " << zoom;
+      EXPECT_LE(top + h + 3, usable.y + usable.h) << "zoom " << zoom;
+    } else {
+      EXPECT_EQ(top - 21, usable.y) << "zoom " << zoom;
+    }
     PaintPattern();
     // The Game pop-up open, its "Little (13)" line lit; pointer positions
     // are the screen's, divided back.

@@ -103,10 +103,6 @@ Outcome RunQo(const std::vector<std::string>& args, const std::vector<std::strin
   return out;
 }
 
-int Lines(const std::string& text) {
-  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
 // A display number with no X server behind it.
 std::string UnusedDisplay() {
   for (int n = 917;; ++n) {
@@ -129,25 +125,31 @@ TEST(QoProcess, WithoutAUsableDisplayOneLineAndExitCodeOne) {
     const char* name;
     std::vector<std::string> args;
     std::vector<std::string> env;
-    std::string named;  // what the line names
+    std::string line;  // the whole of what it prints
   };
+  const std::string nobody = ": nothing answers there or it refuses the connection\n";
   const Case cases[] = {
-      {"no display set", {}, {}, "DISPLAY"},
-      {"an X display nobody serves", {}, {"DISPLAY=" + display}, display},
+      {"no display set",
+       {},
+       {},
+       "qo: no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set\n"},
+      {"an X display nobody serves",
+       {},
+       {"DISPLAY=" + display},
+       "qo: cannot open the display DISPLAY=" + display + nobody},
       {"a Wayland display nobody serves",
        {},
        {"WAYLAND_DISPLAY=qo-nowhere", "XDG_RUNTIME_DIR=" + runtime.string()},
-       "qo-nowhere"},
+       "qo: cannot open the display WAYLAND_DISPLAY=qo-nowhere" + nobody},
       {"both, served by nobody",
        {"--zoom", "2"},
        {"DISPLAY=" + display, "WAYLAND_DISPLAY=qo-nowhere", "XDG_RUNTIME_DIR=" + runtime.string()},
-       display},
+       "qo: cannot open the display DISPLAY=" + display + ", WAYLAND_DISPLAY=qo-nowhere" + nobody},
   };
   for (const Case& c : cases) {
     const Outcome out = RunQo(c.args, c.env);
     EXPECT_EQ(out.code, 1) << c.name << ": " << out.err;
-    EXPECT_EQ(Lines(out.err), 1) << c.name << ": " << out.err;
-    EXPECT_NE(out.err.find(c.named), std::string::npos) << c.name << ": " << out.err;
+    EXPECT_EQ(out.err, c.line) << c.name;
   }
 }
 
@@ -180,10 +182,11 @@ TEST(QoProcess, AnInvalidZoomVariableIsIgnoredWithOneLine) {
   for (const char* value : {"abc", "0", "9", "2.5", " 2"}) {
     const Outcome out = RunQo({}, {std::string("QO_ZOOM=") + value});
     EXPECT_EQ(out.code, 1) << value << ": " << out.err;
-    EXPECT_EQ(Lines(out.err), 2) << value << ": " << out.err;
-    EXPECT_NE(out.err.find(std::string("QO_ZOOM=\"") + value + "\" is no zoom"), std::string::npos)
-        << out.err;
-    EXPECT_EQ(out.err.find("usage: qo"), std::string::npos) << out.err;
+    EXPECT_EQ(out.err, std::string("qo: QO_ZOOM=\"") + value +
+                           "\" is no zoom from 1 to 8; the desktop decides\n"
+                           "qo: no display to open the window on: neither DISPLAY nor "
+                           "WAYLAND_DISPLAY is set\n")
+        << value;
   }
 }
 

@@ -26,15 +26,46 @@ run --version
 [ "$status" -eq 0 ] && [ "$out" = "Qo $version" ] && [ -z "$err" ] ||
   fail "--version: status $status, stdout '$out', stderr '$err'"
 
+# The help, word for word: what it promises is read by players and packagers.
+help=$(
+  cat <<'EOF'
+usage: qo [--version] [--help] [--zoom N]
+  --version    print the version and exit
+  --help       print this help and exit
+  --zoom N     show each pixel as N x N (1 to 8; else QO_ZOOM or the desktop)
+Click the numbered tiles in order, 1, 2, 3 ..., against the clock.
+Environment:
+  SDL_VIDEODRIVER  the video driver to use (wayland, x11, ...); else:
+  WAYLAND_DISPLAY  a Wayland display, used first (X11 only if it fails)
+  DISPLAY          an X11 display
+  QO_ZOOM          the zoom, 1 to 8, as --zoom; else the output's scale
+The champions are kept in Qo.ini, in the folder the game runs in:
+  qo (the installed command) and tools/play.sh: $XDG_DATA_HOME/qo, or
+    ~/.local/share/qo when XDG_DATA_HOME is unset or not an absolute path
+  the program started by itself: the folder it is started from
+EOF
+)
 run --help
-[ "$status" -eq 0 ] && [ -z "$err" ] && grep -q '^usage: qo ' "$scratch/out" &&
-  grep -q -- '--version' "$scratch/out" || fail "--help: status $status, stdout '$out', stderr '$err'"
+[ "$status" -eq 0 ] && [ -z "$err" ] && [ "$out" = "$help" ] ||
+  fail "--help: status $status, stdout '$out', stderr '$err'"
 
-for bad in --bogus -x extra --help=1; do
-  run "$bad"
-  [ "$status" -eq 2 ] && [ -z "$out" ] && grep -q '^usage: qo ' "$scratch/err" ||
-    fail "$bad: status $status, stdout '$out', stderr '$err'"
-done
+# A bad argument: one line naming it and why, then the help, on stderr.
+while IFS='|' read -r args line; do
+  # shellcheck disable=SC2086 # the arguments are words
+  run $args
+  [ "$status" -eq 2 ] && [ -z "$out" ] && [ "$err" = "$line"$'\n'"$help" ] ||
+    fail "$args: status $status, stdout '$out', stderr '$err'"
+done <<'EOF'
+--bogus|qo: unknown option: --bogus
+-x|qo: unknown option: -x
+extra|qo: unknown option: extra
+--help=1|qo: unknown option: --help=1
+--zoom 9|qo: no zoom from 1 to 8: 9
+--zoom 0|qo: no zoom from 1 to 8: 0
+--zoom=x|qo: no zoom from 1 to 8: x
+--zoom 2.5|qo: no zoom from 1 to 8: 2.5
+--zoom|qo: missing value of: --zoom
+EOF
 
 # A 100 KB argument is quoted by its first 64 characters, then "…": the
 # complaint stays one short line.

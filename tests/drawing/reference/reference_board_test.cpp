@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -119,11 +122,33 @@ void PressKey(unsigned key, int character = win::headless::NoCharacter) {
   win::headless::PumpMessages();
 }
 
+// With QO_WRITE_REFERENCES set, a missing picture is drawn from the board
+// canvas as it is now (to be looked at before it is committed).
+void WriteMissingReference(const std::string& path) {
+  if (std::getenv("QO_WRITE_REFERENCES") == nullptr || std::ifstream(path).good()) return;
+  std::vector<png_byte> rgb;
+  for (int y = 0; y < BoardHeight; ++y) {
+    for (int x = 0; x < BoardWidth; ++x) {
+      const std::uint32_t p = test::PixelOf(gfx::GetPixel(game.boardDc, x, y));
+      rgb.insert(rgb.end(), {static_cast<png_byte>(p >> 16), static_cast<png_byte>(p >> 8),
+                             static_cast<png_byte>(p)});
+    }
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = BoardWidth;
+  image.height = BoardHeight;
+  image.format = PNG_FORMAT_RGB;
+  ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr), 0);
+  ADD_FAILURE() << "wrote " << path << ": look at it, then commit it";
+}
+
 // The board canvas inside `panel`, its texts included, against the same
-// pixels of the platform's picture `file`.
+// pixels of the picture `file` (the platform's, or a stored one).
 void ExpectPanelIs(const char* file, Box panel) {
   SCOPED_TRACE(file);
   Picture reference;
+  WriteMissingReference(std::string(QO_TEST_DATA_DIR "/") + file);
   ASSERT_TRUE(ReadPng(std::string(QO_TEST_DATA_DIR "/") + file, &reference));
   ASSERT_EQ(reference.width, BoardWidth);
   ASSERT_EQ(reference.height, BoardHeight);
@@ -175,6 +200,92 @@ TEST(ReferencePanelsTest, PanelsOfAGameEqualThePlatformsPictures) {
   ExpectPanelIs("gdi-panel-completion.png", CompletionPanel);
   PressKey(win::VK_RETURN);
   ExpectPanelIs("gdi-panel-champions-record.png", ChampionsPanel);
+}
+
+// The worked board with its tiles 1 to 6 found, a wrong click between: each
+// found tile blacked out exactly, the grid dots put back over it, the other
+// tiles whole, every pixel of the board against its stored picture.
+TEST(ReferenceBoardTest, FoundTilesAreBlackedOutExactly) {
+  const ScopedFileOps noFile(test::noFileOps);
+  const test::HeadlessGame started(LevelLittle, 0);
+  ASSERT_TRUE(started.Started());
+  std::string faces;
+  if (!DrawnWithLiberationFaces(&faces)) {
+    GTEST_SKIP() << "the reference was drawn with the Liberation faces, not " << faces;
+  }
+  for (int number = 1; number <= 3; ++number) ClickNumber(number);
+  ClickNumber(9);  // too early: a second more, nothing found
+  for (int number = 4; number <= 6; ++number) ClickNumber(number);
+  ASSERT_EQ(game.nextNumber, 7);
+  ExpectPanelIs("board-six-found.png", Box{0, 0, BoardWidth, BoardHeight});
+}
+
+// The champions view with names and times at the edges of what it shows:
+// the longest name, no time, times of one, two and three digits.
+TEST(ReferencePanelsTest, ChampionsAtTheEdgesEqualTheirPicture) {
+  const ScopedFileOps noFile(test::noFileOps);
+  const test::HeadlessGame started(LevelLittle, 0);
+  ASSERT_TRUE(started.Started());
+  std::string faces;
+  if (!DrawnWithLiberationFaces(&faces)) {
+    GTEST_SKIP() << "the reference was drawn with the Liberation faces, not " << faces;
+  }
+  const struct {
+    const char* name;
+    int seconds;
+  } rows[] = {{"Nought", 0},       {"One", 1},       {"Five", 5}, {"Nine", 9}, {"Ten", 10},
+              {"Ninety-nine", 99}, {"Hundred", 100}, {"H1", 101}, {"", 998},   {"Last", 999}};
+  for (int r = 0; r < RanksPerLevel; ++r) {
+    ChampionEntry& entry = game.championTable[LevelLittle][static_cast<std::size_t>(r)];
+    entry = ChampionEntry{};
+    const std::string name = rows[r].name;
+    for (std::size_t i = 0; i < name.size(); ++i) entry.name(static_cast<int>(i)) = name[i];
+    entry.timeDigit(0) = '0' + rows[r].seconds / 100;
+    entry.timeDigit(1) = '0' + rows[r].seconds / 10 % 10;
+    entry.timeDigit(2) = '0' + rows[r].seconds % 10;
+  }
+  win::headless::Command(CommandChampions);
+  win::headless::PumpMessages();
+  ExpectPanelIs("panel-champions-edges.png", Box{100, 28, 383, 330});
+}
+
+int refusal = 0;
+int RefuseCreate(const char*, FileHandle*) { return refusal; }
+
+// A record the disk would not take: the champions view that follows tells
+// why in a note, each reason as its stored picture shows it, every pixel of
+// the panel (the note, the rows and the tabs) compared.
+TEST(ReferencePanelsTest, EachNoteOfAFailedSaveEqualsItsPicture) {
+  struct Case {
+    const char* file;
+    int error;
+  };
+  const Case cases[] = {
+      {"panel-not-saved-no-permission.png", EACCES},
+      {"panel-not-saved-not-regular-file.png", ELOOP},
+      {"panel-not-saved-disk-full.png", ENOSPC},
+      {"panel-not-saved-write-error.png", EIO},
+  };
+  constexpr Box ChampionsPanel = {100, 28, 383, 330};
+  FileOps refusing = test::noFileOps;
+  refusing.createExclusive = &RefuseCreate;
+  const ScopedFileOps scoped(refusing);
+  for (const Case& c : cases) {
+    refusal = c.error;
+    const test::HeadlessGame started(LevelLittle, 0);
+    ASSERT_TRUE(started.Started());
+    std::string faces;
+    if (!DrawnWithLiberationFaces(&faces)) {
+      GTEST_SKIP() << "the references were drawn with the Liberation faces, not " << faces;
+    }
+    for (int number = 1; number <= TileCount(); ++number) ClickNumber(number);
+    for (const char ch : std::string("Tester")) {
+      PressKey(static_cast<unsigned>(ch), static_cast<unsigned char>(ch));
+    }
+    PressKey(win::VK_RETURN);
+    ASSERT_NE(game.saveFailure, SaveFailure::NoFailure) << c.file;
+    ExpectPanelIs(c.file, ChampionsPanel);
+  }
 }
 
 }  // namespace

@@ -35,6 +35,10 @@
 //  11. killing the display server (Xvfb, or weston) ends the program within
 //      a second, with one line on standard error and a non-zero code, and
 //      without spinning.
+//  12. on X11 at zoom 1, SIGTERM, SIGINT and SIGHUP end the program as
+//      Escape does, with exit code 0, Qo.ini whole and no temporary file
+//      left: during play, and in the middle of a save (the signal sent once
+//      the save has asked for the folder's lock, which the test holds).
 //
 // On failure (or with QO_E2E_KEEP set) the screenshots taken stay in the
 // working directory, as PNG files, and its path is printed.
@@ -45,6 +49,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -699,14 +705,161 @@ void LoseTheDisplay(const std::string& qo, const std::string& asanOptions) {
         "killing " + server_name + " ended the game within a second, with code " +
             (code ? std::to_string(*code) : std::string("none")) + ", " +
             std::to_string(static_cast<int>(ms)) + " ms after the kill");
-  const bool oneLine = std::count(err.begin(), err.end(), '\n') == 1 && err.back() == '\n' &&
-                       err.rfind("qo: ", 0) == 0;
+  // The whole line; on Wayland the reason the connection gives, in brackets.
+  const std::string expected =
+      wayland ? "qo: the connection to the Wayland display " + socketName + " was lost ("
+              : "qo: the connection to the X display " + display + " was lost\n";
+  const bool oneLine = wayland ? err.rfind(expected, 0) == 0 && err.size() > expected.size() + 2 &&
+                                     err.find('\n') == err.size() - 1 &&
+                                     err.compare(err.size() - 2, 2, ")\n") == 0
+                               : err == expected;
   Check(oneLine, "one line on standard error: " + err.substr(0, err.find('\n')));
   Check(code.has_value() && cpuMs < 500,
         "no spinning: " + std::to_string(static_cast<int>(cpuMs)) + " ms of CPU in all");
   if (!code) {
     kill(game.pid, SIGKILL);
     Wait(game.pid, 1000);
+  }
+}
+
+// Plays a Little game to its name box: the level from the menu (its items
+// placed by the pop-up's separators), every tile in order.
+bool PlayLittleToTheNameBox(const std::vector<int>& separators, const std::string& label) {
+  if (separators.size() != 2) return false;
+  const int lineHeight = (separators[1] - separators[0] - 9) / 3;
+  ClickAt(20, 9);
+  WaitFor(label + "-menu", 2000, [](const Shot& s) {
+    return Share(s, 4, BarHeight + 4, 100, BarHeight + 60, Face) > 0.6;
+  });
+  ClickAt(40, separators[0] + 6 + lineHeight / 2);
+  std::vector<int> seeds;
+  WaitFor(label + "-little", 3000, [&](const Shot& s) {
+    if (!LooksLikeBoard(s)) return false;
+    seeds = MatchingSeeds(s, qo::LevelLittle);
+    return seeds.size() == 1;
+  });
+  if (seeds.size() != 1) return false;
+  std::vector<qo::Tile> tiles = BoardOfSeed(seeds[0], qo::LevelLittle);
+  std::sort(tiles.begin(), tiles.end(),
+            [](const qo::Tile& a, const qo::Tile& b) { return a.tileNumber < b.tileNumber; });
+  for (const qo::Tile& t : tiles) {
+    ClickAt(t.tileLeft + t.tileWidth / 2, BarHeight + t.tileTop + t.tileHeight / 2);
+  }
+  const Shot done = WaitFor(label + "-name-box", 3000,
+                            [](const Shot& s) { return qo::test::NameBoxShown(Client{s}); });
+  return qo::test::NameBoxShown(Client{done});
+}
+
+// The names of the Little level's records in the working directory's Qo.ini.
+std::vector<std::string> LittleNames() {
+  fs::current_path(workDir);
+  qo::LoadChampions();
+  fs::current_path("/");
+  std::vector<std::string> names;
+  for (const qo::ChampionEntry& entry : qo::game.championTable[qo::LevelLittle]) {
+    std::string name;
+    for (int i = 0; i < qo::NameLength && entry.fields[static_cast<size_t>(i)] != 0; ++i) {
+      name += static_cast<char>(entry.fields[static_cast<size_t>(i)]);
+    }
+    names.push_back(name);
+  }
+  return names;
+}
+
+// The working directory's entries but the screenshots and the twin's folder.
+std::vector<std::string> GameFiles() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(workDir)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "twin" && entry.path().extension() != ".png") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A session's end (SIGHUP, SIGTERM) and a terminal's Ctrl+C (SIGINT) end the
+// game as Escape does, during play and in the middle of a save.
+void EndBySignals(const std::string& qo, const std::string& asanOptions,
+                  const std::vector<int>& separators) {
+  struct Case {
+    int signal;
+    const char* name;
+    const char* player;  // the record typed before the save, or none
+  };
+  const Case cases[] = {
+      {SIGTERM, "SIGTERM", nullptr}, {SIGINT, "SIGINT", nullptr}, {SIGHUP, "SIGHUP", nullptr},
+      {SIGTERM, "SIGTERM", "Term"},  {SIGINT, "SIGINT", "Int"},   {SIGHUP, "SIGHUP", "Hup"},
+  };
+  for (const Case& c : cases) {
+    const std::string when = c.player != nullptr ? " in the middle of a save" : " during play";
+    const std::string before = FileText(workDir / "Qo.ini");
+    Child game = Spawn({qo}, GameEnvironment(asanOptions), false, -1, workDir);
+    const bool found = FindGameWindow().has_value() &&
+                       LooksLikeBoard(WaitFor("signal-board", 5000, LooksLikeBoard));
+    Check(found, std::string("the game's window, for ") + c.name + when);
+    bool saving = c.player == nullptr;
+    int lock = -1;
+    if (found && c.player != nullptr &&
+        PlayLittleToTheNameBox(separators, std::string("signal-") + c.player)) {
+      Type(c.player);
+      // The folder's lock held here, and its opening watched: the save has
+      // begun when the game opens the folder to take the lock.
+      lock = open(workDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      flock(lock, LOCK_EX);
+      const int watch = inotify_init1(IN_CLOEXEC);
+      inotify_add_watch(watch, workDir.c_str(), IN_OPEN);
+      Keys({"Return"});
+      for (const auto end = Clock::now() + std::chrono::seconds(3);
+           !saving && Clock::now() < end;) {
+        pollfd p{watch, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        alignas(inotify_event) char events[4096];
+        const ssize_t n = read(watch, events, sizeof events);
+        for (ssize_t k = 0; k < n;) {
+          const auto* e = reinterpret_cast<const inotify_event*>(events + k);
+          if (e->len == 0) saving = true;  // the folder itself
+          k += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+      }
+      close(watch);
+    }
+    if (c.player != nullptr) Check(saving, std::string("the save began, for ") + c.name);
+    if (found) kill(game.pid, c.signal);
+    const auto sent = Clock::now();
+    if (lock >= 0) {
+      Sleep(20);
+      close(lock);
+    }
+    const std::optional<int> code = Wait(game.pid, 5000);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+    Check(code.has_value() && *code == 0,
+          std::string(c.name) + when + " ends the program with exit code 0 (" +
+              (code ? std::to_string(*code) : std::string("running")) + ", after " +
+              std::to_string(static_cast<int>(ms)) + " ms)");
+    if (!code) {
+      kill(game.pid, SIGKILL);
+      Wait(game.pid, 1000);
+    }
+    const std::vector<std::string> files = GameFiles();
+    std::string listed;
+    for (const std::string& f : files) listed += " " + f;
+    Check(files == std::vector<std::string>{"Qo.ini"},
+          std::string("after ") + c.name + when + " only Qo.ini is left:" + listed);
+    if (c.player == nullptr) {
+      Check(FileText(workDir / "Qo.ini") == before,
+            std::string("after ") + c.name + when + " Qo.ini is as it was");
+    } else {
+      const std::vector<std::string> names = LittleNames();
+      Check(std::count(names.begin(), names.end(), c.player) == 1 &&
+                std::count(names.begin(), names.end(), "Tester") == 1,
+            std::string("after ") + c.name + when + " Qo.ini holds the record of \"" + c.player +
+                "\" and the earlier one");
+    }
   }
 }
 
@@ -998,6 +1151,9 @@ int main(int argc, char** argv) {
     kill(game.pid, SIGKILL);
     Wait(game.pid, 1000);
   }
+
+  // 12. Signals end the game as Escape does.
+  if (!wayland && zoom == 1) EndBySignals(qo, asanOptions, separators);
 
   // 9. Without the option the zoom follows the desktop (X11), QO_ZOOM
   // overrides the output's scale (Wayland).
