@@ -16,6 +16,7 @@
 #include "../shell/game_fixture.h"
 #include "champions/champions_file.h"
 #include "champions/file_ops.h"
+#include "champions/history.h"
 #include "champions_test_support.h"
 #include "game/state.h"
 
@@ -44,6 +45,13 @@ int TruncateFile(FileHandle file, std::uint64_t size) {
 int Rename(const char* from, const char* to) {
   return Fails("rename") ? failure : systemFileOps.rename(from, to);
 }
+// The calls that put the new file in place: each fails as a rename would.
+int RenameNoReplace(const char* from, const char* to) {
+  return Fails("rename") ? failure : systemFileOps.renameNoReplace(from, to);
+}
+int Exchange(const char* from, const char* to) {
+  return Fails("rename") ? failure : systemFileOps.exchange(from, to);
+}
 int SyncDirectory(const char* path) {
   return Fails("syncDirectory") ? failure : systemFileOps.syncDirectory(path);
 }
@@ -56,6 +64,8 @@ FileOps Failing() {
   ops.syncFile = &SyncFile;
   ops.truncateFile = &TruncateFile;
   ops.rename = &Rename;
+  if (ops.renameNoReplace != nullptr) ops.renameNoReplace = &RenameNoReplace;
+  if (ops.exchange != nullptr) ops.exchange = &Exchange;
   ops.syncDirectory = &SyncDirectory;
   return ops;
 }
@@ -66,9 +76,12 @@ std::string Bytes(const char* path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The folder's files but the history of games, which every finished game
+// adds to (its own failures are tested with it).
 std::vector<std::string> Entries() {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(".")) {
+    if (e.path().filename() == HistoryFileName) continue;
     names.push_back(e.path().filename().string());
   }
   return names;

@@ -29,20 +29,25 @@ run --version
 # The help, word for word: what it promises is read by players and packagers.
 help=$(
   cat <<'EOF'
-usage: qo [--version] [--help] [--zoom N]
+usage: qo [--version] [--help] [--zoom N] [--board NAME]
   --version    print the version and exit
   --help       print this help and exit
   --zoom N     show each pixel as N x N (1 to 8; else QO_ZOOM or the desktop)
+  --board NAME play the board NAME, tiles-seed (45-317): it never ranks
 Click the numbered tiles in order, 1, 2, 3 ..., against the clock.
 Environment:
   SDL_VIDEODRIVER  the video driver to use (wayland, x11, ...); else:
   WAYLAND_DISPLAY  a Wayland display, used first (X11 only if it fails)
   DISPLAY          an X11 display
   QO_ZOOM          the zoom, 1 to 8, as --zoom; else the output's scale
-The champions are kept in Qo.ini, in the folder the game runs in:
+The champions are kept in Qo.ini and every game in Qo-history.txt,
+in the folder the game runs in:
   qo (the installed command) and tools/play.sh: $XDG_DATA_HOME/qo, or
-    ~/.local/share/qo when XDG_DATA_HOME is unset or not an absolute path
+    ~/.local/share/qo when XDG_DATA_HOME is unset or not an absolute path;
+    qo uses it only if it is yours and no other user may write it, else
+    ~/.local/share/qo, else ~/.qo, and says so
   the program started by itself: the folder it is started from
+A Qo.ini that holds no table is kept as Qo.ini.damaged (up to ten).
 EOF
 )
 run --help
