@@ -845,7 +845,10 @@ void EndBySignals(const std::string& qo, const std::string& asanOptions,
       kill(game.pid, SIGKILL);
       Wait(game.pid, 1000);
     }
-    const std::vector<std::string> files = GameFiles();
+    // No temporary file is left: only the table and the history of games
+    // that the earlier steps ended.
+    std::vector<std::string> files = GameFiles();
+    std::erase(files, std::string("Qo-history.txt"));
     std::string listed;
     for (const std::string& f : files) listed += " " + f;
     Check(files == std::vector<std::string>{"Qo.ini"},
