@@ -7,7 +7,7 @@
 # Escape; and the launcher starts it whatever XDG_DATA_HOME is (a file,
 # relative, unset). Needs the release build (for qo-board-check).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 source_dir=$PWD
 board_check=$source_dir/build/release/tests/qo-board-check

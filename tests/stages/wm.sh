@@ -15,19 +15,19 @@
 #   - the frame's close button ends the game with exit code 0.
 #
 # Each screen has its own D-Bus session (dbus-run-session), so no D-Bus daemon
-# outlives it. Needs the Debian package (tools/test-package.sh builds it; it is
+# outlives it. Needs the Debian package (tests/stages/package.sh builds it; it is
 # built here when missing) and the release build (for qo-wm-probe). Prints one
 # line per check and a table of the results per manager; exits 1 when any
 # check failed.
 #
-#   bash tools/test-wm.sh [MANAGER...]   (default: openbox xfwm4 mutter)
+#   bash tests/stages/wm.sh [MANAGER...]   (default: openbox xfwm4 mutter)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 probe=$PWD/build/release/shell/sdl/qo-wm-probe
 
 # ---- One screen, run inside its own D-Bus session ---------------------------
-# test-wm.sh --screen MANAGER WIDTHxHEIGHT ROOT WORK RESULTS
+# wm.sh --screen MANAGER WIDTHxHEIGHT ROOT WORK RESULTS
 if [ "${1:-}" = --screen ]; then
   wm=$2 size=$3 root=$4 work=$5 results=$6
   screen_width=${size%x*} screen_height=${size#*x}

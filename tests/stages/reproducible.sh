@@ -8,11 +8,11 @@
 # the zip's entries. Also checks that each folder holds the packages and a
 # SHA256SUMS that `sha256sum -c` accepts, and nothing else, and that no
 # package names the build's folder or the host.
-#   bash tools/test-reproducible.sh [--compare DIST_A DIST_B]
+#   bash tests/stages/reproducible.sh [--compare DIST_A DIST_B]
 set -euo pipefail
 given=()
 if [ "${1:-}" = --compare ]; then given=("$(realpath "$2")" "$(realpath "$3")"); fi
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 source_dir=$PWD
 jobs=${QO_JOBS:-$(nproc)}

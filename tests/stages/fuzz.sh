@@ -5,7 +5,7 @@
 # New inputs go to build/fuzz/corpus; a crash leaves its input in build/fuzz/
 # and fails.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 out=build/fuzz
 seconds=${QO_FUZZ_SECONDS:-60}

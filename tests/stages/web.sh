@@ -4,7 +4,7 @@
 # native game's pictures (tests/web/test_web.py, with qo-deal, qo-snapshot
 # and qo-champions from the release build, which this builds if missing).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 jobs=${QO_JOBS:-$(nproc)}
 cmake --workflow --preset web >/dev/null

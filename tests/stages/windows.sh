@@ -3,7 +3,7 @@
 # mingw-w64 and runs its tests under Wine, in a Wine prefix made once in the
 # build directory.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 jobs=${QO_JOBS:-$(nproc)}  # QO_JOBS: fewer on a shared machine
 export WINEDEBUG=-all

@@ -5,7 +5,7 @@
 # 1920 x 1080 output (shell/sdl/tests/fullscreen/qo_fullscreen_e2e.cpp
 # --wayland). Uses the release build.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 e2e=build/release/shell/sdl/qo-e2e
 fullscreen=build/release/shell/sdl/qo-fullscreen-e2e
