@@ -5,8 +5,9 @@
 # and qo-champions from the release build, which this builds if missing).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tests/stages/lib.sh
 
-jobs=${QO_JOBS:-$(nproc)}
+jobs=$stage_jobs
 cmake --workflow --preset web >/dev/null
 if [ ! -x build/release/tools/qo-snapshot ] || [ ! -x build/release/tools/qo-champions ]; then
   cmake --preset release >/dev/null
