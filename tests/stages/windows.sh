@@ -132,9 +132,9 @@ if [ ! -f build/release/CMakeCache.txt ]; then
 fi
 cmake --build --preset release -j "$jobs" --target qo-drawcheck
 dumps=$(mktemp -d)
-wine build/windows/tools/qo-drawcheck.exe dump "$dumps/gdi.dump"
-build/release/tools/qo-drawcheck dump "$dumps/software.dump"
-build/release/tools/qo-drawcheck compare "$dumps/software.dump" "$dumps/gdi.dump"
+wine build/windows/tests/qo-drawcheck.exe dump "$dumps/gdi.dump"
+build/release/tests/qo-drawcheck dump "$dumps/software.dump"
+build/release/tests/qo-drawcheck compare "$dumps/software.dump" "$dumps/gdi.dump"
 
 # At 200 % (192 DPI, in a copy of the prefix with its own server and a
 # 3840 x 2160 screen): the window at zoom 2, 962 x 762 below the system's
