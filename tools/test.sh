@@ -20,16 +20,16 @@ export QO_WEB_DEPS_CACHE=${QO_WEB_DEPS_CACHE:-$PWD/build/cache/webdeps}
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
-bash tools/test-wayland.sh
-bash tools/test-package.sh
-bash tools/test-wm.sh
+bash tests/stages/wayland.sh
+bash tests/stages/package.sh
+bash tests/stages/wm.sh
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
-bash tools/fuzz.sh
+bash tests/stages/fuzz.sh
 
-bash tools/test-web.sh
+bash tests/stages/web.sh
 
-bash tools/test-windows.sh
-bash tools/test-reproducible.sh
+bash tests/stages/windows.sh
+bash tests/stages/reproducible.sh

@@ -103,12 +103,12 @@ def main(root):
         ("README.md", "- `web`: the game in the browser (emscripten; the browser, below)\n", ""),
         ("README.md", "- `dev`: debug\n", "- `dev`: debug\n- `gone`: a removed one\n"),
         ("CMakePresets.json", '"name": "dev",', '"name": "dev2",'),  # the presets changed
-        ("tools/test.sh", "bash tools/fuzz.sh\n", "bash tools/fuzz.sh\nbash tools/test-new.sh\n"),
-        ("tools/test.sh", "bash tools/test-wm.sh\n", ""),  # a stage dropped
+        ("tools/test.sh", "bash tests/stages/fuzz.sh\n", "bash tests/stages/fuzz.sh\nbash tests/stages/new.sh\n"),
+        ("tools/test.sh", "bash tests/stages/wm.sh\n", ""),  # a stage dropped
         ("tools/test.sh", "ctest --preset asan", "ctest --preset dev"),
         ("tools/test.sh", "bash tools/check-boundaries.sh\nbash tools/check-format.sh\n",
          "bash tools/check-format.sh\nbash tools/check-boundaries.sh\n"),  # the order changed
-        ("README.md", "6. `bash tools/test-wayland.sh`", "6. `bash tools/test-package.sh`"),
+        ("README.md", "6. `bash tests/stages/wayland.sh`", "6. `bash tests/stages/package.sh`"),
     ]
     with tempfile.TemporaryDirectory() as scratch:
         for case in cases:

@@ -1,5 +1,5 @@
 // qo-wm-probe: reads window dumps (xwd -id WINDOW) of the game's window, the
-// menu bar's 19 rows above the 481 x 381 client area, for tools/test-wm.sh:
+// menu bar's 19 rows above the 481 x 381 client area, for tests/stages/wm.sh:
 //
 //   qo-wm-probe tiles SHOT   the middle of every tile of the medium board on
 //                            screen, one "x y" line each in number order, in

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "drawing/gdi.h"
+#include "tests/drawcheck/drawcheck.h"
 #include "tests/support/pixels.h"
-#include "tools/drawcheck/drawcheck.h"
 
 namespace qo::drawcheck {
 namespace {

@@ -5,12 +5,13 @@
 # New inputs go to build/fuzz/corpus; a crash leaves its input in build/fuzz/
 # and fails.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
+source tests/stages/lib.sh
 
 out=build/fuzz
 seconds=${QO_FUZZ_SECONDS:-60}
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "${QO_JOBS:-$(nproc)}"
+cmake --build --preset fuzz -j "$stage_jobs"
 mkdir -p "$out/corpus"
 "$out/fuzz/champions_reader_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
   -artifact_prefix="$out/" "$out/corpus" fuzz/corpus >"$out/fuzz.log" 2>&1 || {

@@ -15,19 +15,20 @@
 #   - the frame's close button ends the game with exit code 0.
 #
 # Each screen has its own D-Bus session (dbus-run-session), so no D-Bus daemon
-# outlives it. Needs the Debian package (tools/test-package.sh builds it; it is
-# built here when missing) and the release build (for qo-wm-probe). Prints one
-# line per check and a table of the results per manager; exits 1 when any
-# check failed.
+# outlives it. Needs the Debian package (tests/stages/package.sh builds it; it
+# is built here when missing) and the release build (for qo-wm-probe; built
+# here when missing or stale). Prints one line per check and a table of the
+# results per manager; exits 1 when any check failed.
 #
-#   bash tools/test-wm.sh [MANAGER...]   (default: openbox xfwm4 mutter)
+#   bash tests/stages/wm.sh [MANAGER...]   (default: openbox xfwm4 mutter)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
+source tests/stages/lib.sh
 
 probe=$PWD/build/release/shell/sdl/qo-wm-probe
 
 # ---- One screen, run inside its own D-Bus session ---------------------------
-# test-wm.sh --screen MANAGER WIDTHxHEIGHT ROOT WORK RESULTS
+# wm.sh --screen MANAGER WIDTHxHEIGHT ROOT WORK RESULTS
 if [ "${1:-}" = --screen ]; then
   wm=$2 size=$3 root=$4 work=$5 results=$6
   screen_width=${size%x*} screen_height=${size#*x}
@@ -37,32 +38,18 @@ if [ "${1:-}" = --screen ]; then
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
     wait 2>/dev/null || true
   }
-  trap cleanup EXIT
+  on_exit cleanup
   # check NAME ok|FAIL DETAIL: one result of this manager.
   check() {
     printf '%-4s %-8s %s%s\n' "$2" "$wm" "$1" "${3:+ ($3)}"
     printf '%s\t%s\t%s\n' "$wm" "$1" "$2" >>"$results"
   }
   verdict() { if "$@"; then echo ok; else echo FAIL; fi; }
-  # Sets status to the game's exit code once it has ended, within 5 s; empty
-  # while it still runs.
-  await_exit() {
-    status=""
-    for _ in $(seq 50); do
-      if ! kill -0 "$game" 2>/dev/null; then
-        wait "$game" && status=0 || status=$?
-        return
-      fi
-      sleep 0.1
-    done
-  }
-
   mkdir -p "$work/home" "$work/data"
   export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_CACHE_HOME=$work/home/cache
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  export DISPLAY=":$(cat "$work/display")"
+  start_xvfb "$size"
+  pids+=("$xvfb_pid")
+  export DISPLAY=$xvfb_display
   case "$wm" in
     openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
     xfwm4) xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
@@ -124,7 +111,7 @@ if [ "${1:-}" = --screen ]; then
     check "placement on $size: the top-left corner and the menu bar on the screen" \
       "$(verdict $ok)" "$frame"
     xdotool windowfocus --sync "$window" key Escape 2>/dev/null || true
-    await_exit
+    await_exit "$game" 5
     check "Escape on $size exits 0" "$(verdict [ "$status" = 0 ])" "exit ${status:-none}"
     exit 0
   fi
@@ -297,7 +284,7 @@ if [ "${1:-}" = --screen ]; then
   close_x=$((cx + cw + fr - ft / 2 - 2))
   close_y=$((cy - ft / 2))
   xdotool mousemove "$close_x" "$close_y" sleep 0.2 click 1
-  await_exit
+  await_exit "$game" 5
   check "the close button exits 0" "$(verdict [ "$status" = 0 ])" \
     "clicked $close_x,$close_y; exit ${status:-none}"
   exit 0
@@ -308,11 +295,9 @@ managers=("$@")
 [ ${#managers[@]} -gt 0 ] || managers=(openbox xfwm4 mutter)
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-[ -x "$probe" ] || {
-  echo "FAIL: no $probe (build the release preset first)"
-  exit 1
-}
+remove_scratch() { rm -rf "$scratch"; }
+on_exit remove_scratch
+need_release_build  # for qo-wm-probe
 deb=$(ls build/package/qo_*.deb 2>/dev/null | head -1) || true
 if [ -z "$deb" ]; then
   CMAKE_BUILD_PARALLEL_LEVEL=${QO_JOBS:-$(nproc)} \

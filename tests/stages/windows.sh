@@ -3,29 +3,27 @@
 # mingw-w64 and runs its tests under Wine, in a Wine prefix made once in the
 # build directory.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
+source tests/stages/lib.sh
 
-jobs=${QO_JOBS:-$(nproc)}  # QO_JOBS: fewer on a shared machine
+jobs=$stage_jobs
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="$PWD/build/windows/wine"
 export FONTCONFIG_FILE="$PWD/cmake/wine-fonts.conf"
 
-xvfb=""
 dumps=""
 unzipped=""
 hidpi=""
-hidpi_xvfb=""
+# (the X servers of start_xvfb stop after this, once Wine has left them)
 cleanup() {
   wineserver -k 2>/dev/null || true
   if [ -n "$hidpi" ]; then WINEPREFIX="$hidpi" wineserver -k 2>/dev/null || true; fi
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
-  if [ -n "$hidpi_xvfb" ]; then kill "$hidpi_xvfb" 2>/dev/null || true; fi
   if [ -n "$hidpi" ]; then rm -rf "$hidpi"; fi
   if [ -n "$dumps" ]; then rm -rf "$dumps"; fi
   if [ -n "$unzipped" ]; then rm -rf "$unzipped"; fi
 }
-trap cleanup EXIT
+on_exit cleanup
 
 # The window tests make real windows: an X server of its own, there before
 # Wine's first program (Wine's desktop process takes the display it finds
@@ -33,20 +31,8 @@ trap cleanup EXIT
 # fits it.
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
-# start_xvfb SIZE: an X server on a free display; sets started_pid and
-# started_display.
-start_xvfb() {
-  local display_file
-  display_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-  started_pid=$!
-  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.05; done
-  started_display=":$(cat "$display_file")"
-  rm -f "$display_file"
-}
 start_xvfb 1920x1080
-xvfb=$started_pid
-export DISPLAY=$started_display
+export DISPLAY=$xvfb_display
 
 # A running server and a booted prefix before anything runs under Wine (the
 # build runs qo-resgen.exe, ctest the test programs): otherwise each program
@@ -146,9 +132,9 @@ if [ ! -f build/release/CMakeCache.txt ]; then
 fi
 cmake --build --preset release -j "$jobs" --target qo-drawcheck
 dumps=$(mktemp -d)
-wine build/windows/tools/qo-drawcheck.exe dump "$dumps/gdi.dump"
-build/release/tools/qo-drawcheck dump "$dumps/software.dump"
-build/release/tools/qo-drawcheck compare "$dumps/software.dump" "$dumps/gdi.dump"
+wine build/windows/tests/qo-drawcheck.exe dump "$dumps/gdi.dump"
+build/release/tests/qo-drawcheck dump "$dumps/software.dump"
+build/release/tests/qo-drawcheck compare "$dumps/software.dump" "$dumps/gdi.dump"
 
 # At 200 % (192 DPI, in a copy of the prefix with its own server and a
 # 3840 x 2160 screen): the window at zoom 2, 962 x 762 below the system's
@@ -159,9 +145,8 @@ wineserver -w
 hidpi=$(mktemp -d)
 cp -a "$WINEPREFIX/." "$hidpi/"
 start_xvfb 3840x2160
-hidpi_xvfb=$started_pid
 (
-  export WINEPREFIX="$hidpi" DISPLAY="$started_display"
+  export WINEPREFIX="$hidpi" DISPLAY="$xvfb_display"
   wineserver -p
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
   wine wineboot >/dev/null 2>&1

@@ -4,9 +4,10 @@
 # native game's pictures (tests/web/test_web.py, with qo-deal, qo-snapshot
 # and qo-champions from the release build, which this builds if missing).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
+source tests/stages/lib.sh
 
-jobs=${QO_JOBS:-$(nproc)}
+jobs=$stage_jobs
 cmake --workflow --preset web >/dev/null
 if [ ! -x build/release/tools/qo-snapshot ] || [ ! -x build/release/tools/qo-champions ]; then
   cmake --preset release >/dev/null

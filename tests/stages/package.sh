@@ -5,27 +5,22 @@
 # game from another directory under a private X server: it must show a board,
 # keep its data folder empty until a record is stored, and end with 0 on
 # Escape; and the launcher starts it whatever XDG_DATA_HOME is (a file,
-# relative, unset). Needs the release build (for qo-board-check).
+# relative, unset). Builds the release preset first when it is missing or stale
+# (for qo-board-check).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
+source tests/stages/lib.sh
 
 source_dir=$PWD
 board_check=$source_dir/build/release/tests/qo-board-check
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
 scratch=$(mktemp -d)
-xvfb=""
 game=""
 cleanup() {
   if [ -n "$game" ]; then kill "$game" 2>/dev/null || true; fi
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$scratch"
 }
-trap cleanup EXIT
+on_exit cleanup
+need_release_build  # for qo-board-check
 
 CMAKE_BUILD_PARALLEL_LEVEL=${QO_JOBS:-$(nproc)} \
   cmake --workflow --preset package >"$scratch/build.log" 2>&1 || {
@@ -119,11 +114,8 @@ if grep -q '^E: ' "$scratch/lintian"; then fail "lintian reports errors"; fi
 
 # ---- The unpacked game, started from another directory ----
 "$root/usr/games/qo" --version | grep -qx "Qo $version" || fail "qo --version"
-display_file=$scratch/display
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$display_file")"
+start_xvfb 1024x768
+export DISPLAY=$xvfb_display
 mkdir "$scratch/elsewhere" "$scratch/data"
 (cd "$scratch/elsewhere" && XDG_DATA_HOME="$scratch/data" exec "$root/usr/games/qo") &
 game=$!
@@ -144,14 +136,7 @@ else
   [ "$cwd" = "$scratch/data/qo" ] || fail "the game runs in '$cwd', not $scratch/data/qo"
   xdotool windowfocus --sync "$window" key Escape
 fi
-status=""
-for _ in $(seq 100); do
-  if ! kill -0 "$game" 2>/dev/null; then
-    wait "$game" && status=0 || status=$?
-    break
-  fi
-  sleep 0.1
-done
+await_exit "$game" 10
 game_left=$game
 [ -n "$status" ] || game_left=""
 game=""
@@ -204,13 +189,7 @@ launch() {
     [ "$cwd" = "$expected" ] || fail "XDG_DATA_HOME=$xdg: the game runs in '$cwd', not $expected"
     xdotool windowfocus --sync "$window" key Escape
   fi
-  for _ in $(seq 100); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid" && status=0 || status=$?
-      break
-    fi
-    sleep 0.1
-  done
+  await_exit "$pid" 10
   game=""
   [ "$status" = 0 ] || {
     kill "$pid" 2>/dev/null || true
@@ -228,8 +207,4 @@ launch "-" "$scratch/home/.local/share/qo" 0
 [ -z "$(ls -A "$scratch/elsewhere")" ] ||
   fail "files left in the starting directory: $(ls -A "$scratch/elsewhere")"
 
-if [ "$failures" -gt 0 ]; then
-  echo "package checks: $failures failed"
-  exit 1
-fi
-echo "package checks: all passed"
+finish package

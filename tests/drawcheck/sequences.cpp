@@ -26,11 +26,11 @@
 #include "shell/app.h"
 #include "shell/headless/headless.h"
 #include "shell/win.h"
+#include "tests/drawcheck/drawcheck.h"
 #include "tests/support/headless_game.h"
 #include "tests/support/no_file_ops.h"
 #include "tests/support/pixels.h"
 #include "tests/support/scratch_directory.h"
-#include "tools/drawcheck/drawcheck.h"
 
 namespace qo::drawcheck {
 namespace {

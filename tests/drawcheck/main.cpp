@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/drawcheck/drawcheck.h"
+#include "tests/drawcheck/drawcheck.h"
 
 int main(int argc, char** argv) {
   namespace check = qo::drawcheck;

@@ -8,11 +8,12 @@
 # the zip's entries. Also checks that each folder holds the packages and a
 # SHA256SUMS that `sha256sum -c` accepts, and nothing else, and that no
 # package names the build's folder or the host.
-#   bash tools/test-reproducible.sh [--compare DIST_A DIST_B]
+#   bash tests/stages/reproducible.sh [--compare DIST_A DIST_B]
 set -euo pipefail
 given=()
 if [ "${1:-}" = --compare ]; then given=("$(realpath "$2")" "$(realpath "$3")"); fi
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
+source tests/stages/lib.sh
 
 source_dir=$PWD
 jobs=${QO_JOBS:-$(nproc)}
@@ -23,13 +24,8 @@ fi
 
 scratch=$(mktemp -d /tmp/qo-reproducible.XXXXXX)
 cleanup() { rm -rf "$scratch"; }
-trap cleanup EXIT
+on_exit cleanup
 chmod 711 "$scratch"
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # As root, the second build runs as nobody on a host of another name (a UTS
 # namespace of its own): the zip once recorded its builder's user and group.
@@ -235,8 +231,4 @@ first=$(head -1 "$readme" | tr -d '\r')
 [ "$first" = "extract the whole folder first, then run qo.exe" ] ||
   fail "README.txt begins with '$first'"
 
-if [ "$failures" -gt 0 ]; then
-  echo "reproducibility checks: $failures failed"
-  exit 1
-fi
-echo "reproducibility checks: all passed"
+finish reproducibility

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/drawcheck/drawcheck.h"
+#include "tests/drawcheck/drawcheck.h"
 
 namespace qo::drawcheck {
 namespace {
