@@ -161,12 +161,14 @@ TEST_F(SaveErrorsTest, EachFailureKeepsOneWholeFileAndIsToldOnlyWhenNothingWasSt
        true,
        SaveFailure::NoFailure},
       {"a full disk", {"write"}, ENOSPC, false, SaveFailure::DiskFull},
+#ifdef EDQUOT  // a quota's own error, which Windows has not
       {"a full quota", {"write"}, EDQUOT, false, SaveFailure::DiskFull},
       {"a quota full from the first block",
        {"createExclusive", "write"},
        EDQUOT,
        false,
        SaveFailure::DiskFull},
+#endif
       {"a file too large", {"write"}, EFBIG, false, SaveFailure::DiskFull},
       {"a device error on writing", {"write"}, EIO, false, SaveFailure::WriteError},
       {"a device error on the file's sync", {"syncFile"}, EIO, false, SaveFailure::WriteError},
