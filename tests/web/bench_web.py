@@ -105,10 +105,16 @@ def clicks(run, page, tiles, phone):
                           'qoProbe.touch = performance.now(), {capture: true, once: true})')
         run.client_click(page, x, y)
         page.wait_for('qoProbe.puts.length > %d' % before[1], what='the canvas drawn')
+        # A present puts one rectangle at a time (the tile, the strip's
+        # cells), all in one task: the frame is whole at the last of them,
+        # and the next present is a timer's, hundreds of ms later.
+        time.sleep(0.03)
+        last = ('qoProbe.puts.slice(%d).filter(t => t - qoProbe.puts[%d] < 20).pop()'
+                % (before[1], before[1]))
         if phone:
-            down, put = page.evaluate('[qoProbe.touch, qoProbe.puts[%d]]' % before[1])
+            down, put = page.evaluate('[qoProbe.touch, %s]' % last)
         else:
-            down, put = page.evaluate('[qoProbe.downs[%d], qoProbe.puts[%d]]' % tuple(before))
+            down, put = page.evaluate('[qoProbe.downs[%d], %s]' % (before[0], last))
         latencies.append(put - down)
     return latencies
 
