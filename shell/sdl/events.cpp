@@ -218,9 +218,6 @@ void OnWindowEvent(MainWindow& w, const SDL_WindowEvent& e) {
       w.screenStale = true;
       ShowAll(w);
       break;
-    case SDL_WINDOWEVENT_MOVED:
-      WindowMoved(w);
-      break;
     case SDL_WINDOWEVENT_HIDDEN:
       Queue().SetShown(w.Handle(), false);
       break;
@@ -323,6 +320,7 @@ bool ManagerStateChange(const SDL_SysWMmsg* msg) {
 // queue: the rest, pointer motion above all (many a second, anywhere on the
 // screen), would wake the loop for nothing.
 int KeepEvent(void*, SDL_Event* e) {
+  if (e->type == SDL_WINDOWEVENT) return KeepWindowEvent(e->window) ? 1 : 0;
   return e->type != SDL_SYSWMEVENT || AltInputOf(e->syswm.msg).has_value() ||
                  ManagerStateChange(e->syswm.msg)
              ? 1
@@ -339,6 +337,7 @@ void WatchWindowSystemEvents() {
 void Handle(const SDL_Event& e) {
   MainWindow* w = TheWindow();
   if (w == nullptr) return;
+  ShowDecoration(*w);
   switch (e.type) {
     case SDL_SYSWMEVENT:
       if (const std::optional<AltInput> input = AltInputOf(e.syswm.msg)) Note(*input, e);

@@ -257,6 +257,14 @@ void ShmPush(ShmPresenter* p, const gfx::sw::DamageList& rects, int scale) {
   p->draft = -1;
 }
 
+bool ShmPushed(const ShmPresenter* p) { return p != nullptr && p->latest >= 0; }
+
+void ShmCommit(ShmPresenter* p) {
+  if (!ShmPushed(p)) return;
+  wl_surface_commit(p->surface);
+  wl_display_flush(p->display);
+}
+
 // ---- A window without EGL ---------------------------------------------------
 //
 // SDL 2.26's Wayland driver loads EGL for every window it creates (and Mesa

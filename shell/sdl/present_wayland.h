@@ -31,5 +31,10 @@ SDL_Surface* ShmScreen(ShmPresenter* presenter, int width, int height,
 // Shows the buffer ShmScreen gave, `rects` of it changed (one damage
 // request each), at buffer scale `scale`.
 void ShmPush(ShmPresenter* presenter, const gfx::sw::DamageList& rects, int scale);
+// Whether a buffer has been pushed.
+bool ShmPushed(const ShmPresenter* presenter);
+// Commits the window's surface as it stands, its subsurfaces' state with
+// it; nothing before the first push.
+void ShmCommit(ShmPresenter* presenter);
 
 }  // namespace win::sdl

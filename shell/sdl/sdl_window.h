@@ -92,11 +92,15 @@ struct MainWindow {
   bool fullScreen = false;
   int frameLeft = 0;
   int frameTop = 0;
-  bool borderStale = false;            // the black around the frame is to be drawn
-  int windowedZoom = 1;                // the window's zoom, for going back
-  bool managerFullScreen = false;      // X11: the manager's state, last read
-  bool decorationRedrawn = false;      // Wayland: drawn again once on an output
-  std::int64_t decorationAgainAt = 0;  // and once more then (SDL ticks), 0: done
+  bool borderStale = false;          // the black around the frame is to be drawn
+  int windowedZoom = 1;              // the window's zoom, for going back
+  bool managerFullScreen = false;    // X11: the manager's state, last read
+  bool redrawingDecoration = false;  // Wayland: the title set again, to draw libdecor's frame
+  bool decorationCommitDue = false;  // its frame drawn since the window's last commit
+  // The output scale its frame was last made whole at (drawn before it is on
+  // any output: at 1), and how many of its drawings are still to be.
+  int decorationScale = 1;
+  int decorationRedrawsDue = 0;
   PresentPath path = PresentPath::Unchosen;
   ShmPresenter* shm = nullptr;       // the Wayland path's buffers
   SDL_Renderer* renderer = nullptr;  // the renderer path's
@@ -225,13 +229,13 @@ unsigned long X11Atom(void* display, const char* name);
 // X11: the window manager changed the window's state; its own full-screen
 // request, or its leaving full screen, is followed as F11 would be.
 void WindowManagerStateChanged(MainWindow& w);
-// The window moved, or (on Wayland) entered an output: the first time on
-// Wayland the decoration is drawn again.
-void WindowMoved(MainWindow& w);
-// How long after the window entered an output its decoration is drawn once
-// more, and that drawing (SettleDecoration, from the message loop).
-inline constexpr std::int64_t DecorationSettleMs = 250;
-void SettleDecoration(MainWindow& w);
+// Wayland, from SDL's event filter as SDL sends `e`: false when the event
+// is to be dropped. libdecor's frame, drawn, is made whole and shown at once
+// (see win_sdl.cpp).
+bool KeepWindowEvent(const SDL_WindowEvent& e);
+// Wayland: libdecor's frame, drawn as a configure changed the window's
+// state, shown; called as each event is taken.
+void ShowDecoration(MainWindow& w);
 // Window units (SDL's pointer positions) to window coordinates at zoom 1.
 int ToWindowX(const MainWindow& w, int x);
 int ToWindowY(const MainWindow& w, int y);

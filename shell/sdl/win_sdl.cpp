@@ -16,6 +16,9 @@
 #include "drawing/software/surface.h"
 #include "shell/portable/frame.h"
 #include "shell/sdl/placement.h"
+#if QO_WAYLAND_SHM
+#include "shell/sdl/present_wayland.h"
+#endif
 #include "shell/sdl/sdl_window.h"
 #include "shell/sdl/zoom.h"
 
@@ -442,37 +445,85 @@ int ToWindowY(const MainWindow& w, int y) {
 
 namespace {
 
-// libdecor's plugin draws the title bar anew when the title is set again.
+// libdecor's cairo plugin (0.1.1) draws its surfaces, synchronised
+// subsurfaces of the window's, in a way that shows on the screen only when
+// the window's own surface is committed after it: each drawing destroys the
+// buffer the compositor shows (a compositor that keeps shared memory until
+// the next buffer then shows no title bar at all), and sends its damage
+// after its commit, so that a commit carries the damage of the drawing
+// before (at a new scale, the left half of the bar). The window's surface
+// is therefore committed right after each drawing, and a drawing the plugin
+// made of its own accord is followed by two more, before that commit, whose
+// damage covers the whole bar.
+
+// The plugin draws its surfaces anew when the title is set again.
 void RedrawDecoration(MainWindow& w) {
+  w.redrawingDecoration = true;
   const std::string title = SDL_GetWindowTitle(w.sdl);
   SDL_SetWindowTitle(w.sdl, "");
   SDL_SetWindowTitle(w.sdl, title.c_str());
+  w.redrawingDecoration = false;
+}
+
+// The window's surface committed as it stands: what the plugin drew since
+// the last commit reaches the screen.
+void CommitDecoration(MainWindow& w) {
+  w.decorationCommitDue = false;
+#if QO_WAYLAND_SHM
+  ShmCommit(w.shm);
+#endif
+}
+
+// Whether a frame of the window's own has been pushed to the compositor.
+bool Shown(const MainWindow& w) {
+#if QO_WAYLAND_SHM
+  return ShmPushed(w.shm);
+#else
+  static_cast<void>(w);
+  return false;
+#endif
 }
 
 }  // namespace
 
-void WindowMoved(MainWindow& w) {
-  if (!w.alive || w.sdl == nullptr) return;
-  // On Wayland SDL reports a move when the window enters an output. The
-  // cairo plugin of libdecor drew the decoration before its surfaces were
-  // on any output, at scale 1, and draws it again at the output's scale as
-  // they enter one; of that second drawing a scaled output shows only the
-  // left 1 / scale of the title bar (its damage is sent after its commit).
-  // Drawn once more now, with the scale known, the whole bar shows.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!w.decorationRedrawn && driver != nullptr && std::strcmp(driver, "wayland") == 0) {
-    w.decorationRedrawn = true;
-    RedrawDecoration(w);
-    w.decorationAgainAt = Now() + DecorationSettleMs;
+bool KeepWindowEvent(const SDL_WindowEvent& e) {
+  MainWindow* w = TheWindow();
+  if (w == nullptr || w->sdl == nullptr || w->path != PresentPath::WaylandShm) return true;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_EXPOSED: {
+      // On SDL's Wayland driver only the plugin sends it, having drawn its
+      // surfaces: the pointer over a button, or its title bar and its
+      // shadow (one drawing each) on an output of another scale. That
+      // drawing is shown at once, within the same round of Wayland events,
+      // and at a new scale made whole first. The compositor keeps the
+      // window's own picture: nothing to paint again. Before the window is
+      // first shown there is nothing to show either.
+      if (w->redrawingDecoration || !Shown(*w)) return false;
+      const int scale = OutputScale(w->sdl);
+      if (scale != w->decorationScale) {
+        w->decorationScale = scale;
+        w->decorationRedrawsDue = 2;
+      }
+      if (w->decorationRedrawsDue > 0) {
+        --w->decorationRedrawsDue;
+        RedrawDecoration(*w);
+      }
+      CommitDecoration(*w);
+      return false;
+    }
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      // Sent as a configure changes the window's state, which the plugin
+      // then draws (after this event, so it is shown as the event is taken).
+      w->decorationCommitDue = true;
+      return true;
+    default:
+      return true;
   }
 }
 
-void SettleDecoration(MainWindow& w) {
-  if (w.decorationAgainAt == 0 || Now() < w.decorationAgainAt || !w.alive) return;
-  // Once more a moment later: the plugin's surfaces may enter the output
-  // after the window itself, and draw half a bar again then.
-  w.decorationAgainAt = 0;
-  RedrawDecoration(w);
+void ShowDecoration(MainWindow& w) {
+  if (w.decorationCommitDue && w.alive && Shown(w)) CommitDecoration(w);
 }
 
 void ScreenResized(MainWindow& w) {
@@ -491,8 +542,9 @@ void ScreenResized(MainWindow& w) {
   }
   const SDL_Point units = WindowUnits(w);
   SDL_SetWindowSize(w.sdl, units.x, units.y);
-  // The decoration is drawn anew at the new scale (see WindowMoved).
-  RedrawDecoration(w);
+  // The plugin drew its surfaces at the new size: made whole (see
+  // RedrawDecoration) and shown with the present below.
+  if (w.path == PresentPath::WaylandShm) RedrawDecoration(w);
   Queue().Invalidate(w.Handle());
   w.screenStale = true;
   ShowAll(w);
@@ -718,7 +770,6 @@ bool GetMessageA(Msg* msg) {
     // What the last message's handler drew, and what the events just taken
     // changed in the menu, reach the screen now in one update, before the
     // next message is handled or the wait begins.
-    if (sdl::MainWindow* w = sdl::TheWindow()) sdl::SettleDecoration(*w);
     sdl::FlushAll();
     const std::int64_t now = sdl::Now();
     if (const std::optional<Msg> next = b.queue.Next(now)) {

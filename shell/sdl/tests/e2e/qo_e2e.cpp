@@ -29,9 +29,9 @@
 //   9. zoomed, a second start without --zoom follows the desktop's Xft.dpi
 //      (set one zoom higher, which the option had overridden); on Wayland at
 //      scale 2, QO_ZOOM=1 overrides the output's scale;
-//  10. on Wayland, on three starts, the title bar lies over the whole window
-//      a second after the window shows (what the first screen showing it
-//      has there is told); its close button ends the program with 0;
+//  10. on Wayland, on five starts, one title bar lies across the window with
+//      its title and close button, on the first screen that shows the window
+//      and a second later; its close button ends the program with 0;
 //  11. killing the display server (Xvfb, or weston) ends the program within
 //      a second, with one line on standard error and a non-zero code, and
 //      without spinning.
@@ -280,19 +280,21 @@ Shot Screenshot(const std::string& label) {
   return shot;
 }
 
-// The whole screen, saved as NN-label.png in the working directory.
-void SaveScreen(const std::string& label) {
-  const std::optional<Shot> root = RootShot();
-  if (!root) return;
+// A whole screen, saved as NN-label.png in the working directory.
+void SaveShot(const Shot& root, const std::string& label) {
   res::ArtImage image;
-  image.width = root->width;
-  image.height = root->height;
-  for (const std::uint32_t p : root->rgb) image.argb.push_back(0xFF000000u | p);
+  image.width = root.width;
+  image.height = root.height;
+  for (const std::uint32_t p : root.rgb) image.argb.push_back(0xFF000000u | p);
   char name[64];
   std::snprintf(name, sizeof name, "%02d-%s.png", ++shots, label.c_str());
   const res::Bytes png = res::EncodePng(image);
   std::ofstream(workDir / name, std::ios::binary)
       .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+}
+
+void SaveScreen(const std::string& label) {
+  if (const std::optional<Shot> root = RootShot()) SaveShot(*root, label);
 }
 
 using qo::test::Share;
@@ -1192,18 +1194,18 @@ int main(int argc, char** argv) {
   }
   if (desktop != nullptr) XCloseDisplay(desktop);
 
-  // 10. The title bar, on three starts, and its close button (libdecor's,
+  // 10. The title bar, on five starts, and its close button (libdecor's,
   // right-most, 32 x 24 at scale 1, above the window's content) on the
-  // third. A window placed with its title bar off the top of the screen is
+  // last. A window placed with its title bar off the top of the screen is
   // closed with Escape and started again.
   if (wayland) {
+    constexpr int Starts = 5;
     bool clicked = false;
     int titled = 0;
     int whole = 0;
     std::string looks;
-    std::string firstLooks;
     std::optional<int> ended;
-    for (int attempt = 0; attempt < 12 && !clicked; ++attempt) {
+    for (int attempt = 0; attempt < 4 * Starts && !clicked; ++attempt) {
       Child again = Spawn({qo}, GameEnvironment(asanOptions), false, -1, workDir);
       if (!FindGameWindow()) {
         kill(again.pid, SIGKILL);
@@ -1211,31 +1213,50 @@ int main(int argc, char** argv) {
         break;
       }
       if (windowY >= 24 * zoom) {
-        // The title bar across the whole window: rows above the menu bar
-        // that show the desktop, on the first screen that shows the window
-        // (told) and a second later (checked).
-        const auto desktopAbove = [&](const std::optional<Shot>& shot, int* total) {
-          int count = 0;
-          *total = 0;
+        // On the first screen that shows the window and a second later:
+        // what the rows above the menu bar show, as one dark bar across the
+        // window (samples of the desktop or of anything lighter than the
+        // bar's text count against it) with its title in the middle and the
+        // close button's cross in its last 32 columns (light pixels).
+        const auto bar = [&](const std::optional<Shot>& shot) {
+          if (!shot) return std::string("no screen");
+          int onDesktop = 0;
+          int lighter = 0;
           for (int y = windowY - 20 * zoom; y < windowY; y += 2) {
             for (int x = windowX; x < windowX + ClientWidth * zoom; x += 4) {
-              ++*total;
-              count += !shot || shot->At(x, y) == Desktop;
+              const std::uint32_t p = shot->At(x, y);
+              onDesktop += p == Desktop;
+              lighter += p != Desktop && ((p >> 16) & 0xFF) > 0xF8;
             }
           }
-          return count;
+          const auto light = [&](int from, int to) {
+            int count = 0;
+            for (int y = windowY - 24 * zoom; y < windowY; ++y) {
+              for (int x = windowX + from * zoom; x < windowX + to * zoom; ++x) {
+                const std::uint32_t p = shot->At(x, y);
+                count += p != Desktop && ((p >> 8) & 0xFF) >= 0x80;
+              }
+            }
+            return count;
+          };
+          const int title = light(ClientWidth / 2 - 40, ClientWidth / 2 + 40);
+          const int cross = light(ClientWidth - 32, ClientWidth);
+          if (onDesktop == 0 && lighter == 0 && title > 0 && cross > 0) return std::string();
+          return std::to_string(onDesktop) + " samples of the desktop, " + std::to_string(lighter) +
+                 " lighter, title " + std::to_string(title) + " light pixels, close button " +
+                 std::to_string(cross);
         };
-        int samples = 0;
-        const int atFirst = desktopAbove(firstSeen, &samples);
+        const std::string atFirst = bar(firstSeen);
         Sleep(1000);
-        const int onDesktop = desktopAbove(RootShot(), &samples);
-        firstLooks += (firstLooks.empty() ? "" : ", ") + std::to_string(atFirst);
+        const std::string second = bar(RootShot());
         ++titled;
-        whole += onDesktop == 0;
-        looks += (looks.empty() ? "" : ", ") + std::to_string(onDesktop) + " of " +
-                 std::to_string(samples);
-        if (titled == 3) {
-          Sleep(300);  // the title bar drawn
+        whole += atFirst.empty() && second.empty();
+        looks += "\n       start " + std::to_string(titled) + ": first screen " +
+                 (atFirst.empty() ? "whole" : atFirst) + "; a second later " +
+                 (second.empty() ? "whole" : second);
+        if (!atFirst.empty() && firstSeen)
+          SaveShot(*firstSeen, "title-first-" + std::to_string(titled));
+        if (titled == Starts) {
           MovePointer(windowX + (ClientWidth - 16) * zoom, windowY - 12 * zoom, true);
           clicked = true;
         } else {
@@ -1251,10 +1272,11 @@ int main(int argc, char** argv) {
         Wait(again.pid, 1000);
       }
     }
-    Check(titled == 3 && whole == 3,
-          "on three starts, the title bar over the whole window a second after it shows "
-          "(samples above the menu bar that show the desktop: " +
-              looks + "; on the first screen that shows the window: " + firstLooks + ")");
+    Check(titled == Starts && whole == Starts,
+          "on " + std::to_string(Starts) +
+              " starts, one title bar across the window with its title and close button, on "
+              "the first screen that shows the window and a second later:" +
+              looks);
     Check(clicked && ended.has_value() && *ended == 0,
           "the title bar's close button ends the program with exit code 0 (" +
               (ended ? std::to_string(*ended) : std::string("running")) + ")");
