@@ -1248,7 +1248,26 @@ int main(int argc, char** argv) {
         };
         const std::string atFirst = bar(firstSeen);
         Sleep(1000);
-        const std::string second = bar(RootShot());
+        const std::optional<Shot> settled = RootShot();
+        std::string second = bar(settled);
+        // The bar as the plugin draws it anew at the same scale (the pointer
+        // over the close button and away again): the bar of a second after
+        // the start, pixel for pixel, not one partly left from an earlier
+        // drawing (at scale 1, on a scaled output).
+        if (second.empty()) {
+          MovePointer(windowX + (ClientWidth - 16) * zoom, windowY - 12 * zoom, false);
+          Sleep(300);
+          ParkPointer();
+          Sleep(300);
+          const std::optional<Shot> redrawn = RootShot();
+          int differ = 0;
+          for (int y = windowY - 24 * zoom; y < windowY; ++y) {
+            for (int x = windowX; x < windowX + ClientWidth * zoom; ++x) {
+              differ += !redrawn || redrawn->At(x, y) != settled->At(x, y);
+            }
+          }
+          if (differ != 0) second = std::to_string(differ) + " pixels unlike its drawing anew";
+        }
         ++titled;
         whole += atFirst.empty() && second.empty();
         looks += "\n       start " + std::to_string(titled) + ": first screen " +
