@@ -1,19 +1,23 @@
 #!/usr/bin/python3
 """The game on X11 and on Wayland, measured in one run, rounds interleaved.
 
-    platform_bench.py BUILD [ROUNDS] [SCALE]
+    platform_bench.py BUILD [ROUNDS] [SCALE] [STARTS]
 
 BUILD is a release build folder (its `qo` and shell/sdl/qo_startup_bench).
 Starts a private X server (Xvfb) for the X11 game and a second one with
 weston nested in it (pixman, output scale SCALE, default 1) for the Wayland
 game. Each round, on each platform in turn:
   - start-up: qo_startup_bench --child (the game's main up to the first
-    complete board on the screen), milliseconds from spawn;
+    complete board on the screen), milliseconds from spawn, STARTS times
+    (default 5), the two platforms alternating start by start;
   - idle: the game itself, left alone 3 s, then its CPU time (all threads,
     from /proc/PID/task/*/schedstat) over 10 s, its resident memory and
     whether a GL library (EGL, GL, Mesa's drivers, LLVM) is mapped.
 Prints each round and the medians, and the Wayland / X11 ratios, with the
-load average at the start and the end.
+load average at the start and the end; for start-up also the quartiles and
+the extremes of all starts, and the median of the ratios of neighbouring
+starts (a Wayland start over the X11 start just before it), which the
+machine's load moves less.
 """
 import os
 import shutil
@@ -119,12 +123,19 @@ def idle(qo, env, workdir):
         game.wait()
 
 
+def quartiles(values):
+    if len(values) < 2:
+        return [values[0]] * 3
+    return statistics.quantiles(values, n=4)
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     build = os.path.abspath(sys.argv[1])
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     scale = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+    start_reps = int(sys.argv[4]) if len(sys.argv) > 4 else 5
     qo = os.path.join(build, "qo")
     bench = os.path.join(build, "shell", "sdl", "qo_startup_bench")
     runtime = tempfile.mkdtemp(prefix="qo-bench-run-")  # mode 0700
@@ -146,16 +157,22 @@ def main():
         }
         load_before = os.getloadavg()
         results = {name: {"start": [], "cpu": [], "rss": []} for name in platforms}
+        pair_ratios = []
         for r in range(rounds):
+            starts = {name: [] for name in platforms}
+            for _ in range(start_reps):
+                for name, env in platforms.items():
+                    starts[name].append(startup_ms(bench, env))
+                pair_ratios.append(starts["wayland"][-1] / starts["x11"][-1])
             for name, env in platforms.items():
-                start = startup_ms(bench, env)
                 cpu, rss, gl = idle(qo, env, workdir)
-                results[name]["start"].append(start)
+                results[name]["start"].extend(starts[name])
                 results[name]["cpu"].append(cpu)
                 results[name]["rss"].append(rss)
-                print("round %d %-7s start-up %6.1f ms  idle %6.2f ms CPU / 10 s  %5.1f MB"
-                      "  GL mapped: %s" % (r + 1, name, start, cpu, rss,
-                                           " ".join(gl) if gl else "none"), flush=True)
+                print("round %d %-7s start-up %s ms  idle %6.2f ms CPU / 10 s  %5.1f MB"
+                      "  GL mapped: %s" % (r + 1, name,
+                                           " ".join("%.1f" % v for v in starts[name]), cpu,
+                                           rss, " ".join(gl) if gl else "none"), flush=True)
         load_after = os.getloadavg()
         print("medians of %d rounds (Wayland at output scale %d):" % (rounds, scale))
         med = {n: {k: statistics.median(v) for k, v in d.items()} for n, d in results.items()}
@@ -163,9 +180,17 @@ def main():
             m = med[name]
             print("  %-7s start-up %6.1f ms  idle %6.2f ms CPU / 10 s  resident %5.1f MB"
                   % (name, m["start"], m["cpu"], m["rss"]))
-        print("  Wayland / X11: start-up %.2fx, resident %.2fx"
-              % (med["wayland"]["start"] / med["x11"]["start"],
-                 med["wayland"]["rss"] / med["x11"]["rss"]))
+        for name in platforms:
+            q = quartiles(results[name]["start"])
+            print("  %-7s start-up of %d starts: quartiles %.1f / %.1f / %.1f ms, "
+                  "least %.1f, most %.1f" % (name, len(results[name]["start"]), q[0], q[1],
+                                             q[2], min(results[name]["start"]),
+                                             max(results[name]["start"])))
+        q = quartiles(pair_ratios)
+        print("  Wayland / X11: start-up %.2fx (medians), %.2fx (median of %d neighbouring "
+              "pairs, quartiles %.2f - %.2f), resident %.2fx"
+              % (med["wayland"]["start"] / med["x11"]["start"], q[1], len(pair_ratios), q[0],
+                 q[2], med["wayland"]["rss"] / med["x11"]["rss"]))
         print("  load average: %.1f %.1f %.1f at the start, %.1f %.1f %.1f at the end"
               % (load_before + load_after))
     finally:
