@@ -9,6 +9,7 @@
 #include <map>
 
 #include "drawing/software/surface.h"
+#include "drawing/win32/changed_pixels.h"
 #include "drawing/win32/handles.h"
 
 namespace gfx {
@@ -61,16 +62,9 @@ std::map<HDC, Lease>& Leases() {
 }
 
 // What drawing contexts changed on each window since TakeWindowDamage.
-std::map<Window, sw::Rect>& Damage() {
-  static std::map<Window, sw::Rect> damage;
+std::map<Window, Rect>& Damage() {
+  static std::map<Window, Rect> damage;
   return damage;
-}
-
-sw::Rect Union(const sw::Rect& a, const sw::Rect& b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  return sw::Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                  std::max(a.bottom, b.bottom)};
 }
 
 }  // namespace
@@ -131,17 +125,9 @@ void ReleaseDC(Window window, Dc dc) {
   const sw::Surface surface = sw::WindowSurface(window);
   if (surface.pixels != nullptr && surface.width == lease.backing.width &&
       surface.height == lease.backing.height) {
-    sw::Rect& damage = Damage()[window];
-    for (int y = 0; y < surface.height; ++y) {
-      const std::size_t row = static_cast<std::size_t>(y) * surface.width;
-      for (int x = 0; x < surface.width; ++x) {
-        const std::uint32_t pixel = lease.backing.bits[row + x] & 0x00FFFFFFu;
-        if (surface.pixels[row + x] != pixel) {
-          surface.pixels[row + x] = pixel;
-          damage = Union(damage, sw::Rect{x, y, x + 1, y + 1});
-        }
-      }
-    }
+    Rect& damage = Damage()[window];
+    damage = Union(
+        damage, win32::CatchUp(lease.backing.bits, surface.pixels, surface.width, surface.height));
   }
   HDC hdc = win32::ToHdc(dc);
   ::SelectObject(hdc, lease.previous);

@@ -330,7 +330,7 @@ TEST_F(Win32Window, ADpiChangeReZooms) {
   gfx::Dc dc = gfx::GetDC(window);
   gfx::SetPixel(dc, 3, 4, gfx::Rgb(10, 200, 30));
   gfx::ReleaseDC(window, dc);
-  const RECT pushed = gfx::win32::LastPushed(hwnd);
+  const gfx::Rect pushed = gfx::win32::LastPushed(hwnd);
   EXPECT_EQ(pushed.left, 3);
   EXPECT_EQ(pushed.top, 4);
   EXPECT_EQ(pushed.right, 4);
