@@ -9,8 +9,8 @@
 #include <map>
 
 #include "drawing/software/surface.h"
-#include "drawing/win32/changed_pixels.h"
 #include "drawing/win32/handles.h"
+#include "drawing/win32/pixels.h"
 
 namespace gfx {
 
@@ -32,18 +32,9 @@ struct Lease {
 };
 
 Backing MakeBacking(int width, int height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // rows top to bottom, as the surface
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   Backing backing;
-  void* bits = nullptr;
-  backing.bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  backing.bitmap = win32::MakeTopDownDib(width, height, &backing.bits);
   if (backing.bitmap != nullptr) {
-    backing.bits = static_cast<std::uint32_t*>(bits);
     backing.width = width;
     backing.height = height;
   }

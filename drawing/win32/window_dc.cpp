@@ -8,8 +8,8 @@
 #include <map>
 #include <vector>
 
-#include "drawing/win32/changed_pixels.h"
 #include "drawing/win32/handles.h"
+#include "drawing/win32/pixels.h"
 #include "drawing/win32/view.h"
 
 namespace gfx {
@@ -26,18 +26,9 @@ struct Dib {
 };
 
 Dib MakeDib(int width, int height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // rows top to bottom
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   Dib dib;
-  void* bits = nullptr;
-  dib.bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  dib.bitmap = MakeTopDownDib(width, height, &dib.bits);
   if (dib.bitmap != nullptr) {
-    dib.bits = static_cast<std::uint32_t*>(bits);
     dib.width = width;
     dib.height = height;
     std::memset(dib.bits, 0, static_cast<std::size_t>(width) * height * sizeof(std::uint32_t));

@@ -33,6 +33,7 @@
 #include <functional>
 #include <vector>
 
+#include "drawing/win32/pixels.h"
 #include "drawing/win32/view.h"
 #include "game/state.h"
 #include "shell/app.h"
@@ -164,15 +165,8 @@ Row Measure(const char* screen, int repetitions) {
     asm volatile("" : : "r"(to.data()) : "memory");
   });
 
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  std::uint32_t* bits = nullptr;
+  HBITMAP bitmap = gfx::win32::MakeTopDownDib(width, height, &bits);
   HDC memory = ::CreateCompatibleDC(nullptr);
   const HGDIOBJ previous = ::SelectObject(memory, bitmap);
   row.bitblt = MedianMicros(repetitions, 10, [&] {

@@ -47,6 +47,12 @@ std::int32_t Procedure(win::Window window, unsigned message, win::WParam wParam,
 
 HWND ToHwnd(win::Window window) { return reinterpret_cast<HWND>(window); }
 
+// A window rectangle as "left,top right,bottom", compared whole.
+std::string Text(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
+}
+
 int count(unsigned message) {
   int n = 0;
   for (unsigned m : seen) n += m == message;
@@ -409,10 +415,7 @@ TEST_F(Win32Window, FullScreenAndBack) {
   EXPECT_FALSE(win::win32::InFullScreen(hwnd));
   RECT after{};
   ::GetWindowRect(hwnd, &after);
-  EXPECT_EQ(after.left, before.left);
-  EXPECT_EQ(after.top, before.top);
-  EXPECT_EQ(after.right, before.right);
-  EXPECT_EQ(after.bottom, before.bottom);
+  EXPECT_EQ(Text(after), Text(before));
   EXPECT_EQ(::GetMenu(hwnd), menu);
   RECT client{};
   ::GetClientRect(hwnd, &client);
@@ -471,10 +474,7 @@ TEST_F(Win32Window, ADpiChangeInFullScreenHoldsWhenTheWindowComesBack) {
     ::SendMessageA(hwnd, WM_KEYDOWN, VK_F11, 0);
     RECT again{};
     ::GetWindowRect(hwnd, &again);
-    EXPECT_EQ(again.left, after.left);
-    EXPECT_EQ(again.top, after.top);
-    EXPECT_EQ(again.right, after.right);
-    EXPECT_EQ(again.bottom, after.bottom);
+    EXPECT_EQ(Text(again), Text(after));
     EXPECT_EQ(win::win32::ZoomOf(hwnd), step.zoom);
   }
 }

@@ -1,7 +1,14 @@
-// Inside the Windows drawing backend: what a finished drawing changed. Both
-// ways to a window's client area (window_dc.cpp, surface_dc.cpp) keep the
-// pixels last shown and compare a context's bitmap with them at ReleaseDC.
+// Inside the Windows drawing backend: the pictures of the two ways to a
+// window's client area (window_dc.cpp, surface_dc.cpp), 32-bit DIB sections
+// laid out as the software canvas's surfaces, and what a finished drawing
+// changed in them: both keep the pixels last shown and compare a context's
+// bitmap with them at ReleaseDC.
 #pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +17,23 @@
 #include "drawing/rect.h"
 
 namespace gfx::win32 {
+
+// A DIB section of `width` x `height` pixels of 32 bits (0x00RRGGBB), rows
+// from the top; `*bits` its pixels. Null (and `*bits` null) when the system
+// refuses it.
+inline HBITMAP MakeTopDownDib(int width, int height, std::uint32_t** bits) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // rows top to bottom
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* pixels = nullptr;
+  HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+  *bits = bitmap != nullptr ? static_cast<std::uint32_t*>(pixels) : nullptr;
+  return bitmap;
+}
 
 // Copies into `shown` (0x00RRGGBB) each pixel of `now` (a 32-bit DIB, its top
 // byte ignored) that differs from it, `width` x `height` pixels in rows, and
