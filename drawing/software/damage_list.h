@@ -10,17 +10,12 @@
 #include <array>
 #include <cstddef>
 
+#include "drawing/rect.h"
+
 namespace gfx::sw {
 
-// A rectangle of pixels x = left..right-1, y = top..bottom-1; empty when
-// either side has no width.
-struct Rect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-  constexpr bool Empty() const { return left >= right || top >= bottom; }
-};
+// The rectangle of pixels every backend shares (drawing/rect.h).
+using Rect = gfx::Rect;
 
 class DamageList {
  public:

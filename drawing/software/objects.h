@@ -40,14 +40,8 @@ constexpr bool SameSurface(const Surface& a, const Surface& b) {
   return a.pixels == b.pixels && a.width == b.width && a.height == b.height;
 }
 
-// Rectangles of damage: a bounding box grows by union; an empty one is
-// absorbed by any other.
-constexpr Rect Union(const Rect& a, const Rect& b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  return Rect{a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
-              a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
-}
+// Rectangles of damage: a bounding box grows by union (gfx::Union, of
+// drawing/rect.h); an empty one is absorbed by any other.
 constexpr Rect Intersection(const Rect& a, const Rect& b) {
   const Rect r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
                a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};

@@ -10,6 +10,7 @@
 
 #include "drawing/software/surface.h"
 #include "drawing/win32/handles.h"
+#include "drawing/win32/pixels.h"
 
 namespace gfx {
 
@@ -31,18 +32,9 @@ struct Lease {
 };
 
 Backing MakeBacking(int width, int height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // rows top to bottom, as the surface
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   Backing backing;
-  void* bits = nullptr;
-  backing.bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  backing.bitmap = win32::MakeTopDownDib(width, height, &backing.bits);
   if (backing.bitmap != nullptr) {
-    backing.bits = static_cast<std::uint32_t*>(bits);
     backing.width = width;
     backing.height = height;
   }
@@ -61,16 +53,9 @@ std::map<HDC, Lease>& Leases() {
 }
 
 // What drawing contexts changed on each window since TakeWindowDamage.
-std::map<Window, sw::Rect>& Damage() {
-  static std::map<Window, sw::Rect> damage;
+std::map<Window, Rect>& Damage() {
+  static std::map<Window, Rect> damage;
   return damage;
-}
-
-sw::Rect Union(const sw::Rect& a, const sw::Rect& b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  return sw::Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                  std::max(a.bottom, b.bottom)};
 }
 
 }  // namespace
@@ -131,17 +116,9 @@ void ReleaseDC(Window window, Dc dc) {
   const sw::Surface surface = sw::WindowSurface(window);
   if (surface.pixels != nullptr && surface.width == lease.backing.width &&
       surface.height == lease.backing.height) {
-    sw::Rect& damage = Damage()[window];
-    for (int y = 0; y < surface.height; ++y) {
-      const std::size_t row = static_cast<std::size_t>(y) * surface.width;
-      for (int x = 0; x < surface.width; ++x) {
-        const std::uint32_t pixel = lease.backing.bits[row + x] & 0x00FFFFFFu;
-        if (surface.pixels[row + x] != pixel) {
-          surface.pixels[row + x] = pixel;
-          damage = Union(damage, sw::Rect{x, y, x + 1, y + 1});
-        }
-      }
-    }
+    Rect& damage = Damage()[window];
+    damage = Union(
+        damage, win32::CatchUp(lease.backing.bits, surface.pixels, surface.width, surface.height));
   }
   HDC hdc = win32::ToHdc(dc);
   ::SelectObject(hdc, lease.previous);

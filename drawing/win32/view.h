@@ -13,6 +13,8 @@
 #endif
 #include <windows.h>
 
+#include "drawing/rect.h"
+
 namespace gfx::win32 {
 
 struct ViewPlacement {
@@ -45,6 +47,6 @@ void RepaintView(HWND window);
 
 // What the last ReleaseDC sent to the window, in game pixels (empty when
 // nothing had changed): for the tests.
-RECT LastPushed(HWND window);
+Rect LastPushed(HWND window);
 
 }  // namespace gfx::win32

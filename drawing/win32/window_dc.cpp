@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drawing/win32/handles.h"
+#include "drawing/win32/pixels.h"
 #include "drawing/win32/view.h"
 
 namespace gfx {
@@ -25,18 +26,9 @@ struct Dib {
 };
 
 Dib MakeDib(int width, int height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // rows top to bottom
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   Dib dib;
-  void* bits = nullptr;
-  dib.bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  dib.bitmap = MakeTopDownDib(width, height, &dib.bits);
   if (dib.bitmap != nullptr) {
-    dib.bits = static_cast<std::uint32_t*>(bits);
     dib.width = width;
     dib.height = height;
     std::memset(dib.bits, 0, static_cast<std::size_t>(width) * height * sizeof(std::uint32_t));
@@ -55,7 +47,7 @@ struct View {
   bool inUse = false;
   Dib bar;
   ViewPlacement placement;
-  RECT lastPushed{};
+  Rect lastPushed;
 };
 
 std::map<HWND, View>& Views() {
@@ -84,7 +76,7 @@ std::map<HDC, Lease>& Leases() {
 // Copies `from` (game pixels of the bitmap in `source`) to the window at
 // the view's zoom, with its top-left game pixel at (left, top) of the client
 // area.
-void PushFrom(HWND window, HDC source, const RECT& from, int left, int top, int zoom) {
+void PushFrom(HWND window, HDC source, const Rect& from, int left, int top, int zoom) {
   if (from.right <= from.left || from.bottom <= from.top || source == nullptr) return;
   HDC target = ::GetDC(window);
   if (target == nullptr) return;
@@ -103,7 +95,7 @@ void PushFrom(HWND window, HDC source, const RECT& from, int left, int top, int 
 }
 
 // The same from a bitmap not selected anywhere.
-void Push(HWND window, const Dib& dib, const RECT& from, int left, int top, int zoom) {
+void Push(HWND window, const Dib& dib, const Rect& from, int left, int top, int zoom) {
   if (from.right <= from.left || from.bottom <= from.top) return;
   HDC source = ::CreateCompatibleDC(nullptr);
   if (source == nullptr) return;
@@ -115,34 +107,14 @@ void Push(HWND window, const Dib& dib, const RECT& from, int left, int top, int 
 
 // The smallest rectangle holding every pixel of the picture that differs
 // from what the window shows; `shown` takes the new pixels.
-RECT TakeChanges(View& view) {
-  const int width = view.picture.width;
-  RECT changed{width, view.picture.height, 0, 0};
-  for (int y = 0; y < view.picture.height; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y) * width;
-    const std::uint32_t* now = view.picture.bits + row;
-    std::uint32_t* was = view.shown.data() + row;
-    if (std::memcmp(now, was, static_cast<std::size_t>(width) * sizeof(std::uint32_t)) == 0) {
-      continue;
-    }
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t pixel = now[x] & 0x00FFFFFFu;
-      if (pixel == was[x]) continue;
-      was[x] = pixel;
-      changed.left = std::min<LONG>(changed.left, x);
-      changed.right = std::max<LONG>(changed.right, x + 1);
-      changed.top = std::min<LONG>(changed.top, y);
-      changed.bottom = std::max<LONG>(changed.bottom, y + 1);
-    }
-  }
-  if (changed.right <= changed.left) return RECT{};
-  return changed;
+Rect TakeChanges(View& view) {
+  return CatchUp(view.picture.bits, view.shown.data(), view.picture.width, view.picture.height);
 }
 
 void PushBar(HWND window, const View& view) {
   const ViewPlacement& p = view.placement;
   if (p.barHeight <= 0 || view.bar.bitmap == nullptr) return;
-  Push(window, view.bar, RECT{0, 0, view.bar.width, view.bar.height}, p.left,
+  Push(window, view.bar, Rect{0, 0, view.bar.width, view.bar.height}, p.left,
        p.top - p.barHeight * p.zoom, p.zoom);
 }
 
@@ -223,13 +195,13 @@ void RepaintView(HWND window) {
     ::GdiFlush();
     TakeChanges(*view);
   }
-  Push(window, view->picture, RECT{0, 0, view->picture.width, view->picture.height}, p.left, p.top,
+  Push(window, view->picture, Rect{0, 0, view->picture.width, view->picture.height}, p.left, p.top,
        p.zoom);
 }
 
-RECT LastPushed(HWND window) {
+Rect LastPushed(HWND window) {
   const View* view = FindView(window);
-  return view != nullptr ? view->lastPushed : RECT{};
+  return view != nullptr ? view->lastPushed : Rect{};
 }
 
 }  // namespace win32
@@ -297,7 +269,7 @@ void ReleaseDC(Window window, Dc dc) {
     const win32::ViewPlacement& p = view->placement;
     // Unzoomed, one copy of the whole picture costs less than finding what
     // changed (what is shown is caught up whenever the view is placed anew).
-    const RECT changed = p.zoom == 1 ? RECT{0, 0, view->picture.width, view->picture.height}
+    const Rect changed = p.zoom == 1 ? Rect{0, 0, view->picture.width, view->picture.height}
                                      : win32::TakeChanges(*view);
     view->lastPushed = changed;
     // Straight from the context, which holds the picture (or its copy).

@@ -82,12 +82,14 @@ struct Screen {
   bool withMenu = false;
   Extent game;  // the client area in game pixels
   int zoom = 1;
+  int dpi = BaseDpi;  // the window's DPI, as the system last told it
   ViewPlacement place;
   // Full screen, and the window as it was before it.
   bool full = false;
   LONG windowStyle = 0;
   RECT windowRect{};
   int windowZoom = 1;
+  int windowDpi = BaseDpi;
   HMENU menu = nullptr;
   std::vector<BarItem> bar;
   HFONT barFont = nullptr;
@@ -141,12 +143,18 @@ Extent Outer(const Screen& s, int zoom, int dpi) {
   return Extent{rect.right - rect.left, rect.bottom - rect.top};
 }
 
-// Zooms the window for `dpi`: around its middle, or at the place the system
-// suggests (a move to another monitor), kept in the work area.
-void ZoomWindow(HWND window, Screen& s, int dpi, const RECT* suggested) {
-  const HMONITOR monitor = suggested != nullptr
-                               ? ::MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST)
-                               : ::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+// Where a zoomed window goes: around the middle of `rect`, there already
+// when sized (Keep) or always (Around); or with its top-left corner at
+// `rect`'s (Corner, the place the system suggests on a move to another
+// monitor).
+struct Anchor {
+  enum Kind { Keep, Around, Corner } kind = Keep;
+  RECT rect{};
+};
+
+// Zooms the window for `dpi` on `monitor` and places it by `anchor`, kept in
+// the monitor's work area.
+void ZoomWindow(HWND window, Screen& s, int dpi, HMONITOR monitor, const Anchor& anchor) {
   const RECT work = MonitorRect(monitor, true);
   s.zoom = FitZoom(
       ZoomOfDpi(dpi), [&](int zoom) { return Outer(s, zoom, dpi); },
@@ -156,18 +164,17 @@ void ZoomWindow(HWND window, Screen& s, int dpi, const RECT* suggested) {
   const int wantHeight = s.game.height * s.zoom;
   RECT client{};
   ::GetClientRect(window, &client);
-  if (suggested == nullptr && client.right == wantWidth && client.bottom == wantHeight) {
+  if (anchor.kind == Anchor::Keep && client.right == wantWidth && client.bottom == wantHeight) {
     gfx::win32::PlaceView(window, s.place);
     return;
   }
-  RECT now{};
-  ::GetWindowRect(window, &now);
+  const RECT& at = anchor.rect;
   const Extent outer = Outer(s, s.zoom, dpi);
-  int x = now.left + (now.right - now.left - outer.width) / 2;
-  int y = now.top + (now.bottom - now.top - outer.height) / 2;
-  if (suggested != nullptr) {
-    x = suggested->left;
-    y = suggested->top;
+  int x = at.left + (at.right - at.left - outer.width) / 2;
+  int y = at.top + (at.bottom - at.top - outer.height) / 2;
+  if (anchor.kind == Anchor::Corner) {
+    x = at.left;
+    y = at.top;
   }
   if (outer.width <= work.right - work.left) {
     x = std::clamp<int>(x, work.left, work.right - outer.width);
@@ -175,7 +182,7 @@ void ZoomWindow(HWND window, Screen& s, int dpi, const RECT* suggested) {
   if (outer.height <= work.bottom - work.top) {
     y = std::clamp<int>(y, work.top, work.bottom - outer.height);
   }
-  constexpr UINT Flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+  constexpr UINT Flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_FRAMECHANGED;
   ::SetWindowPos(window, nullptr, x, y, outer.width, outer.height, Flags);
   // The frame the system drew may differ from the one computed (rounding,
   // a menu bar of another height): grown or shrunk by the difference.
@@ -249,6 +256,7 @@ void EnterFullScreen(HWND window, Screen& s) {
   s.windowStyle = ::GetWindowLongA(window, GWL_STYLE);
   ::GetWindowRect(window, &s.windowRect);
   s.windowZoom = s.zoom;
+  s.windowDpi = s.dpi;
   s.menu = ::GetMenu(window);
   ReadBar(s);
   if (s.barFont == nullptr) s.barFont = MenuFontAt96();
@@ -265,16 +273,32 @@ void EnterFullScreen(HWND window, Screen& s) {
 }
 
 void LeaveFullScreen(HWND window, Screen& s) {
+  const HMONITOR monitor = ::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
   s.full = false;
   s.openItem = -1;
   ::SetWindowLongA(window, GWL_STYLE, s.windowStyle);
   if (s.menu != nullptr) ::SetMenu(window, s.menu);
-  ::SetWindowPos(window, nullptr, s.windowRect.left, s.windowRect.top,
-                 s.windowRect.right - s.windowRect.left, s.windowRect.bottom - s.windowRect.top,
-                 SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOOWNERZORDER);
-  s.zoom = s.windowZoom;
-  s.place = ViewPlacement{s.zoom, 0, 0, 0};
-  gfx::win32::PlaceView(window, s.place);
+  if (s.dpi == s.windowDpi &&
+      monitor == ::MonitorFromRect(&s.windowRect, MONITOR_DEFAULTTONEAREST)) {
+    ::SetWindowPos(window, nullptr, s.windowRect.left, s.windowRect.top,
+                   s.windowRect.right - s.windowRect.left, s.windowRect.bottom - s.windowRect.top,
+                   SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOOWNERZORDER);
+    s.zoom = s.windowZoom;
+    s.place = ViewPlacement{s.zoom, 0, 0, 0};
+    gfx::win32::PlaceView(window, s.place);
+  } else {
+    // The DPI changed meanwhile, or the frame is on another monitor: the
+    // window as a move there would make it, zoomed for the DPI of now, around
+    // its earlier middle when that lies on this monitor, else in the middle
+    // of the monitor's work area.
+    Anchor anchor{Anchor::Around, s.windowRect};
+    const POINT middle{s.windowRect.left + (s.windowRect.right - s.windowRect.left) / 2,
+                       s.windowRect.top + (s.windowRect.bottom - s.windowRect.top) / 2};
+    if (::MonitorFromPoint(middle, MONITOR_DEFAULTTONULL) != monitor) {
+      anchor.rect = MonitorRect(monitor, true);
+    }
+    ZoomWindow(window, s, s.dpi, monitor, anchor);
+  }
   if (s.barFont != nullptr) ::DeleteObject(s.barFont);
   s.barFont = nullptr;
   ::InvalidateRect(window, nullptr, TRUE);
@@ -340,8 +364,12 @@ void TakeWindow(HWND window, DWORD style, bool withMenu) {
       ::SetWindowsHookExA(WH_MSGFILTER, &MenuFilter, nullptr, ::GetCurrentThreadId());
   static_cast<void>(filter);
   gfx::win32::AttachView(window, s.game.width, s.game.height);
+  s.dpi = DpiOf(window);
   Screen& kept = Screens()[window] = s;
-  ZoomWindow(window, kept, DpiOf(window), nullptr);
+  RECT now{};
+  ::GetWindowRect(window, &now);
+  ZoomWindow(window, kept, kept.dpi, ::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST),
+             Anchor{Anchor::Keep, now});
 }
 
 bool BeforeProcedure(HWND window, UINT message, WPARAM wParam, LPARAM* lParam, LRESULT* result) {
@@ -415,11 +443,15 @@ bool BeforeProcedure(HWND window, UINT message, WPARAM wParam, LPARAM* lParam, L
       }
       return false;
     case WM_DPICHANGED: {
-      const int dpi = LOWORD(wParam);
+      s->dpi = LOWORD(wParam);
       if (s->full) {
+        // The frame fits the monitor whatever its DPI; the window takes the
+        // new DPI when it comes back (LeaveFullScreen).
         PlaceFrame(window, *s);
       } else {
-        ZoomWindow(window, *s, dpi, reinterpret_cast<const RECT*>(*lParam));
+        const RECT* suggested = reinterpret_cast<const RECT*>(*lParam);
+        ZoomWindow(window, *s, s->dpi, ::MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST),
+                   Anchor{Anchor::Corner, *suggested});
         ::InvalidateRect(window, nullptr, TRUE);
       }
       return true;

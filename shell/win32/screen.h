@@ -6,10 +6,11 @@
 //     until the window fits the work area), the client area that many times
 //     as large below the system's menu bar; a move to a monitor of another
 //     DPI re-zooms;
-//   - in full screen (F11, and F11 again back to the window as it was), the
-//     whole frame, a menu bar of the backend's own and the client area, at
-//     the largest whole zoom that fits the monitor, in its middle, the rest
-//     black. The system's menu bar is taken off the window there: the
+//   - in full screen (F11, and F11 again back to the window as it was; after
+//     a DPI change meanwhile, the window zoomed for the new DPI, as a move
+//     would give it), the whole frame, a menu bar of the backend's own and
+//     the client area, at the largest whole zoom that fits the monitor, in
+//     its middle, the rest black. The system's menu bar is taken off the window there: the
 //     system draws it across the top of the screen at its own size, never
 //     inside a zoomed frame. The bar's entries open the same menu's pop-ups
 //     (the system's, at the system's size) or send their commands.

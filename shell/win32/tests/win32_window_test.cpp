@@ -47,6 +47,12 @@ std::int32_t Procedure(win::Window window, unsigned message, win::WParam wParam,
 
 HWND ToHwnd(win::Window window) { return reinterpret_cast<HWND>(window); }
 
+// A window rectangle as "left,top right,bottom", compared whole.
+std::string Text(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
+}
+
 int count(unsigned message) {
   int n = 0;
   for (unsigned m : seen) n += m == message;
@@ -330,7 +336,7 @@ TEST_F(Win32Window, ADpiChangeReZooms) {
   gfx::Dc dc = gfx::GetDC(window);
   gfx::SetPixel(dc, 3, 4, gfx::Rgb(10, 200, 30));
   gfx::ReleaseDC(window, dc);
-  const RECT pushed = gfx::win32::LastPushed(hwnd);
+  const gfx::Rect pushed = gfx::win32::LastPushed(hwnd);
   EXPECT_EQ(pushed.left, 3);
   EXPECT_EQ(pushed.top, 4);
   EXPECT_EQ(pushed.right, 4);
@@ -409,16 +415,68 @@ TEST_F(Win32Window, FullScreenAndBack) {
   EXPECT_FALSE(win::win32::InFullScreen(hwnd));
   RECT after{};
   ::GetWindowRect(hwnd, &after);
-  EXPECT_EQ(after.left, before.left);
-  EXPECT_EQ(after.top, before.top);
-  EXPECT_EQ(after.right, before.right);
-  EXPECT_EQ(after.bottom, before.bottom);
+  EXPECT_EQ(Text(after), Text(before));
   EXPECT_EQ(::GetMenu(hwnd), menu);
   RECT client{};
   ::GetClientRect(hwnd, &client);
   EXPECT_EQ(client.right, 481);
   EXPECT_EQ(client.bottom, 381);
   EXPECT_EQ(gfx::win32::PlacementOf(hwnd).barHeight, 0);
+}
+
+// A DPI change while in full screen (the monitor's scale changed, or the
+// frame went to a monitor of another DPI): the frame still fits the monitor,
+// and F11 back gives the window at the zoom of the new DPI, whole in the
+// monitor's work area, as a move in the window would; back and forth at the
+// same DPI then gives that window again.
+TEST_F(Win32Window, ADpiChangeInFullScreenHoldsWhenTheWindowComesBack) {
+  HWND hwnd = ToHwnd(window);
+  win::ShowWindow(window, SW_SHOWNORMAL);
+  HMENU menu = ::GetMenu(hwnd);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_NE(::GetMonitorInfoA(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor),
+            FALSE);
+  const RECT work = monitor.rcWork;
+  struct Step {
+    int dpi;   // told while in full screen
+    int zoom;  // of the window after
+  };
+  for (const Step step : {Step{192, 2}, Step{96, 1}, Step{192, 2}}) {
+    SCOPED_TRACE(step.dpi);
+    ::SendMessageA(hwnd, WM_KEYDOWN, VK_F11, 0);
+    ASSERT_TRUE(win::win32::InFullScreen(hwnd));
+    const int frameZoom = gfx::win32::PlacementOf(hwnd).zoom;
+    RECT suggested{};
+    ::GetWindowRect(hwnd, &suggested);
+    ::SendMessageA(hwnd, WM_DPICHANGED, MAKEWPARAM(step.dpi, step.dpi),
+                   reinterpret_cast<LPARAM>(&suggested));
+    ASSERT_TRUE(win::win32::InFullScreen(hwnd));
+    EXPECT_EQ(gfx::win32::PlacementOf(hwnd).zoom, frameZoom);
+
+    ::SendMessageA(hwnd, WM_KEYDOWN, VK_F11, 0);
+    ASSERT_FALSE(win::win32::InFullScreen(hwnd));
+    EXPECT_EQ(win::win32::ZoomOf(hwnd), step.zoom);
+    RECT client{};
+    ::GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, 481 * step.zoom);
+    EXPECT_EQ(client.bottom, 381 * step.zoom);
+    EXPECT_EQ(::GetMenu(hwnd), menu);
+    EXPECT_EQ(gfx::win32::PlacementOf(hwnd).barHeight, 0);
+    RECT after{};
+    ::GetWindowRect(hwnd, &after);
+    EXPECT_GE(after.left, work.left);
+    EXPECT_GE(after.top, work.top);
+    EXPECT_LE(after.right, work.right);
+    EXPECT_LE(after.bottom, work.bottom);
+
+    ::SendMessageA(hwnd, WM_KEYDOWN, VK_F11, 0);
+    ::SendMessageA(hwnd, WM_KEYDOWN, VK_F11, 0);
+    RECT again{};
+    ::GetWindowRect(hwnd, &again);
+    EXPECT_EQ(Text(again), Text(after));
+    EXPECT_EQ(win::win32::ZoomOf(hwnd), step.zoom);
+  }
 }
 
 TEST(Win32System, RectanglesThatOnlyTouchDoNotIntersect) {
