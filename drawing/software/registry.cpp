@@ -35,6 +35,9 @@ struct Objects {
   PenObject stockPen;
   FontObject stockFont;
   BitmapObject stockBitmap;
+  // The context last found live, until it is freed: a drawing asks about the
+  // same one for every pixel it reads or plots.
+  const DcObject* lastLiveDc = nullptr;
 
   Objects() {
     stockBrush.stock = stockPen.stock = stockFont.stock = stockBitmap.stock = true;
@@ -139,7 +142,13 @@ DcObject* NewDc() {
 
 }  // namespace
 
-bool LiveDc(Dc dc) { return Live(TheObjects().dcs, dc); }
+bool LiveDc(Dc dc) {
+  Objects& o = TheObjects();
+  if (dc != nullptr && dc == o.lastLiveDc) return true;
+  if (!Live(o.dcs, dc)) return false;
+  o.lastLiveDc = dc;
+  return true;
+}
 
 Surface SurfaceOf(Dc dc) {
   if (dc->isWindow) return dc->windowSurface;
@@ -170,7 +179,9 @@ bool IsWindowDc(Dc dc) { return LiveDc(dc) && dc->isWindow; }
 void FreeDc(Dc dc) {
   if (!LiveDc(dc)) return;
   DeselectAll(dc);
-  TheObjects().dcs.erase(dc);
+  Objects& o = TheObjects();
+  if (o.lastLiveDc == dc) o.lastLiveDc = nullptr;
+  o.dcs.erase(dc);
 }
 
 LiveObjects CountLiveObjects() {

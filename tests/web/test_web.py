@@ -598,6 +598,30 @@ def case_record_kept(run):
     page.close()
 
 
+def case_older_storage(run):
+    """Storage that another build of the page made (its records' database at
+    another version) is not held open by the page as it starts, in the way
+    of the game's own: the game starts, stores a record and finds it again
+    after a reload."""
+    context = run.browser.context()
+    page = run.browser.page(context, before_load=PROBE)
+    page.go(run.url + 'qo.webmanifest')  # the page's origin, without the game
+    page.evaluate("""new Promise((done, fail) => {
+      const request = indexedDB.open('/qo', 20);
+      request.onupgradeneeded = () => request.result.createObjectStore('FILE_DATA')
+          .createIndex('timestamp', 'timestamp', {unique: false});
+      request.onsuccess = () => { request.result.close(); done(true); };
+      request.onerror = () => fail(String(request.error));
+    })""")
+    run.go(page, seed=4)
+    store_record(run, page, 4, 'Ada')
+    run.settle(page)
+    run.go(page, seed=4)
+    run.settle(page)
+    check(names(run, page) == ['Ada'], 'after the reload: %s' % names(run, page))
+    page.close()
+
+
 def case_failed_store(run):
     """A record the browser's storage refuses is a failed save: the page says
     so, and the stored file stays as it was."""
@@ -701,7 +725,7 @@ def case_board(run):
 
 
 CASES = [case_page, case_deals_and_panels, case_fit, case_touch, case_offline, case_record_kept,
-         case_failed_store, case_escape, case_two_tabs, case_board]
+         case_older_storage, case_failed_store, case_escape, case_two_tabs, case_board]
 
 
 def main():

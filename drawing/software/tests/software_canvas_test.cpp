@@ -657,6 +657,9 @@ TEST_F(SoftwareCanvasTest, DeletingAContextReleasesItsSelections) {
   gfx::SelectObject(dc, bitmap);
   gfx::SelectObject(dc, brush);
   gfx::DeleteDC(dc);
+  // The context just freed is no context any more, though it was the last
+  // one used.
+  EXPECT_EQ(gfx::GetPixel(dc, 0, 0), gfx::InvalidColour);
   // Both may be used and deleted after their context is gone (the game
   // releases the canvases' bitmaps after their contexts).
   gfx::Dc again = gfx::CreateCompatibleDC(nullptr);

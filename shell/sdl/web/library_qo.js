@@ -7,6 +7,7 @@ mergeInto(LibraryManager.library, {
     listening: false,  // the page's input events end the wait
     timer: null,  // the wait's time limit
     release: null,  // gives the champions lock back to the other tabs
+    context: null,  // the canvas's 2D context, once presented on
     // Results of the waits that can fail.
     ok: 0,
     failed: 1,
@@ -107,11 +108,13 @@ mergeInto(LibraryManager.library, {
   // Puts w x h pixels at `pixels` (bytes red, green, blue, alpha, rows one
   // after the other, as the canvas holds them) on the canvas at (x, y): only
   // what changed, where SDL would put the whole surface.
+  // The image is a view of the game's memory, put before anything can
+  // change it: no copy of its own.
+  qo_web_present__deps: ['$qoWeb'],
   qo_web_present: function(pixels, x, y, w, h) {
-    var context = Module['canvas'].getContext('2d');
-    var image = context.createImageData(w, h);
-    image.data.set(HEAPU8.subarray(pixels, pixels + w * h * 4));
-    context.putImageData(image, x, y);
+    if (!qoWeb.context) qoWeb.context = Module['canvas'].getContext('2d');
+    var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, w * h * 4);
+    qoWeb.context.putImageData(new ImageData(bytes, w, h), x, y);
   },
 
   // SDL scales pointer positions on the canvas by its size as this gives

@@ -10,9 +10,24 @@ Module['preInit'].push(function() {
   FS.mount(IDBFS, {}, '/qo');
   FS.chdir('/qo');
   addRunDependency('qo-records');
-  FS.syncfs(true, function(error) {
-    if (error && Module['qoTell']) Module['qoTell']('nostorage', 0);
-    removeRunDependency('qo-records');
+  function load() {
+    FS.syncfs(true, function(error) {
+      if (error && Module['qoTell']) Module['qoTell']('nostorage', 0);
+      removeRunDependency('qo-records');
+    });
+  }
+  // The page opens the storage as it starts (index.html): taken when it is
+  // the one IDBFS itself would open (its version, its file store), else
+  // closed, and IDBFS opens its own.
+  var opened = Module['qoStorage'] || Promise.resolve(null);
+  opened.then(function(db) {
+    if (db && db.version === IDBFS.DB_VERSION &&
+        db.objectStoreNames.contains(IDBFS.DB_STORE_NAME) && !IDBFS.dbs['/qo']) {
+      IDBFS.dbs['/qo'] = db;
+    } else if (db) {
+      db.close();
+    }
+    load();
   });
   var seed = new URLSearchParams(location.search).get('seed');
   if (seed !== null && /^[0-9]{1,10}$/.test(seed)) ENV['QO_SEED'] = seed;

@@ -151,8 +151,10 @@ void SizeCanvas(int width, int height, int, int) {
 // WebAssembly's little-endian memory, from the screen's 0x00RRGGBB. Turned
 // here, in compiled code, the canvas only copies the bytes.
 void Present(const std::uint32_t* pixels, int width, const SDL_Rect& area) {
+  // Grown to the largest area put so far, never shrunk.
   static std::vector<std::uint32_t> canvasPixels;
-  canvasPixels.resize(static_cast<std::size_t>(area.w) * static_cast<std::size_t>(area.h));
+  const std::size_t count = static_cast<std::size_t>(area.w) * static_cast<std::size_t>(area.h);
+  if (canvasPixels.size() < count) canvasPixels.resize(count);
   std::uint32_t* to = canvasPixels.data();
   for (int row = 0; row < area.h; ++row) {
     const std::uint32_t* from = pixels + static_cast<std::ptrdiff_t>(area.y + row) * width + area.x;
