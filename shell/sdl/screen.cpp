@@ -3,6 +3,7 @@
 // once per message (through the present path, present.cpp); the software
 // canvas's window surfaces.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
