@@ -3,6 +3,7 @@
 // once per message (through the present path, present.cpp); the software
 // canvas's window surfaces.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -50,6 +51,60 @@ void Widen(const std::uint32_t* source, std::uint32_t* out, int count) {
   }
 }
 
+// Zooms from 5: each pixel in four-pixel stores (two up to zoom 8), each
+// next pixel's over the last one's overflow; the last may write up to
+// WidenSlack pixels past the row.
+constexpr int WidenSlack = 3;
+
+void WidenWide(const std::uint32_t* source, std::uint32_t* out, int count, int zoom) {
+#if defined(__SSE2__)
+  for (int x = 0; x < count; ++x) {
+    const __m128i v = _mm_set1_epi32(static_cast<int>(source[x]));
+    for (int k = 0; k < zoom; k += 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * zoom + k), v);
+    }
+  }
+#else
+  for (int x = 0; x < count; ++x) {
+    for (int k = 0; k < zoom; ++k) *out++ = source[x];
+  }
+#endif
+}
+
+// A composition at least this large goes to the screen with streaming
+// stores: a plain store first reads the old pixels it replaces, and rows this
+// many would only push other data out of the caches. Smaller ones stay in
+// the cache, where the X server reads them sooner (measured: 3 MB, a full
+// present at zoom 2, is pushed faster with plain stores, 6.6 MB at zoom 3
+// faster streamed).
+constexpr std::size_t StreamedBytes = std::size_t{4} << 20;
+
+// `bytes` of `from` to `to`, bypassing the caches.
+void StreamRow(Uint8* to, const Uint8* from, std::size_t bytes) {
+#if defined(__SSE2__)
+  const std::size_t head = std::min(bytes, (16 - reinterpret_cast<std::uintptr_t>(to) % 16) % 16);
+  std::memcpy(to, from, head);
+  std::size_t i = head;
+  for (; i + 64 <= bytes; i += 64) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 48));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 16), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 32), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 48), d);
+  }
+  for (; i + 16 <= bytes; i += 16) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+  }
+  std::memcpy(to + i, from + i, bytes - i);
+#else
+  std::memcpy(to, from, bytes);
+#endif
+}
+
 // Copies `from` (layer coordinates) of `layer` onto the screen surface with
 // its top-left at window position (left, top), each pixel a zoom x zoom block,
 // the window's top-left at `origin` (drawable pixels).
@@ -70,7 +125,8 @@ void ComposeLayer(SDL_Surface* screen, gfx::WindowObject& layer, const SDL_Rect&
   const std::size_t rowBytes =
       static_cast<std::size_t>(from.w) * 4 * static_cast<std::size_t>(zoom);
   static std::vector<std::uint32_t> row;
-  row.resize(std::max(row.size(), rowBytes / 4));
+  row.resize(std::max(row.size(), rowBytes / 4 + WidenSlack));
+  const bool stream = rowBytes * static_cast<std::size_t>(from.h * zoom) >= StreamedBytes;
   for (int y = 0; y < from.h; ++y) {
     const std::uint32_t* source =
         layer.pixels.data() + static_cast<std::ptrdiff_t>(from.y + y) * layer.width + from.x;
@@ -94,13 +150,21 @@ void ComposeLayer(SDL_Surface* screen, gfx::WindowObject& layer, const SDL_Rect&
         Widen<4>(source, out, from.w);
         break;
       default:
-        for (int x = 0; x < from.w; ++x) {
-          for (int k = 0; k < zoom; ++k) *out++ = source[x];
-        }
+        WidenWide(source, out, from.w, zoom);
         break;
     }
-    for (int k = 0; k < zoom; ++k) std::memcpy(first + k * pitch, row.data(), rowBytes);
+    const auto* widened = reinterpret_cast<const Uint8*>(row.data());
+    for (int k = 0; k < zoom; ++k) {
+      if (stream) {
+        StreamRow(first + k * pitch, widened, rowBytes);
+      } else {
+        std::memcpy(first + k * pitch, widened, rowBytes);
+      }
+    }
   }
+#if defined(__SSE2__)
+  if (stream) _mm_sfence();  // the streamed rows visible before the push
+#endif
 }
 
 // Composes `area` of the layers, zoomed, on the screen surface; false when
@@ -325,6 +389,10 @@ void ComposeWholeWindow(Window window) {
   if (screen != nullptr) {
     Compose(*w, screen, Rect{0, 0, w->client.width, w->barHeight + w->client.height}, &composed);
   }
+}
+
+void ShowWholeWindow(Window window) {
+  if (MainWindow* w = LiveWindow(window)) ShowAll(*w);
 }
 
 int ScreenUpdateCount() { return B().screenUpdates; }

@@ -165,6 +165,9 @@ void FlushScreen();
 // For benchmarks: composes the whole window on the screen surface, pushing
 // nothing.
 void ComposeWholeWindow(Window window);
+// For benchmarks: the whole window (bar and client) is to be composed and
+// pushed at the next flush, as after a change of layout.
+void ShowWholeWindow(Window window);
 // Updates pushed to the screen so far; each is a few rectangles, in screen
 // pixels, that `observer` is shown one by one with the surface as it is
 // pushed.

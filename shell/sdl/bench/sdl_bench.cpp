@@ -150,8 +150,10 @@ void BM_ClickToPresent(benchmark::State& state) {
 }
 BENCHMARK(BM_ClickToPresent)->Unit(benchmark::kMicrosecond);
 
-// The whole window composed onto the screen surface at the window's zoom,
-// without and with the push to the screen (what a repaint does).
+// The whole window (menu bar and client area) composed onto the screen
+// surface at the window's zoom, without and with the push to the screen,
+// which lasts until the X server has copied it (SDL's push waits for its
+// answer).
 void BM_FullPresent(benchmark::State& state) {
   EnsureStarted();
   for (auto _ : state) win::sdl::ComposeWholeWindow(qo::game.mainWindow);
@@ -161,10 +163,13 @@ BENCHMARK(BM_FullPresent)->Unit(benchmark::kMicrosecond);
 
 void BM_FullPresentToScreen(benchmark::State& state) {
   EnsureStarted();
+  const long long before = win::sdl::PushedPixelCount();
   for (auto _ : state) {
-    win::DefWindowProcA(qo::game.mainWindow, win::WM_PAINT, 0, 0);
+    win::sdl::ShowWholeWindow(qo::game.mainWindow);
     win::sdl::FlushScreen();
   }
+  state.counters["pushed_px"] = static_cast<double>(win::sdl::PushedPixelCount() - before) /
+                                static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FullPresentToScreen)->Unit(benchmark::kMicrosecond);
 

@@ -46,9 +46,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -78,9 +76,8 @@
 #include "tests/support/board_of_seed.h"
 #include "tests/support/headless_game.h"
 #include "tests/support/panels_on_screen.h"
+#include "tests/support/private_display.h"
 #include "tests/support/xwd.h"
-
-extern char** environ;
 
 namespace {
 
@@ -103,17 +100,11 @@ void Check(bool ok, const std::string& what) {
 
 // ---- Processes -------------------------------------------------------------
 
-struct Child {
-  pid_t pid = -1;
-  int out = -1;  // read end of its standard output, or -1
-};
-
-std::vector<char*> Argv(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  return argv;
-}
+using qo::test::Child;
+using qo::test::ReadAll;
+using qo::test::Sleep;
+using qo::test::Spawn;
+using qo::test::Wait;
 
 // The GL libraries mapped in process `pid` (EGL, GL, Mesa's drivers and
 // LLVM, Vulkan), one name each, space-separated; empty when none. Not
@@ -136,56 +127,6 @@ std::string GlLibrariesMapped(pid_t pid) {
   return out;
 }
 
-// Starts `args` with `env` added to this process's environment; its output
-// goes to a pipe when `capture`, and `extraFd` becomes its descriptor 3.
-// With `captureErr` the pipe takes its standard error instead.
-Child Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, bool capture,
-            int extraFd = -1, const fs::path& cwd = {}, bool captureErr = false) {
-  std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    const std::string key = entry.substr(0, entry.find('='));
-    const bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& s) {
-      return s.substr(0, s.find('=')) == key;
-    });
-    if (!replaced) environment.push_back(entry);
-  }
-  environment.insert(environment.end(), env.begin(), env.end());
-  int pipeFds[2] = {-1, -1};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (capture && pipe(pipeFds) == 0) {
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], captureErr ? 2 : 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  }
-  if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  Child child;
-  std::vector<char*> argv = Argv(args);
-  std::vector<char*> envp = Argv(environment);
-  if (posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-    child.pid = -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  if (capture) {
-    close(pipeFds[1]);
-    child.out = pipeFds[0];
-  }
-  return child;
-}
-
-// Waits up to `ms` for the child; its exit status, or nullopt (still running).
-std::optional<int> Wait(pid_t pid, int ms) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    int status = 0;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (done < 0 || Clock::now() >= end) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
 // As Wait, also giving the CPU time the child used, in milliseconds.
 std::optional<int> WaitUsage(pid_t pid, int ms, double* cpuMs) {
   const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -203,41 +144,15 @@ std::optional<int> WaitUsage(pid_t pid, int ms, double* cpuMs) {
   }
 }
 
-std::string ReadAll(int fd, int ms) {
-  std::string text;
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  char buffer[65536];
-  while (Clock::now() < end) {
-    pollfd p{fd, POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-    if (poll(&p, 1, static_cast<int>(std::max<long>(1, left.count()))) <= 0) continue;
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  return text;
-}
-
 std::string display;
 
 // Runs an X client to its end (at most `ms`) and returns its output.
 std::string Run(const std::vector<std::string>& args, int ms = 10000) {
-  Child c = Spawn(args, {"DISPLAY=" + display}, true);
-  if (c.pid < 0) return "";
-  std::string out = ReadAll(c.out, ms);
-  close(c.out);
-  if (!Wait(c.pid, 1000)) {
-    kill(c.pid, SIGKILL);
-    Wait(c.pid, 1000);
-  }
-  return out;
+  return qo::test::RunClient(display, args, ms);
 }
-
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // ---- The screen --------------------------------------------------------------
 
-using qo::test::ParseXwd;
 using qo::test::Shot;
 
 int windowX = 0;
@@ -248,7 +163,7 @@ int mixedBlocks = 0;  // zoomed blocks of more than one colour, over all screens
 
 // The window's area (bar and client) as it is on the screen now, also
 // saved as NN-label.png in the working directory.
-std::optional<Shot> RootShot() { return ParseXwd(Run({"xwd", "-root", "-silent"})); }
+std::optional<Shot> RootShot() { return qo::test::RootShot(display); }
 
 Shot Screenshot(const std::string& label) {
   const std::optional<Shot> root = RootShot();
@@ -257,9 +172,6 @@ Shot Screenshot(const std::string& label) {
   shot.height = BarHeight + ClientHeight;
   shot.rgb.assign(static_cast<size_t>(shot.width * shot.height), 0xFFFFFFFFu);
   if (!root) return shot;
-  res::ArtImage image;
-  image.width = shot.width;
-  image.height = shot.height;
   for (int y = 0; y < shot.height; ++y) {
     for (int x = 0; x < shot.width; ++x) {
       const std::uint32_t p = root->At(windowX + x * zoom, windowY + y * zoom);
@@ -269,28 +181,15 @@ Shot Screenshot(const std::string& label) {
         }
       }
       shot.rgb[static_cast<size_t>(y * shot.width + x)] = p;
-      image.argb.push_back(0xFF000000u | p);
     }
   }
-  char name[64];
-  std::snprintf(name, sizeof name, "%02d-%s.png", ++shots, label.c_str());
-  const res::Bytes png = res::EncodePng(image);
-  std::ofstream(workDir / name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  qo::test::SavePng(shot, workDir / qo::test::ShotName(++shots, label));
   return shot;
 }
 
 // A whole screen, saved as NN-label.png in the working directory.
 void SaveShot(const Shot& root, const std::string& label) {
-  res::ArtImage image;
-  image.width = root.width;
-  image.height = root.height;
-  for (const std::uint32_t p : root.rgb) image.argb.push_back(0xFF000000u | p);
-  char name[64];
-  std::snprintf(name, sizeof name, "%02d-%s.png", ++shots, label.c_str());
-  const res::Bytes png = res::EncodePng(image);
-  std::ofstream(workDir / name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  qo::test::SavePng(root, workDir / qo::test::ShotName(++shots, label));
 }
 
 void SaveScreen(const std::string& label) {
@@ -334,28 +233,11 @@ bool wayland = false;  // a compositor between the game and the X server
 int screenWidth = 0;
 int screenHeight = 0;
 
-// The pointer to screen position (x, y). Nested weston takes the X pointer's
-// moves relatively at an output scale above 1: from the corner it lands
-// where it is sent.
-void MovePointer(int x, int y, bool click) {
-  if (wayland) Run({"xdotool", "mousemove", "0", "0"});
-  std::vector<std::string> args = {"xdotool", "mousemove", std::to_string(x), std::to_string(y)};
-  if (click) args.insert(args.end(), {"click", "1"});
-  Run(args);
-}
+void MovePointer(int x, int y, bool click) { qo::test::MovePointer(display, wayland, x, y, click); }
 
-// The compositor draws the cursor into the screen: out of the window's way
-// while the window is read, in the screen's bottom-right corner (a window is
-// placed with its content short of the screen's edges).
-void ParkPointer() {
-  if (!wayland) return;
-  MovePointer(screenWidth - 4, screenHeight - 4, false);
-  Sleep(80);  // a few of the compositor's frames: the cursor drawn there
-}
+void ParkPointer() { qo::test::ParkPointer(display, wayland, screenWidth, screenHeight); }
 
-// Window coordinates at zoom 1: the middle of that pixel's block. (No
-// --sync: xdotool then waits for ever when the pointer is already there; the
-// server keeps the move and press in order.)
+// Window coordinates at zoom 1: the middle of that pixel's block.
 void ClickAt(int x, int y) {
   MovePointer(windowX + x * zoom + zoom / 2, windowY + y * zoom + zoom / 2, true);
   ParkPointer();
@@ -557,28 +439,7 @@ std::vector<int> SeparatorRows(const Shot& s, int left, int right) {
 // the first row with a run of exactly ClientWidth x zoom pixels in button
 // face, the top row of the menu bar, with two more such rows below.
 std::optional<std::pair<int, int>> FindOnScreen(const Shot& root) {
-  const int span = ClientWidth * zoom;
-  const auto faceRun = [&](int x, int y) {
-    if (root.At(x - 1, y) == Face || root.At(x + span, y) == Face) return false;
-    for (int i = 0; i < span; ++i) {
-      if (root.At(x + i, y) != Face) return false;
-    }
-    return true;
-  };
-  for (int y = 0; y < root.height; ++y) {
-    int run = 0;
-    for (int x = 0; x <= root.width; ++x) {
-      if (x < root.width && root.At(x, y) == Face) {
-        ++run;
-        continue;
-      }
-      if (run == span && faceRun(x - span, y + 1) && faceRun(x - span, y + 2)) {
-        return std::make_pair(x - span, y);
-      }
-      run = 0;
-    }
-  }
-  return std::nullopt;
+  return qo::test::FindMenuBar(root, ClientWidth * zoom, Face);
 }
 
 struct Servers {
@@ -648,15 +509,8 @@ std::optional<std::pair<int, int>> FindGameWindow() {
 }
 
 void StopServers() {
-  for (Child* c : {&servers.weston, &servers.xvfb}) {
-    if (c->pid < 0) continue;
-    kill(c->pid, SIGTERM);
-    if (!Wait(c->pid, 3000)) {
-      kill(c->pid, SIGKILL);
-      Wait(c->pid, 1000);
-    }
-    c->pid = -1;
-  }
+  qo::test::Stop(servers.weston);
+  qo::test::Stop(servers.xvfb);
   if (!servers.runtimeDir.empty()) fs::remove_all(servers.runtimeDir);
 }
 
@@ -666,22 +520,9 @@ bool StartWeston(int scale) {
   char runtime[] = "/tmp/qo-e2e-run-XXXXXX";  // mkdtemp: mode 0700
   if (mkdtemp(runtime) == nullptr) return false;
   servers.runtimeDir = runtime;
-  // The shell's panel and clock off: nothing but the window changes.
-  std::ofstream(servers.runtimeDir / "weston.ini")
-      << "[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n"
-         "background-color=0xff204060\n";
-  servers.weston = Spawn(
-      {"weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + socketName,
-       "--width=" + std::to_string(screenWidth / scale),
-       "--height=" + std::to_string(screenHeight / scale), "--scale=" + std::to_string(scale),
-       "--config=" + (servers.runtimeDir / "weston.ini").string(),
-       "--log=" + (servers.runtimeDir / "weston.log").string()},
-      {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + servers.runtimeDir.string(), "WAYLAND_DISPLAY="},
-      false, -1, servers.runtimeDir);
-  const fs::path socket = servers.runtimeDir / socketName;
-  for (int i = 0; i < 200 && !fs::exists(socket); ++i) Sleep(50);
   // The output's window on the X server, at its top-left corner.
-  return servers.weston.pid > 0 && fs::exists(socket);
+  return qo::test::StartWeston(display, servers.runtimeDir, socketName, screenWidth / scale,
+                               screenHeight / scale, scale, &servers.weston);
 }
 
 // Starts the game, waits for its window, kills the display server, and
@@ -887,30 +728,21 @@ int main(int argc, char** argv) {
   if (mkdtemp(pattern) == nullptr) return 2;
   workDir = pattern;
 
-  // A private X server on a display of its own choosing.
-  int displayPipe[2];
-  if (pipe(displayPipe) != 0) return 2;
-  // A screen the zoomed window fits on, and one zoom more (the desktop's);
-  // for the compositor, one its randomly placed window fits on with room.
+  // A private X server on a display of its own choosing: a screen the zoomed window fits on, and
+  // one zoom more (the desktop's); for the compositor, one its randomly placed window fits on with
+  // room.
   screenWidth = zoom == 1 ? 1024 : ClientWidth * (zoom + 1) + 64;
   screenHeight = zoom == 1 ? 768 : (BarHeight + ClientHeight) * (zoom + 1) + 64;
   if (wayland) {
     screenWidth = 760 * zoom;
     screenHeight = 600 * zoom;
   }
-  const std::string screen =
-      std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
-  servers.xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, {},
-                       false, displayPipe[1]);
-  close(displayPipe[1]);
-  std::string number = ReadAll(displayPipe[0], 10000);
-  close(displayPipe[0]);
-  number.erase(number.find_last_not_of(" \n") + 1);
-  if (servers.xvfb.pid < 0 || number.empty()) {
+  display = qo::test::StartXvfb(std::to_string(screenWidth) + "x" + std::to_string(screenHeight),
+                                &servers.xvfb);
+  if (display.empty()) {
     std::fprintf(stderr, "qo-e2e: Xvfb did not start\n");
     return 1;
   }
-  display = ":" + number;
   std::printf("display %s, working directory %s\n", display.c_str(), workDir.c_str());
   if (wayland && !StartWeston(zoom)) {
     std::ifstream log(servers.runtimeDir / "weston.log");

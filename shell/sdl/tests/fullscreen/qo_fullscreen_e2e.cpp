@@ -28,12 +28,7 @@
 // directory as PNG files.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -45,23 +40,24 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "champions/champions_file.h"
 #include "game/state.h"
-#include "resources/codecs.h"
 #include "tests/support/board_of_seed.h"
 #include "tests/support/panels_on_screen.h"
+#include "tests/support/private_display.h"
 #include "tests/support/xwd.h"
-
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
+using qo::test::Child;
 using qo::test::Shot;
+using qo::test::Sleep;
+using qo::test::Spawn;
+using qo::test::Wait;
 
 constexpr int BarHeight = 19;
 constexpr int WindowWidth = 481;
@@ -83,116 +79,19 @@ void Check(bool ok, const std::string& what) {
   if (!ok) ++failures;
 }
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// ---- Processes -------------------------------------------------------------------
-
-struct Child {
-  pid_t pid = -1;
-  int out = -1;
-};
-
-std::vector<char*> Argv(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  return argv;
-}
-
-// `args` with `env` over this process's environment; standard output to a
-// pipe when `capture`; `extraFd` as its descriptor 3.
-Child Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, bool capture,
-            int extraFd = -1, const fs::path& cwd = {}) {
-  std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    const std::string key = entry.substr(0, entry.find('='));
-    if (std::none_of(env.begin(), env.end(),
-                     [&](const std::string& s) { return s.substr(0, s.find('=')) == key; })) {
-      environment.push_back(entry);
-    }
-  }
-  environment.insert(environment.end(), env.begin(), env.end());
-  int fds[2] = {-1, -1};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (capture && pipe(fds) == 0) {
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-  }
-  if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  Child child;
-  std::vector<char*> argv = Argv(args);
-  std::vector<char*> envp = Argv(environment);
-  if (posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-    child.pid = -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  if (capture) {
-    close(fds[1]);
-    child.out = fds[0];
-  }
-  return child;
-}
-
-std::optional<int> Wait(pid_t pid, int ms) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    int status = 0;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (done < 0 || Clock::now() >= end) return std::nullopt;
-    Sleep(5);
-  }
-}
-
-std::string ReadAll(int fd, int ms) {
-  std::string text;
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  char buffer[65536];
-  while (Clock::now() < end) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  return text;
-}
-
 std::string Run(const std::vector<std::string>& args, int ms = 15000) {
-  Child c = Spawn(args, {"DISPLAY=" + display}, true);
-  if (c.pid < 0) return "";
-  std::string out = ReadAll(c.out, ms);
-  close(c.out);
-  if (!Wait(c.pid, 1000)) {
-    kill(c.pid, SIGKILL);
-    Wait(c.pid, 1000);
-  }
-  return out;
+  return qo::test::RunClient(display, args, ms);
 }
 
 // ---- The screen ------------------------------------------------------------------
 
 int shots = 0;
 
-Shot Grab() {
-  std::optional<Shot> root = qo::test::ParseXwd(Run({"xwd", "-root", "-silent"}));
-  return root ? *root : Shot{};
-}
+Shot Grab() { return qo::test::RootShot(display).value_or(Shot{}); }
 
 // Kept as NN-label.png in the working directory.
 void Save(const Shot& shot, const std::string& label) {
-  res::ArtImage image;
-  image.width = shot.width;
-  image.height = shot.height;
-  for (const std::uint32_t p : shot.rgb) image.argb.push_back(0xFF000000u | p);
-  char name[64];
-  std::snprintf(name, sizeof name, "%02d-%s.png", ++shots, label.c_str());
-  const res::Bytes png = res::EncodePng(image);
-  std::ofstream(workDir / name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  qo::test::SavePng(shot, workDir / qo::test::ShotName(++shots, label));
 }
 
 Shot RootShot(const std::string& label) {
@@ -281,45 +180,16 @@ Shot WaitFor(const std::string& label, int ms, Ready ready) {
 // The window at zoom 1: the first row with a run of exactly 481 pixels of
 // button face, with two more below it (the menu bar's top rows).
 std::optional<Frame> FindWindow(const Shot& s) {
-  const auto faceRun = [&](int x, int y) {
-    if (s.At(x - 1, y) == Face || s.At(x + WindowWidth, y) == Face) return false;
-    for (int i = 0; i < WindowWidth; ++i) {
-      if (s.At(x + i, y) != Face) return false;
-    }
-    return true;
-  };
-  for (int y = 0; y < s.height; ++y) {
-    int run = 0;
-    for (int x = 0; x <= s.width; ++x) {
-      if (x < s.width && s.At(x, y) == Face) {
-        ++run;
-        continue;
-      }
-      if (run == WindowWidth && faceRun(x - run, y + 1) && faceRun(x - run, y + 2)) {
-        return Frame{x - run, y, 1};
-      }
-      run = 0;
-    }
-  }
-  return std::nullopt;
+  const auto bar = qo::test::FindMenuBar(s, WindowWidth, Face);
+  if (!bar) return std::nullopt;
+  return Frame{bar->first, bar->second, 1};
 }
 
 // ---- Input ----------------------------------------------------------------------
 
-// Nested weston takes the pointer's moves relatively: from the corner it
-// lands where it is sent.
-void MovePointer(int x, int y, bool click) {
-  if (wayland) Run({"xdotool", "mousemove", "0", "0"});
-  std::vector<std::string> args = {"xdotool", "mousemove", std::to_string(x), std::to_string(y)};
-  if (click) args.insert(args.end(), {"click", "1"});
-  Run(args);
-}
+void MovePointer(int x, int y, bool click) { qo::test::MovePointer(display, wayland, x, y, click); }
 
-void ParkPointer() {
-  if (!wayland) return;
-  MovePointer(screenWidth - 4, screenHeight - 4, false);
-  Sleep(80);
-}
+void ParkPointer() { qo::test::ParkPointer(display, wayland, screenWidth, screenHeight); }
 
 // A press at window pixel (x, y) of frame `f`.
 void ClickAt(const Frame& f, int x, int y) {
@@ -361,15 +231,8 @@ fs::path runtimeDir;
 const std::string socketName = "qo-fs-e2e";
 
 void StopServers() {
-  for (Child* c : {&manager, &xvfb}) {
-    if (c->pid < 0) continue;
-    kill(c->pid, SIGTERM);
-    if (!Wait(c->pid, 3000)) {
-      kill(c->pid, SIGKILL);
-      Wait(c->pid, 1000);
-    }
-    c->pid = -1;
-  }
+  qo::test::Stop(manager);
+  qo::test::Stop(xvfb);
   if (!runtimeDir.empty()) fs::remove_all(runtimeDir);
 }
 
@@ -378,18 +241,8 @@ bool StartManager() {
   if (mkdtemp(runtime) == nullptr) return false;
   runtimeDir = runtime;
   if (wayland) {
-    std::ofstream(runtimeDir / "weston.ini")
-        << "[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n"
-           "background-color=0xff204060\n";
-    manager =
-        Spawn({"weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + socketName,
-               "--width=" + std::to_string(screenWidth), "--height=" + std::to_string(screenHeight),
-               "--scale=1", "--config=" + (runtimeDir / "weston.ini").string(),
-               "--log=" + (runtimeDir / "weston.log").string()},
-              {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtimeDir.string(), "WAYLAND_DISPLAY="},
-              false, -1, runtimeDir);
-    for (int i = 0; i < 200 && !fs::exists(runtimeDir / socketName); ++i) Sleep(50);
-    return manager.pid > 0 && fs::exists(runtimeDir / socketName);
+    return qo::test::StartWeston(display, runtimeDir, socketName, screenWidth, screenHeight, 1,
+                                 &manager);
   }
   fs::create_directories(runtimeDir / "home");
   manager = Spawn({"openbox", "--sm-disable"},
@@ -491,19 +344,11 @@ int main(int argc, char** argv) {
   full.left = (screenWidth - WindowWidth * full.zoom) / 2;
   full.top = (screenHeight - WindowHeight * full.zoom) / 2;
 
-  int displayPipe[2];
-  if (pipe(displayPipe) != 0) return 2;
-  xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", args[1] + "x24", "-nolisten", "tcp"}, {},
-               false, displayPipe[1]);
-  close(displayPipe[1]);
-  std::string number = ReadAll(displayPipe[0], 10000);
-  close(displayPipe[0]);
-  number.erase(number.find_last_not_of(" \n") + 1);
-  if (xvfb.pid < 0 || number.empty()) {
+  display = qo::test::StartXvfb(args[1], &xvfb);
+  if (display.empty()) {
     std::fprintf(stderr, "qo-fullscreen-e2e: Xvfb did not start\n");
     return 1;
   }
-  display = ":" + number;
   std::printf("display %s, working directory %s\n", display.c_str(), workDir.c_str());
   if (!StartManager()) {
     std::fprintf(stderr, "qo-fullscreen-e2e: %s did not start\n", wayland ? "weston" : "openbox");
