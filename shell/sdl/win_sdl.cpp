@@ -327,9 +327,32 @@ SDL_Point WindowUnits(const MainWindow& w) {
                    std::max(1, (height + scale - 1) / scale)};
 }
 
-// Milliseconds until the next timer deadline, -1 with no timer.
+// Slack: a timer whose last tick drew nothing on the window (the caret's
+// blink while no name is typed) is marked late, and the loop need not wake
+// for it: its ticks wait for the next wake-up that comes anyway (another
+// timer, an event), at most this long, and are then handed out one by one,
+// in due order, before anything that arrived meanwhile. Whatever handles a
+// message sees the state it would have seen with every tick on time. Any
+// message but a tick makes every timer punctual again, so a tick that may
+// draw after it (a name box just opened) comes on time.
+constexpr std::int64_t MaxLateMs = 10000;
+
+// The ticks of late timers due by this time (SDL ticks) were slept past and
+// are owed; -1 when none is.
+std::int64_t owedUntil = -1;
+
+// Milliseconds until the loop must wake, -1 for never: the next deadline of
+// a punctual timer, a late timer's at most MaxLateMs after its own, the
+// decoration's second drawing.
 int WaitLimit(std::int64_t now) {
-  const std::optional<std::int64_t> next = Queue().NextDeadline();
+  std::optional<std::int64_t> next = Queue().NextPunctualDeadline();
+  if (const std::optional<std::int64_t> any = Queue().NextDeadline();
+      any && (!next || *any + MaxLateMs < *next)) {
+    next = *any + MaxLateMs;
+  }
+  if (const MainWindow* w = TheWindow(); w != nullptr && w->decorationAgainAt != 0) {
+    next = std::min(next.value_or(w->decorationAgainAt), w->decorationAgainAt);
+  }
   if (!next) return -1;
   return *next <= now ? 0 : static_cast<int>(std::min<std::int64_t>(*next - now, 1 << 30));
 }
@@ -710,11 +733,36 @@ void CheckMenuItem(Menu menu, unsigned commandId, bool checked) {
 
 bool GetMessageA(Msg* msg) {
   sdl::Backend& b = B();
+  // SDL's events are in its queue already: the last wait took them (the
+  // ticks it slept past may have been handed out since, in no time).
+  static bool taken = false;
   for (;;) {
+    // The ticks the wait slept past, each in its turn (see MaxLateMs).
+    if (sdl::owedUntil >= 0) {
+      if (const std::optional<Msg> owed = b.queue.NextOwed(sdl::owedUntil)) {
+        *msg = *owed;
+        return true;
+      }
+      sdl::owedUntil = -1;
+    }
     SDL_Event event;
     if (b.videoUp) {
+#ifdef __EMSCRIPTEN__
+      // The page's handlers queue the events: taking them costs little.
       while (SDL_PollEvent(&event)) sdl::Handle(event);
+#else
+      // Pumping SDL asks the display server: not again right after a wait,
+      // which has just pumped (a timed-out wait found nothing new).
+      if (taken) {
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+          sdl::Handle(event);
+        }
+      } else {
+        while (SDL_PollEvent(&event)) sdl::Handle(event);
+      }
+#endif
     }
+    taken = false;
     // What the last message's handler drew, and what the events just taken
     // changed in the menu, reach the screen now in one update, before the
     // next message is handled or the wait begins.
@@ -735,7 +783,9 @@ bool GetMessageA(Msg* msg) {
 #else
     const int got = limit < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, limit);
     if (got != 0) sdl::Handle(event);
+    taken = true;
 #endif
+    sdl::owedUntil = sdl::Now();
   }
 }
 
@@ -749,7 +799,15 @@ std::int32_t DispatchMessageA(const Msg* msg) {
   if (msg == nullptr) return 0;
   MainWindow* w = sdl::LiveWindow(msg->window);
   if (w == nullptr || w->procedure == nullptr) return 0;
-  return w->procedure(msg->window, msg->message, msg->wParam, msg->lParam);
+  const int presents = B().presents;
+  const std::int32_t result = w->procedure(msg->window, msg->message, msg->wParam, msg->lParam);
+  // Slack (see MaxLateMs): a tick that drew nothing makes its timer late.
+  if (msg->message == WM_TIMER) {
+    sdl::Queue().SetLate(msg->window, static_cast<unsigned>(msg->wParam), B().presents == presents);
+  } else {
+    sdl::Queue().MakeAllPunctual();
+  }
+  return result;
 }
 
 std::int32_t DefWindowProcA(Window window, unsigned message, WParam, LParam) {
