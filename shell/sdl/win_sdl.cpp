@@ -733,9 +733,11 @@ void CheckMenuItem(Menu menu, unsigned commandId, bool checked) {
 
 bool GetMessageA(Msg* msg) {
   sdl::Backend& b = B();
+#ifndef __EMSCRIPTEN__
   // SDL's events are in its queue already: the last wait took them (the
   // ticks it slept past may have been handed out since, in no time).
   static bool taken = false;
+#endif
   for (;;) {
     // The ticks the wait slept past, each in its turn (see MaxLateMs).
     if (sdl::owedUntil >= 0) {
@@ -760,9 +762,9 @@ bool GetMessageA(Msg* msg) {
       } else {
         while (SDL_PollEvent(&event)) sdl::Handle(event);
       }
+      taken = false;
 #endif
     }
-    taken = false;
     // What the last message's handler drew, and what the events just taken
     // changed in the menu, reach the screen now in one update, before the
     // next message is handled or the wait begins.
