@@ -143,7 +143,7 @@ void MessageQueue::SetTimer(Window window, unsigned id, unsigned periodMs, std::
     if (t.window == window && t.id == id) {
       t.period = period;
       t.deadline = now + period;
-      t.late = false;
+      t.slack = false;
       return;
     }
   }
@@ -175,24 +175,24 @@ std::optional<std::int64_t> MessageQueue::NextDeadline() const {
 
 // ---- Slack ------------------------------------------------------------------
 
-void MessageQueue::SetLate(Window window, unsigned id, bool late) {
+void MessageQueue::SetSlack(Window window, unsigned id, bool slack) {
   for (Timer& t : timers_) {
     if (t.window == window && t.id == id) {
-      t.late = late;
+      t.slack = slack;
     }
   }
 }
 
-void MessageQueue::MakeAllPunctual() {
+void MessageQueue::ClearSlack() {
   for (Timer& t : timers_) {
-    t.late = false;
+    t.slack = false;
   }
 }
 
-std::optional<std::int64_t> MessageQueue::NextPunctualDeadline() const {
+std::optional<std::int64_t> MessageQueue::NextStrictDeadline() const {
   std::optional<std::int64_t> next;
   for (const Timer& t : timers_) {
-    if (!t.late && (!next || t.deadline < *next)) {
+    if (!t.slack && (!next || t.deadline < *next)) {
       next = t.deadline;
     }
   }
@@ -212,7 +212,7 @@ Timer* MessageQueue::FirstDue(std::int64_t now) {
 
 std::optional<Msg> MessageQueue::NextOwed(std::int64_t until) {
   Timer* due = FirstDue(until);
-  if (due == nullptr || !due->late) {
+  if (due == nullptr || !due->slack) {
     return std::nullopt;
   }
   due->deadline += due->period;

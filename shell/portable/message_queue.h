@@ -19,7 +19,7 @@
 // kept.
 //
 // Slack, for a backend that wants fewer wake-ups: a timer marked late may be
-// slept past (NextPunctualDeadline leaves it out). The ticks it fell due for
+// slept past (NextStrictDeadline leaves it out). The ticks it fell due for
 // while the backend slept are then owed, and NextOwed hands them out one by
 // one, each a period after the last, ahead of whatever arrived meanwhile:
 // every handler sees what it would have seen on time. A backend that marks
@@ -43,7 +43,7 @@ struct Timer {
   unsigned id = 0;
   unsigned period = 0;
   std::int64_t deadline = 0;  // milliseconds on the backend's clock
-  bool late = false;          // may be slept past (slack)
+  bool slack = false;         // may be slept past (see Slack below)
 };
 
 class MessageQueue {
@@ -96,15 +96,17 @@ class MessageQueue {
   std::optional<std::int64_t> NextDeadline() const;
 
   // ---- Slack ----------------------------------------------------------------
-  // Marks a running timer late or punctual; (re)starting it makes it punctual.
-  void SetLate(Window window, unsigned id, bool late);
-  void MakeAllPunctual();
-  // The earliest deadline of a timer that is not late, nullopt with none.
-  std::optional<std::int64_t> NextPunctualDeadline() const;
+  // Gives a running timer slack or takes it away; (re)starting it takes it
+  // away, as ClearSlack does for every timer.
+  void SetSlack(Window window, unsigned id, bool slack);
+  void ClearSlack();
+  // The earliest deadline of a timer without slack, nullopt with none.
+  std::optional<std::int64_t> NextStrictDeadline() const;
   // The first of the ticks due by `until` (the order of Next's timers), when
-  // it is a late timer's, removed: its deadline moves on by one period, so
-  // each tick slept past is handed out. nullopt when no tick is due by then
-  // or the first is a punctual timer's (Next takes that one in its turn).
+  // it is a timer's with slack, removed: its deadline moves on by one
+  // period, so each tick slept past is handed out. nullopt when no tick is
+  // due by then or the first is a timer's without slack (Next takes that one
+  // in its turn).
   std::optional<Msg> NextOwed(std::int64_t until);
 
   // ---- Taking ---------------------------------------------------------------

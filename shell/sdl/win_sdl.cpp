@@ -328,24 +328,24 @@ SDL_Point WindowUnits(const MainWindow& w) {
 }
 
 // Slack: a timer whose last tick drew nothing on the window (the caret's
-// blink while no name is typed) is marked late, and the loop need not wake
+// blink while no name is typed) gets slack, and the loop need not wake
 // for it: its ticks wait for the next wake-up that comes anyway (another
 // timer, an event), at most this long, and are then handed out one by one,
 // in due order, before anything that arrived meanwhile. Whatever handles a
 // message sees the state it would have seen with every tick on time. Any
-// message but a tick makes every timer punctual again, so a tick that may
+// message but a tick takes the slack away again, so a tick that may
 // draw after it (a name box just opened) comes on time.
 constexpr std::int64_t MaxLateMs = 10000;
 
-// The ticks of late timers due by this time (SDL ticks) were slept past and
-// are owed; -1 when none is.
+// The ticks of timers with slack due by this time (SDL ticks) were slept
+// past and are owed; -1 when none is.
 std::int64_t owedUntil = -1;
 
 // Milliseconds until the loop must wake, -1 for never: the next deadline of
-// a punctual timer, a late timer's at most MaxLateMs after its own, the
+// a timer without slack, a slack one's at most MaxLateMs after its own, the
 // decoration's second drawing.
 int WaitLimit(std::int64_t now) {
-  std::optional<std::int64_t> next = Queue().NextPunctualDeadline();
+  std::optional<std::int64_t> next = Queue().NextStrictDeadline();
   if (const std::optional<std::int64_t> any = Queue().NextDeadline();
       any && (!next || *any + MaxLateMs < *next)) {
     next = *any + MaxLateMs;
@@ -803,11 +803,12 @@ std::int32_t DispatchMessageA(const Msg* msg) {
   if (w == nullptr || w->procedure == nullptr) return 0;
   const int presents = B().presents;
   const std::int32_t result = w->procedure(msg->window, msg->message, msg->wParam, msg->lParam);
-  // Slack (see MaxLateMs): a tick that drew nothing makes its timer late.
+  // Slack (see MaxLateMs): a tick that drew nothing gives its timer slack.
   if (msg->message == WM_TIMER) {
-    sdl::Queue().SetLate(msg->window, static_cast<unsigned>(msg->wParam), B().presents == presents);
+    sdl::Queue().SetSlack(msg->window, static_cast<unsigned>(msg->wParam),
+                          B().presents == presents);
   } else {
-    sdl::Queue().MakeAllPunctual();
+    sdl::Queue().ClearSlack();
   }
   return result;
 }
