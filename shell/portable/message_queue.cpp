@@ -143,6 +143,7 @@ void MessageQueue::SetTimer(Window window, unsigned id, unsigned periodMs, std::
     if (t.window == window && t.id == id) {
       t.period = period;
       t.deadline = now + period;
+      t.slack = false;
       return;
     }
   }
@@ -172,6 +173,52 @@ std::optional<std::int64_t> MessageQueue::NextDeadline() const {
   return next;
 }
 
+// ---- Slack ------------------------------------------------------------------
+
+void MessageQueue::SetSlack(Window window, unsigned id, bool slack) {
+  for (Timer& t : timers_) {
+    if (t.window == window && t.id == id) {
+      t.slack = slack;
+    }
+  }
+}
+
+void MessageQueue::ClearSlack() {
+  for (Timer& t : timers_) {
+    t.slack = false;
+  }
+}
+
+std::optional<std::int64_t> MessageQueue::NextStrictDeadline() const {
+  std::optional<std::int64_t> next;
+  for (const Timer& t : timers_) {
+    if (!t.slack && (!next || t.deadline < *next)) {
+      next = t.deadline;
+    }
+  }
+  return next;
+}
+
+Timer* MessageQueue::FirstDue(std::int64_t now) {
+  // The earliest passed deadline; the first set wins a tie.
+  Timer* due = nullptr;
+  for (Timer& t : timers_) {
+    if (t.deadline <= now && (due == nullptr || t.deadline < due->deadline)) {
+      due = &t;
+    }
+  }
+  return due;
+}
+
+std::optional<Msg> MessageQueue::NextOwed(std::int64_t until) {
+  Timer* due = FirstDue(until);
+  if (due == nullptr || !due->slack) {
+    return std::nullopt;
+  }
+  due->deadline += due->period;
+  return Msg{due->window, WM_TIMER, due->id, 0};
+}
+
 // ---- Taking -----------------------------------------------------------------
 
 std::optional<Msg> MessageQueue::Next(std::int64_t now) {
@@ -194,13 +241,7 @@ std::optional<Msg> MessageQueue::Next(std::int64_t now) {
       return Msg{state.window, WM_PAINT, 0, 0};
     }
   }
-  // The earliest passed deadline; the first set wins a tie.
-  Timer* due = nullptr;
-  for (Timer& t : timers_) {
-    if (t.deadline <= now && (due == nullptr || t.deadline < due->deadline)) {
-      due = &t;
-    }
-  }
+  Timer* due = FirstDue(now);
   if (due == nullptr) {
     return std::nullopt;
   }

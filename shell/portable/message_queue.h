@@ -17,6 +17,13 @@
 // A timer's next tick is due whole periods after the previous due time: the
 // ticks it missed while the queue was busy merge into one, and its rhythm is
 // kept.
+//
+// Slack, for a backend that wants fewer wake-ups: a timer marked late may be
+// slept past (NextStrictDeadline leaves it out). The ticks it fell due for
+// while the backend slept are then owed, and NextOwed hands them out one by
+// one, each a period after the last, ahead of whatever arrived meanwhile:
+// every handler sees what it would have seen on time. A backend that marks
+// no timer late sees the queue as described above.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +43,7 @@ struct Timer {
   unsigned id = 0;
   unsigned period = 0;
   std::int64_t deadline = 0;  // milliseconds on the backend's clock
+  bool slack = false;         // may be slept past (see Slack below)
 };
 
 class MessageQueue {
@@ -87,6 +95,20 @@ class MessageQueue {
   // The earliest deadline of any timer, nullopt with none.
   std::optional<std::int64_t> NextDeadline() const;
 
+  // ---- Slack ----------------------------------------------------------------
+  // Gives a running timer slack or takes it away; (re)starting it takes it
+  // away, as ClearSlack does for every timer.
+  void SetSlack(Window window, unsigned id, bool slack);
+  void ClearSlack();
+  // The earliest deadline of a timer without slack, nullopt with none.
+  std::optional<std::int64_t> NextStrictDeadline() const;
+  // The first of the ticks due by `until` (the order of Next's timers), when
+  // it is a timer's with slack, removed: its deadline moves on by one
+  // period, so each tick slept past is handed out. nullopt when no tick is
+  // due by then or the first is a timer's without slack (Next takes that one
+  // in its turn).
+  std::optional<Msg> NextOwed(std::int64_t until);
+
   // ---- Taking ---------------------------------------------------------------
   // The next message at time `now`, removed from the queue; a WM_QUIT whose
   // wParam is the exit code for the quit request. nullopt when nothing is due.
@@ -102,6 +124,8 @@ class MessageQueue {
   WindowState* StateOf(Window window);
   const WindowState* StateOf(Window window) const;
   void Visibility(WindowState& state, bool shown, bool minimized);
+  // The timer whose tick is the first due at `now`, null when none is.
+  Timer* FirstDue(std::int64_t now);
 
   std::vector<WindowState> windows_;
   std::deque<Msg> posted_;

@@ -330,9 +330,28 @@ SDL_Point WindowUnits(const MainWindow& w) {
                    std::max(1, (height + scale - 1) / scale)};
 }
 
-// Milliseconds until the next timer deadline, -1 with no timer.
+// Slack: a timer whose last tick drew nothing on the window (the caret's
+// blink while no name is typed) gets slack, and the loop need not wake
+// for it: its ticks wait for the next wake-up that comes anyway (another
+// timer, an event), at most this long, and are then handed out one by one,
+// in due order, before anything that arrived meanwhile. Whatever handles a
+// message sees the state it would have seen with every tick on time. Any
+// message but a tick takes the slack away again, so a tick that may
+// draw after it (a name box just opened) comes on time.
+constexpr std::int64_t MaxLateMs = 10000;
+
+// The ticks of timers with slack due by this time (SDL ticks) were slept
+// past and are owed; -1 when none is.
+std::int64_t owedUntil = -1;
+
+// Milliseconds until the loop must wake, -1 for never: the next deadline of
+// a timer without slack, a slack one's at most MaxLateMs after its own.
 int WaitLimit(std::int64_t now) {
-  const std::optional<std::int64_t> next = Queue().NextDeadline();
+  std::optional<std::int64_t> next = Queue().NextStrictDeadline();
+  if (const std::optional<std::int64_t> any = Queue().NextDeadline();
+      any && (!next || *any + MaxLateMs < *next)) {
+    next = *any + MaxLateMs;
+  }
   if (!next) return -1;
   return *next <= now ? 0 : static_cast<int>(std::min<std::int64_t>(*next - now, 1 << 30));
 }
@@ -762,10 +781,37 @@ void CheckMenuItem(Menu menu, unsigned commandId, bool checked) {
 
 bool GetMessageA(Msg* msg) {
   sdl::Backend& b = B();
+#ifndef __EMSCRIPTEN__
+  // SDL's events are in its queue already: the last wait took them (the
+  // ticks it slept past may have been handed out since, in no time).
+  static bool taken = false;
+#endif
   for (;;) {
+    // The ticks the wait slept past, each in its turn (see MaxLateMs).
+    if (sdl::owedUntil >= 0) {
+      if (const std::optional<Msg> owed = b.queue.NextOwed(sdl::owedUntil)) {
+        *msg = *owed;
+        return true;
+      }
+      sdl::owedUntil = -1;
+    }
     SDL_Event event;
     if (b.videoUp) {
+#ifdef __EMSCRIPTEN__
+      // The page's handlers queue the events: taking them costs little.
       while (SDL_PollEvent(&event)) sdl::Handle(event);
+#else
+      // Pumping SDL asks the display server: not again right after a wait,
+      // which has just pumped (a timed-out wait found nothing new).
+      if (taken) {
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+          sdl::Handle(event);
+        }
+      } else {
+        while (SDL_PollEvent(&event)) sdl::Handle(event);
+      }
+      taken = false;
+#endif
     }
     // What the last message's handler drew, and what the events just taken
     // changed in the menu, reach the screen now in one update, before the
@@ -786,7 +832,9 @@ bool GetMessageA(Msg* msg) {
 #else
     const int got = limit < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, limit);
     if (got != 0) sdl::Handle(event);
+    taken = true;
 #endif
+    sdl::owedUntil = sdl::Now();
   }
 }
 
@@ -800,7 +848,16 @@ std::int32_t DispatchMessageA(const Msg* msg) {
   if (msg == nullptr) return 0;
   MainWindow* w = sdl::LiveWindow(msg->window);
   if (w == nullptr || w->procedure == nullptr) return 0;
-  return w->procedure(msg->window, msg->message, msg->wParam, msg->lParam);
+  const int presents = B().presents;
+  const std::int32_t result = w->procedure(msg->window, msg->message, msg->wParam, msg->lParam);
+  // Slack (see MaxLateMs): a tick that drew nothing gives its timer slack.
+  if (msg->message == WM_TIMER) {
+    sdl::Queue().SetSlack(msg->window, static_cast<unsigned>(msg->wParam),
+                          B().presents == presents);
+  } else {
+    sdl::Queue().ClearSlack();
+  }
+  return result;
 }
 
 std::int32_t DefWindowProcA(Window window, unsigned message, WParam, LParam) {

@@ -14,8 +14,10 @@ usage: bench_web.py BUNDLE [ROUNDS]   (BUNDLE: build/web, with bench/ built)
   a medium game, at the scale the page fits itself to at 1280 x 800, 1920 x
   1080 and on a phone (390 x 844 at a ratio of 3, taps); median and largest;
 - idle CPU: the tab's main thread busy time per 10 s in play with no input,
-  against a page whose canvas changes a 30 x 16 rectangle once a second
-  (bench/clock.html), by turns; medians and their ratio;
+  and in a finished game (the board 45-0 played to its end: the clock
+  stopped, only the caret's timer runs), against a page whose canvas
+  changes a 30 x 16 rectangle once a second (bench/clock.html), by turns;
+  medians and their ratios;
 - the bundle's files and their sizes.
 """
 import os
@@ -163,21 +165,32 @@ def main():
                      statistics.median(latencies), max(latencies), len(latencies)))
             page.close()
 
-        game_idle, clock_idle = [], []
+        game_idle, clock_idle, finished_idle = [], [], []
         idle_rounds = max(3, rounds // 3)
         for _ in range(idle_rounds):
             for url, out in ((game_url + '?seed=0', game_idle), (bare_url + 'clock.html',
-                                                                 clock_idle)):
+                                                                 clock_idle),
+                             (game_url + '?board=45-0', finished_idle)):
                 page = browser.page(browser.context(), before_load=test_web.PROBE)
                 page.send('Performance.enable')
                 page.go(url)
                 page.wait_for('window.qoProbe && qoProbe.puts.length > 0', what='a frame')
+                if out is finished_idle:  # every tile found, in order
+                    time.sleep(1)
+                    test_web.Run.measure(run, page)
+                    for x, y in test_web.play_steps(tiles, wrong=False):
+                        run.client_click(page, x, y)
                 time.sleep(1)
                 out.append(busy_ms(page, 10))
+                if out is finished_idle:  # a finished game wrote its history line
+                    test_web.check(run.stored_file(page, 'Qo-history.txt') is not None,
+                                   'the game of ?board=45-0 did not finish')
                 page.close()
         g, c = statistics.median(game_idle), statistics.median(clock_idle)
-        print('idle, main thread busy per 10 s: game %.1f ms, once-a-second page %.1f ms '
-              '(medians of %d), ratio %.2f' % (g, c, idle_rounds, g / c))
+        f = statistics.median(finished_idle)
+        print('idle, main thread busy per 10 s: game in play %.1f ms, finished game %.1f ms, '
+              'once-a-second page %.1f ms (medians of %d), ratios %.2f and %.2f'
+              % (g, f, c, idle_rounds, g / c, f / c))
     finally:
         browser.close()
         game_server.terminate()

@@ -86,6 +86,36 @@ TEST(Queue, RestartingATimerStartsAFullPeriodFromNow) {
 // Showing, minimizing and restoring as ShowWindow's states and the window
 // system's own changes do them; a paint comes only while the window is shown
 // and not minimized, and a window that comes on the screen is painted.
+// Slack: timer 1 (period 100) has it, timer 2 (period 250, set first) has
+// not; the loop slept from 0 to 520. Owed: 1 at 100 and 200; then 2 at 250
+// comes first and ends the owed run (Next takes it in its turn).
+TEST(Queue, OwedTicksComeOneAPeriodUntilATimerWithoutSlackIsFirst) {
+  MessageQueue queue;
+  queue.AddWindow(First());
+  queue.SetTimer(First(), 2, 250, 0);
+  queue.SetTimer(First(), 1, 100, 0);
+  queue.SetSlack(First(), 1, true);
+  EXPECT_EQ(queue.NextStrictDeadline(), 250);
+  EXPECT_EQ(queue.NextDeadline(), 100);
+  std::vector<WParam> owed;
+  while (const std::optional<Msg> m = queue.NextOwed(520)) owed.push_back(m->wParam);
+  EXPECT_EQ(owed, (std::vector<WParam>{1, 1}));
+  EXPECT_EQ(queue.FindTimer(First(), 1)->deadline, 300);
+  // A tie goes to the timer set first, without slack or with it.
+  queue.SetSlack(First(), 2, true);
+  EXPECT_EQ(queue.NextStrictDeadline(), std::nullopt);
+  owed.clear();
+  while (const std::optional<Msg> m = queue.NextOwed(500)) owed.push_back(m->wParam);
+  EXPECT_EQ(owed, (std::vector<WParam>{2, 1, 1, 2, 1}));
+  // Restarting takes the slack away; so does ClearSlack for all.
+  queue.SetTimer(First(), 1, 100, 500);
+  EXPECT_FALSE(queue.FindTimer(First(), 1)->slack);
+  EXPECT_TRUE(queue.FindTimer(First(), 2)->slack);
+  queue.ClearSlack();
+  EXPECT_FALSE(queue.FindTimer(First(), 2)->slack);
+  EXPECT_EQ(queue.NextOwed(10000), std::nullopt);
+}
+
 TEST(Queue, PaintsOnlyForAWindowOnTheScreen) {
   MessageQueue queue;
   queue.AddWindow(First());

@@ -10,9 +10,13 @@ game. Each round, on each platform in turn:
   - start-up: qo_startup_bench --child (the game's main up to the first
     complete board on the screen), milliseconds from spawn, STARTS times
     (default 5), the two platforms alternating start by start;
-  - idle: the game itself, left alone 3 s, then its CPU time (all threads,
-    from /proc/PID/task/*/schedstat) over 10 s, its resident memory and
-    whether a GL library (EGL, GL, Mesa's drivers, LLVM) is mapped.
+  - idle in play: the game itself, left alone 3 s with the clock counting,
+    then its CPU time (all threads, from /proc/PID/task/*/schedstat) over
+    10 s, its resident memory and whether a GL library (EGL, GL, Mesa's
+    drivers, LLVM) is mapped;
+  - idle finished (X11 only: xdotool has no Wayland): the board 13-5 played
+    to the end with xdotool (the clock stopped, only the caret's timer
+    runs), left alone 3 s, then its CPU time over 10 s.
 Prints each round and the medians, and the Wayland / X11 ratios, with the
 load average at the start and the end; for start-up also the quartiles and
 the extremes of all starts, and the median of the ratios of neighbouring
@@ -109,10 +113,33 @@ def startup_ms(bench, env):
     raise RuntimeError("no board from the start-up child: " + out)
 
 
-def idle(qo, env, workdir):
-    game = subprocess.Popen([qo], env=env, cwd=workdir, stdout=subprocess.DEVNULL,
+FINISHED_BOARD = ("13-5", "5", "0")  # --board NAME, qo-deal SEED LEVEL
+MENU_BAR_HEIGHT = 19
+
+
+def finish_game(env, deal):
+    """Plays the board FINISHED_BOARD to its end in the game's window."""
+    tiles = []
+    out = subprocess.run([deal, FINISHED_BOARD[1], FINISHED_BOARD[2]], capture_output=True,
+                         text=True, check=True).stdout
+    for line in out.splitlines():
+        _, number, left, top, width, height = (int(v) for v in line.split()[:6])
+        tiles.append((number, left + width // 2, top + height // 2))
+    window = subprocess.run(["xdotool", "search", "--sync", "--name", "^Qo$"], env=env,
+                            capture_output=True, text=True, timeout=20).stdout.split()[0]
+    time.sleep(1.0)  # the board dealt
+    for _, x, y in sorted(tiles):
+        subprocess.run(["xdotool", "mousemove", "--window", window, str(x),
+                        str(y + MENU_BAR_HEIGHT), "click", "1"], env=env, check=True)
+
+
+def idle(qo, env, workdir, deal=None):
+    args = [qo] + (["--board", FINISHED_BOARD[0]] if deal else [])
+    game = subprocess.Popen(args, env=env, cwd=workdir, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     try:
+        if deal:
+            finish_game(env, deal)
         time.sleep(SETTLE_S)
         before = cpu_ns(game.pid)
         time.sleep(IDLE_S)
@@ -138,6 +165,7 @@ def main():
     start_reps = int(sys.argv[4]) if len(sys.argv) > 4 else 5
     qo = os.path.join(build, "qo")
     bench = os.path.join(build, "shell", "sdl", "qo_startup_bench")
+    deal = os.path.join(build, "tools", "qo-deal")
     runtime = tempfile.mkdtemp(prefix="qo-bench-run-")  # mode 0700
     workdir = tempfile.mkdtemp(prefix="qo-bench-work-")
     servers = []
@@ -158,6 +186,7 @@ def main():
         load_before = os.getloadavg()
         results = {name: {"start": [], "cpu": [], "rss": []} for name in platforms}
         pair_ratios = []
+        finished = []
         for r in range(rounds):
             starts = {name: [] for name in platforms}
             for _ in range(start_reps):
@@ -173,12 +202,17 @@ def main():
                       "  GL mapped: %s" % (r + 1, name,
                                            " ".join("%.1f" % v for v in starts[name]), cpu,
                                            rss, " ".join(gl) if gl else "none"), flush=True)
+                if name == "x11":
+                    cpu, _, _ = idle(qo, env, workdir, deal)
+                    finished.append(cpu)
+                    print("round %d %-7s idle finished %6.2f ms CPU / 10 s" % (r + 1, name, cpu),
+                          flush=True)
         load_after = os.getloadavg()
         print("medians of %d rounds (Wayland at output scale %d):" % (rounds, scale))
         med = {n: {k: statistics.median(v) for k, v in d.items()} for n, d in results.items()}
         for name in platforms:
             m = med[name]
-            print("  %-7s start-up %6.1f ms  idle %6.2f ms CPU / 10 s  resident %5.1f MB"
+            print("  %-7s start-up %6.1f ms  idle in play %6.2f ms CPU / 10 s  resident %5.1f MB"
                   % (name, m["start"], m["cpu"], m["rss"]))
         for name in platforms:
             q = quartiles(results[name]["start"])
@@ -186,6 +220,7 @@ def main():
                   "least %.1f, most %.1f" % (name, len(results[name]["start"]), q[0], q[1],
                                              q[2], min(results[name]["start"]),
                                              max(results[name]["start"])))
+        print("  x11     idle finished %6.2f ms CPU / 10 s" % statistics.median(finished))
         q = quartiles(pair_ratios)
         print("  Wayland / X11: start-up %.2fx (medians), %.2fx (median of %d neighbouring "
               "pairs, quartiles %.2f - %.2f), resident %.2fx"

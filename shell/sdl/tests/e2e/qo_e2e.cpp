@@ -940,6 +940,19 @@ int main(int argc, char** argv) {
     // The clock decides the time's text and the caret's blink.
     CheckLikeHeadless(Settled("completed-settled"), "the completion panel and name box",
                       {{81, 120, 400, 144}, {115, 231, 129, 232}});
+    // The caret blinks on time in the name box: the loop wakes for each of
+    // its ticks there, which draw (elsewhere they may wait up to 10 s,
+    // drawing nothing). Five ticks in 2 s, right from the box's opening.
+    int blinks = 0;
+    std::optional<bool> caretOn;
+    for (const auto end = Clock::now() + std::chrono::milliseconds(2000); Clock::now() < end;) {
+      const bool on = Client{Screenshot("caret")}.At(116, 231) == 0x00FF00;
+      blinks += caretOn && *caretOn != on ? 1 : 0;
+      caretOn = on;
+      Sleep(20);
+    }
+    Check(blinks >= 3, "the caret blinks every 400 ms in the name box (" + std::to_string(blinks) +
+                           " changes in 2 s)");
     // Alt+A in the middle types nothing.
     Type("Tes");
     Keys({"alt+a"});
