@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh test
 bash tools/check-boundaries.sh
 bash tools/check-format.sh
-bash tests/tools/mutate_test.sh  # the mutation tool on a project of its own (its sweep is not run here)
+bash tests/mutate/mutate_test.sh  # the mutation tool on a project of its own (its sweep is not run here)
 
 jobs=${QO_JOBS:-$(nproc)}  # QO_JOBS: fewer on a shared machine
 # The browser's SDL2 and FreeType, built once and shared by the stages

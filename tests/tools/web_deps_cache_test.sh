@@ -3,14 +3,11 @@
 # nothing is built; a half-copied entry, another emscripten or another script
 # is a miss that builds (here: reaches apt-get, a fake that records it).
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../stages/lib.sh"  # fail, finish, on_exit
 script=$1
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+remove_scratch() { rm -rf "$scratch"; }
+on_exit remove_scratch
 
 fakes=$scratch/bin
 mkdir -p "$fakes"
@@ -65,4 +62,4 @@ changed=$scratch/web-deps.sh
 run "$changed" "$scratch/d"
 [ -f "$scratch/apt-calls" ] || fail "a build of another script is taken: $out"
 
-exit $((failures > 0))
+finish "web deps cache"
