@@ -38,6 +38,18 @@ prefix=$dir/prefix
 cache=${QO_WEB_DEPS_CACHE:-}
 if [ -n "$cache" ]; then
   key=$(cache_key)
+  # A build of this key being made for the cache by another (a test stage
+  # beside the release's build) is waited for, not made a second time: the
+  # maker holds the key's lock until its build is in the cache. A caller that
+  # may not write the cache waits on the lock when there is one.
+  lock=$cache/.$key.lock
+  if mkdir -p "$cache" 2>/dev/null && { : >>"$lock"; } 2>/dev/null; then
+    exec 9>>"$lock"
+    flock 9
+  elif [ -r "$lock" ]; then
+    exec 9<"$lock"
+    flock -s 9
+  fi
   if [ -f "$cache/$key/.built" ]; then
     rm -rf "$prefix"
     cp -a "$cache/$key" "$prefix"

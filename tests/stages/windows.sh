@@ -127,10 +127,7 @@ wine build/windows/shell/win32/qo-e2e-win32.exe "$folder/qo.exe" --full-screen 2
 
 # The two drawing backends side by side: the same sequences on GDI (under
 # Wine) and on the software canvas of the Linux release build.
-if [ ! -f build/release/CMakeCache.txt ]; then
-  cmake --preset release >/dev/null
-fi
-cmake --build --preset release -j "$jobs" --target qo-drawcheck
+release_build qo-drawcheck
 dumps=$(mktemp -d)
 wine build/windows/tests/qo-drawcheck.exe dump "$dumps/gdi.dump"
 build/release/tests/qo-drawcheck dump "$dumps/software.dump"
