@@ -18,7 +18,11 @@ cd "$(dirname "$0")/.."
 
 bash tools/setup.sh test
 
-export QO_JOBS=${QO_JOBS:-$(nproc)}  # each step's jobs; fewer on a shared machine
+# QO_JOBS: each step's jobs. The lanes build at once, so a step takes a
+# third of the cores unless told (fewer on a shared machine).
+default_jobs=$((($(nproc) + 2) / 3))
+[ "$default_jobs" -ge 2 ] || default_jobs=2
+export QO_JOBS=${QO_JOBS:-$default_jobs}
 # The browser's SDL2 and FreeType, built once and shared by the stages
 # (tools/web-deps.sh keys each build by what goes into it, and a build of a
 # key in progress is waited for, not made twice).
