@@ -33,6 +33,8 @@ mkdir -p build
 release_lock=build/.release.lock
 
 # The plan: `lane NAME` begins a lane, each line after it is one of its steps.
+# A stage that needs the release build waits for the native lane's (the
+# lock), then finds it current.
 plan=$(
   cat <<'PLAN'
 lane checks
@@ -43,7 +45,9 @@ lane native
 flock "$release_lock" cmake --preset release
 flock "$release_lock" cmake --build --preset release -j "$QO_JOBS"
 ctest --preset release -j "$QO_JOBS"
+lane wayland
 bash tests/stages/wayland.sh
+lane package
 bash tests/stages/package.sh
 bash tests/stages/wm.sh
 lane asan

@@ -125,15 +125,19 @@ build() {  # NAME SOURCE CMAKE-OPTIONS...
   fi
 }
 
+# The two side by side: SDL2's configuration alone is minutes of one emcc
+# check after another.
 # FreeType alone: no compressed or PNG glyphs, no shaping (Qo's faces need
 # none of them).
 build freetype "$freetype_src" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON &
+freetype=$!
 # SDL2 as a static library without threads (a page without cross-origin
 # isolation has none) and without the parts Qo does not use.
 build sdl2 "$sdl_src" -DSDL_THREADS=OFF -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
   -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF \
   -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_RENDER=OFF
+wait "$freetype" || exit 1
 
 basename "$freetype_src" >"$prefix/.built"
 basename "$sdl_src" >>"$prefix/.built"
