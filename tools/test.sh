@@ -34,7 +34,10 @@ release_lock=build/.release.lock
 
 # The plan: `lane NAME` begins a lane, each line after it is one of its steps.
 # A stage that needs the release build waits for the native lane's (the
-# lock), then finds it current.
+# lock), then finds it current. The builds that nothing waits for at once
+# run at a lower priority (here and in the stages: `nice -n 5`), so that they
+# do not starve the suites and stages that drive real windows and race the
+# clock.
 plan=$(
   cat <<'PLAN'
 lane checks
@@ -52,7 +55,7 @@ bash tests/stages/package.sh
 bash tests/stages/wm.sh
 lane asan
 cmake --preset asan
-cmake --build --preset asan -j "$QO_JOBS"
+nice -n 5 cmake --build --preset asan -j "$QO_JOBS"
 ctest --preset asan -j "$QO_JOBS"
 lane fuzz
 bash tests/stages/fuzz.sh

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tests/stages/lib.sh
 
-cmake --workflow --preset web >/dev/null
+nice -n 5 cmake --workflow --preset web >/dev/null  # (a build: below the tests beside it)
 release_build qo-deal qo-snapshot qo-champions
 # Debian's python3, which has python3-websocket.
 /usr/bin/python3 tests/web/test_web.py build/web build/release/tools

@@ -68,7 +68,7 @@ fi
 echo "windows: the Wine prefix ready in $((SECONDS - began)) s"
 began=$SECONDS
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
+nice -n 5 cmake --build --preset windows -j "$jobs"  # (a build: below the tests beside it)
 echo "windows: the cross build in $((SECONDS - began)) s"
 began=$SECONDS
 # Under parallel load a Wine program now and then fails to start (it ends at
