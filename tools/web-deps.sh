@@ -38,6 +38,18 @@ prefix=$dir/prefix
 cache=${QO_WEB_DEPS_CACHE:-}
 if [ -n "$cache" ]; then
   key=$(cache_key)
+  # A build of this key being made for the cache by another (a test stage
+  # beside the release's build) is waited for, not made a second time: the
+  # maker holds the key's lock until its build is in the cache. A caller that
+  # may not write the cache waits on the lock when there is one.
+  lock=$cache/.$key.lock
+  if mkdir -p "$cache" 2>/dev/null && { : >>"$lock"; } 2>/dev/null; then
+    exec 9>>"$lock"
+    flock 9
+  elif [ -r "$lock" ]; then
+    exec 9<"$lock"
+    flock -s 9
+  fi
   if [ -f "$cache/$key/.built" ]; then
     rm -rf "$prefix"
     cp -a "$cache/$key" "$prefix"
@@ -113,15 +125,19 @@ build() {  # NAME SOURCE CMAKE-OPTIONS...
   fi
 }
 
+# The two side by side: SDL2's configuration alone is minutes of one emcc
+# check after another.
 # FreeType alone: no compressed or PNG glyphs, no shaping (Qo's faces need
 # none of them).
 build freetype "$freetype_src" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON &
+freetype=$!
 # SDL2 as a static library without threads (a page without cross-origin
 # isolation has none) and without the parts Qo does not use.
 build sdl2 "$sdl_src" -DSDL_THREADS=OFF -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
   -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF \
   -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_RENDER=OFF
+wait "$freetype" || exit 1
 
 basename "$freetype_src" >"$prefix/.built"
 basename "$sdl_src" >>"$prefix/.built"

@@ -8,14 +8,11 @@
 # folder. The game is a stand-in that writes down where and how it was run.
 # Usage: launcher_test.sh LAUNCHER (as configured into the build)
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../stages/lib.sh"  # fail, finish, on_exit
 launcher=$1
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+remove_scratch() { rm -rf "$scratch"; }
+on_exit remove_scratch
 
 # The game's place relative to the launcher, as the build configured it.
 program=$(sed -n 's|.*"$here/\([^"]*\)".*|\1|p' "$launcher" | head -1)

@@ -11,7 +11,7 @@ source tests/stages/lib.sh
 out=build/fuzz
 seconds=${QO_FUZZ_SECONDS:-60}
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$stage_jobs"
+nice -n 5 cmake --build --preset fuzz -j "$stage_jobs"  # (a build: below the tests beside it)
 mkdir -p "$out/corpus"
 "$out/fuzz/champions_reader_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
   -artifact_prefix="$out/" "$out/corpus" fuzz/corpus >"$out/fuzz.log" 2>&1 || {

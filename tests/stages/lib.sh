@@ -70,21 +70,34 @@ finish() {
   echo "$1 checks: all passed"
 }
 
-# need_release_build: the release build the stage runs, configured when
-# build/release is missing and brought up to date (a build that is current
-# costs a second), so that a stage run alone tests the checkout as it is.
-need_release_build() {
-  local log
-  if [ ! -f build/release/CMakeCache.txt ]; then
-    echo "no build/release: building the release preset first"
-    cmake --preset release >/dev/null
-  fi
+# release_build [TARGET...]: configures build/release when it is missing and
+# builds it (the targets given, else everything), so that a stage run alone
+# tests the checkout as it is (a build that is current costs a second). One
+# build at a time in build/release (the lock of tools/test.sh, whose lanes
+# share it): two at once in one tree would break each other's.
+release_build() {
+  local log lock=${release_lock:-build/.release.lock} targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
+  mkdir -p "$(dirname "$lock")"
   log=$(mktemp)
-  if ! cmake --build --preset release -j "$stage_jobs" >"$log" 2>&1; then
+  if ! (
+    flock 9
+    if [ ! -f build/release/CMakeCache.txt ]; then
+      echo "no build/release: building the release preset first"
+      cmake --preset release >/dev/null
+    fi
+    cmake --build --preset release -j "$stage_jobs" "${targets[@]}"
+  ) 9>"$lock" >"$log" 2>&1; then
     cat "$log"
     rm -f "$log"
-    echo "FAIL: the release build fails (cmake --build --preset release)" >&2
+    echo "FAIL: the release build fails (cmake --build --preset release${*:+ --target $*})" >&2
     return 1
   fi
+  grep '^no build/release' "$log" || true
   rm -f "$log"
+}
+
+# need_release_build: the whole release build the stage runs, as above.
+need_release_build() {
+  release_build
 }

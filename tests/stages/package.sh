@@ -5,8 +5,8 @@
 # game from another directory under a private X server: it must show a board,
 # keep its data folder empty until a record is stored, and end with 0 on
 # Escape; and the launcher starts it whatever XDG_DATA_HOME is (a file,
-# relative, unset). Builds the release preset first when it is missing or stale
-# (for qo-board-check).
+# relative, unset). Builds the release preset when it is missing or stale (for
+# qo-board-check), after the package.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tests/stages/lib.sh
@@ -20,7 +20,6 @@ cleanup() {
   rm -rf "$scratch"
 }
 on_exit cleanup
-need_release_build  # for qo-board-check
 
 CMAKE_BUILD_PARALLEL_LEVEL=${QO_JOBS:-$(nproc)} \
   cmake --workflow --preset package >"$scratch/build.log" 2>&1 || {
@@ -113,6 +112,7 @@ grep -v '^running with root privileges' "$scratch/lintian" | sed 's/^/lintian: /
 if grep -q '^E: ' "$scratch/lintian"; then fail "lintian reports errors"; fi
 
 # ---- The unpacked game, started from another directory ----
+need_release_build  # for qo-board-check (after the package's own build, which needs none)
 "$root/usr/games/qo" --version | grep -qx "Qo $version" || fail "qo --version"
 start_xvfb 1024x768
 export DISPLAY=$xvfb_display

@@ -57,7 +57,7 @@ build() {
     if [ $# -gt 0 ]; then chown -R nobody "$scratch/$name"; fi
     cd "$clone"
     env -i PATH="$PATH" HOME="$home" TZ="$tz" LANG="$locale" LC_ALL="$locale" "${cache[@]}" \
-      CMAKE_BUILD_PARALLEL_LEVEL="$jobs" QO_JOBS="$jobs" "$@" cmake --workflow --preset release-artefacts
+      CMAKE_BUILD_PARALLEL_LEVEL="$jobs" QO_JOBS="$jobs" nice -n 5 "$@" cmake --workflow --preset release-artefacts
   ) >"$scratch/$name.log" 2>&1; then
     tail -40 "$scratch/$name.log"
     echo "FAIL: the release build in $clone failed"
@@ -72,9 +72,9 @@ if [ ${#given[@]} -gt 0 ]; then
   dist_b=${given[1]}
   other=()
 else
-  # The two builds overlap to save time, half the jobs each; the second
-  # starts once the first has packed its .deb, so they run at other times.
-  jobs=$(((jobs + 1) / 2))
+  # The two builds overlap to save time; the second starts once the first
+  # has packed its .deb, so they run at other times. The first, from
+  # nothing, is the longer: it has the jobs, the second half of them.
   build a "$scratch/a/qo" UTC 0022 C.UTF-8 &
   first=$!
   while kill -0 "$first" 2>/dev/null && ! grep -q 'qo_.*\.deb generated' "$scratch/a.log" 2>/dev/null; do
@@ -83,6 +83,7 @@ else
   if ! grep -q 'qo_.*\.deb generated' "$scratch/a.log" 2>/dev/null; then
     wait "$first" || exit 1
   fi
+  jobs=$(((jobs + 1) / 2))
   build b "$scratch/b/deeper/folder/qo-copy" Pacific/Kiritimati 0077 C "${other[@]}" &
   second=$!
   built=0

@@ -39,6 +39,7 @@ export DISPLAY=$xvfb_display
 # pays for the boot, and Wine's services, started by the first program, keep
 # that program's output pipe open and hold up ninja or ctest.
 mkdir -p "$WINEPREFIX"
+began=$SECONDS
 wineserver -p
 ready="$WINEPREFIX/.qo-prefix-2"  # bump when the settings below change
 if [ ! -f "$ready" ]; then
@@ -64,12 +65,17 @@ else
   wine wineboot >/dev/null 2>&1
 fi
 
+echo "windows: the Wine prefix ready in $((SECONDS - began)) s"
+began=$SECONDS
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
+nice -n 5 cmake --build --preset windows -j "$jobs"  # (a build: below the tests beside it)
+echo "windows: the cross build in $((SECONDS - began)) s"
+began=$SECONDS
 # Under parallel load a Wine program now and then fails to start (it ends at
 # once with no output): each test gets a second run, so one that fails on
 # its own merits fails twice.
 ctest --preset windows -j "$jobs" --repeat until-pass:2
+echo "windows: the suites under Wine in $((SECONDS - began)) s"
 
 # A record stored through a Qo.ini that is a symbolic link planted in the
 # folder (Wine shows it as a plain file): the link's target must stay.
@@ -127,10 +133,7 @@ wine build/windows/shell/win32/qo-e2e-win32.exe "$folder/qo.exe" --full-screen 2
 
 # The two drawing backends side by side: the same sequences on GDI (under
 # Wine) and on the software canvas of the Linux release build.
-if [ ! -f build/release/CMakeCache.txt ]; then
-  cmake --preset release >/dev/null
-fi
-cmake --build --preset release -j "$jobs" --target qo-drawcheck
+release_build qo-drawcheck
 dumps=$(mktemp -d)
 wine build/windows/tests/qo-drawcheck.exe dump "$dumps/gdi.dump"
 build/release/tests/qo-drawcheck dump "$dumps/software.dump"

@@ -111,7 +111,7 @@ if [ "${1:-}" = --screen ]; then
     check "placement on $size: the top-left corner and the menu bar on the screen" \
       "$(verdict $ok)" "$frame"
     xdotool windowfocus --sync "$window" key Escape 2>/dev/null || true
-    await_exit "$game" 5
+    await_exit "$game" 20
     check "Escape on $size exits 0" "$(verdict [ "$status" = 0 ])" "exit ${status:-none}"
     exit 0
   fi
@@ -284,7 +284,7 @@ if [ "${1:-}" = --screen ]; then
   close_x=$((cx + cw + fr - ft / 2 - 2))
   close_y=$((cy - ft / 2))
   xdotool mousemove "$close_x" "$close_y" sleep 0.2 click 1
-  await_exit "$game" 5
+  await_exit "$game" 20  # (seconds on a busy machine: the manager, then the game)
   check "the close button exits 0" "$(verdict [ "$status" = 0 ])" \
     "clicked $close_x,$close_y; exit ${status:-none}"
   exit 0

@@ -3,14 +3,11 @@
 # refused with its reason, what the rooms allow passes, and the picture in a
 # document is checked against the includes and rewritten on request.
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../stages/lib.sh"  # fail, finish, on_exit
 layers=$1
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+remove_scratch() { rm -rf "$scratch"; }
+on_exit remove_scratch
 
 put() {  # put ROOT PATH LINE...: a file of those lines
   local root=$1 path=$2
@@ -109,4 +106,4 @@ if grep -q 'shell_win32 --> shell_sdl' "$doc"; then fail "the picture draws an a
 printf 'no markers\n' >"$scratch/plain.md"
 python3 "$layers" docs "$scratch/plain.md" "$base" 2>/dev/null && fail "a document without markers passes"
 
-exit $((failures > 0))
+finish layering

@@ -1,16 +1,14 @@
 #!/usr/bin/env bash
 # tools/web-deps.sh's cache: a finished build under today's key is copied and
-# nothing is built; a half-copied entry, another emscripten or another script
-# is a miss that builds (here: reaches apt-get, a fake that records it).
+# nothing is built, and one in progress elsewhere is waited for; a
+# half-copied entry, another emscripten or another script is a miss that
+# builds (here: reaches apt-get, a fake that records it).
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../stages/lib.sh"  # fail, finish, on_exit
 script=$1
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+remove_scratch() { rm -rf "$scratch"; }
+on_exit remove_scratch
 
 fakes=$scratch/bin
 mkdir -p "$fakes"
@@ -46,6 +44,30 @@ cmp -s "$cache/$key/lib/libSDL2.a" "$scratch/a/prefix/lib/libSDL2.a" ||
   fail "the cached libraries are not in the build tree's prefix"
 [ -f "$scratch/a/prefix/.built" ] || fail "the copied prefix is not marked finished"
 
+# A build of the key in progress elsewhere (it holds the key's lock) is
+# waited for and then taken, not built a second time.
+rm -rf "$cache" "$scratch/apt-calls"
+mkdir -p "$cache"
+exec 8>>"$cache/.$key.lock"
+flock 8
+(
+  exec 8>&-
+  QO_WEB_DEPS_CACHE=$cache exec bash "$script" "$scratch/w"
+) >"$scratch/w.out" 2>&1 &
+waiter=$!
+# Until it waits on the lock (or, were it not to wait, builds).
+for _ in $(seq 100); do
+  pgrep -P "$waiter" -x flock >/dev/null && break
+  [ -f "$scratch/apt-calls" ] && break
+  sleep 0.05
+done
+entry "$key"
+exec 8>&-
+wait "$waiter" || fail "the waiting build fails: $(cat "$scratch/w.out")"
+[ -f "$scratch/apt-calls" ] && fail "a build in progress is made a second time: $(cat "$scratch/w.out")"
+cmp -s "$cache/$key/lib/libSDL2.a" "$scratch/w/prefix/lib/libSDL2.a" ||
+  fail "the waited-for build is not in the build tree's prefix"
+
 # Misses: each must go on to build.
 rm -rf "$cache"
 entry "$key" half
@@ -65,4 +87,4 @@ changed=$scratch/web-deps.sh
 run "$changed" "$scratch/d"
 [ -f "$scratch/apt-calls" ] || fail "a build of another script is taken: $out"
 
-exit $((failures > 0))
+finish "web deps cache"

@@ -468,10 +468,14 @@ std::vector<std::string> GameEnvironment(const std::string& asanOptions) {
 // nothing when no window is found.
 std::optional<Shot> firstSeen;  // Wayland: the screen the window was first found on
 
+// The game's first window may take many seconds on a busy machine (the
+// sanitizer build beside other builds): up to 30 s.
+constexpr int WindowWaitMs = 30000;
+
 std::optional<std::pair<int, int>> FindGameWindow() {
   if (wayland) {
     ParkPointer();
-    const auto end = Clock::now() + std::chrono::seconds(10);
+    const auto end = Clock::now() + std::chrono::milliseconds(WindowWaitMs);
     while (Clock::now() < end) {
       if (const std::optional<Shot> root = RootShot()) {
         if (const auto at = FindOnScreen(*root)) {
@@ -489,7 +493,8 @@ std::optional<std::pair<int, int>> FindGameWindow() {
     }
     return std::nullopt;
   }
-  std::istringstream ids(Run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qo$"}));
+  std::istringstream ids(
+      Run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qo$"}, WindowWaitMs));
   windowId.clear();
   ids >> windowId;
   if (windowId.empty()) return std::nullopt;

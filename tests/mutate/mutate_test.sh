@@ -1,22 +1,18 @@
 #!/usr/bin/env bash
-# tools/mutate on a tiny project of its own: each kind of outcome (caught,
+# tests/mutate/mutate on a tiny project of its own: each kind of outcome (caught,
 # survived, did not build, timeout, equivalent, stale) from a list, the
 # checkout left untouched, and operator sweeps that skip comments and
 # strings and give the same sample for the same seed.
 set -euo pipefail
-mutate=$(cd "$(dirname "$0")/../.." && pwd)/tools/mutate
+source "$(dirname "${BASH_SOURCE[0]}")/../stages/lib.sh"  # fail, finish, on_exit
+mutate=$(cd "$(dirname "$0")" && pwd)/mutate
 scratch=$(mktemp -d)
 repo=$scratch/repo
 cleanup() {
   git -C "$repo" worktree prune 2>/dev/null || true
   rm -rf "$scratch"
 }
-trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+on_exit cleanup
 
 mkdir -p "$repo/src" "$repo/tests/mutants"
 cd "$repo"
@@ -129,7 +125,7 @@ git -c user.name=t -c user.email=t@t commit -qm fixture
 "$mutate" run tests/mutants/fixture.mutants --jobs 2 --build-jobs 2 --test-jobs 2 \
   --scratch "$scratch/work" >"$scratch/log" 2>&1 || {
   cat "$scratch/log"
-  fail "tools/mutate run ended with an error"
+  fail "mutate run ended with an error"
 }
 result=tests/mutants/fixture.result
 for expected in "caught sum fixture.Sum" "survived less" "no-build typo" "timeout loop" \
