@@ -2,6 +2,10 @@
 // status strip, the About panel, and the board redrawn after found tiles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "drawing/board.h"
 #include "drawing/resources.h"
 #include "drawing/software/surface.h"
@@ -149,6 +153,46 @@ TEST_F(PaintingTest, DigitCellsCoverOnlyTheirBlocks) {
           ink += At(x, y) == game.palette[2] ? 1 : 0;
       EXPECT_GT(ink, 0) << "cell " << cell;
     }
+  }
+}
+
+// Every number a board shows with two digits: each cell is that digit drawn
+// alone in a cell of the same size (the same font).
+TEST_F(PaintingTest, EachCellOfATwoDigitNumberIsItsDigitAlone) {
+  constexpr int W = 38, H = 58, Cell = W / 2;
+  for (int number = 10; number <= levelCellCount[LevelGreatest]; ++number) {
+    SCOPED_TRACE(number);
+    DrawTileDigits(10, 10, W, H, number, 2, 4, gfx::WeightBold);
+    DrawTileDigits(100, 10, Cell, H, number / 10, 2, 4, gfx::WeightBold);
+    DrawTileDigits(150, 10, Cell, H, number % 10, 2, 4, gfx::WeightBold);
+    for (int y = 10; y < 10 + H; ++y) {
+      for (int x = 0; x < Cell; ++x) {
+        ASSERT_EQ(At(10 + x, y), At(100 + x, y)) << "tens " << x << "," << y;
+        ASSERT_EQ(At(10 + Cell + x, y), At(150 + x, y)) << "units " << x << "," << y;
+      }
+    }
+  }
+}
+
+// The digit fonts made ahead at start-up: every cell size a level's tiles
+// draw with, one digit and two, each once, and none they never ask for.
+TEST(DigitFontSizesTest, EachLevelsCellsEachOnce) {
+  using Sizes = std::vector<std::pair<int, int>>;  // height, width
+  const Sizes little = {{58, 58}, {58, 29}, {78, 38}, {78, 19}, {38, 78}, {38, 39}};
+  Sizes medium = little;
+  medium.insert(medium.end(), {{38, 38}, {38, 19}, {38, 28}, {38, 14}, {28, 38}, {28, 19}});
+  Sizes greatest = medium;
+  greatest.insert(greatest.end(), {{28, 28}, {28, 14}, {28, 18}, {28, 9}, {18, 28}, {18, 14}});
+  const std::pair<Level, Sizes> cases[] = {
+      {LevelLittle, little}, {LevelMedium, medium}, {LevelGreatest, greatest}};
+  for (auto [level, expected] : cases) {
+    SCOPED_TRACE(level);
+    Sizes got;
+    for (const DigitFontSize& size : DigitFontSizes(level))
+      got.emplace_back(size.height, size.width);
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
   }
 }
 
