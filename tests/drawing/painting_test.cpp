@@ -65,6 +65,8 @@ class PaintingTest : public ::testing::Test {
 };
 
 TEST_F(PaintingTest, BackgroundFrameGridAndBlack) {
+  // Wherever a panel left the pen (the statistics' plot draws lines).
+  gfx::MoveToEx(game.boardDc, 200, 150);
   PaintBoardBackground();
   for (int y = 0; y < BoardHeight; ++y) {
     for (int x = 0; x < BoardWidth; ++x) {
@@ -286,17 +288,22 @@ TEST_F(PaintingTest, AboutPanelAndOnePanelFont) {
 
 TEST_F(PaintingTest, RedrawBoardLeavesFoundTilesOut) {
   game.currentLevel = LevelLittle;
-  for (int i = 0; i < 13; ++i) PlaceTile(i, 10 + 35 * i, 100, 30, 30, i + 1, 2, 4);
+  // The first tile is still to find; the slot after the level's last keeps a
+  // tile of an earlier, larger game, which is not on this board.
+  for (int i = 0; i < 13; ++i) PlaceTile(i, 10 + 35 * i, 100, 30, 30, 13 - i, 2, 4);
+  PlaceTile(13, 10, 200, 30, 30, 40, 2, 4);
   game.nextNumber = 5;  // 1 to 4 found
   ShowAbout();
   RedrawBoard();
   for (int i = 0; i < 13; ++i) {
     const int x = 10 + 35 * i;
+    const bool found = 13 - i < 5;
     const gfx::Colour background = x % 4 == 0 ? GridDotColour : Black;  // y = 100: a grid row
-    EXPECT_EQ(At(x, 100), i + 1 < 5 ? background : game.palette[2]) << i;
-    EXPECT_EQ(At(x + 1, 101), i + 1 < 5 ? Black : game.palette[4]) << i;
+    EXPECT_EQ(At(x, 100), found ? background : game.palette[2]) << i;
+    EXPECT_EQ(At(x + 1, 101), found ? Black : game.palette[4]) << i;
   }
   EXPECT_EQ(At(150, 80), Black);  // the panel is gone
+  EXPECT_EQ(At(11, 201), Black);  // no tile of the earlier game
   game.nextNumber = 14;
   RedrawBoard();
   for (int i = 0; i < 13; ++i) EXPECT_EQ(At(10 + 35 * i + 1, 101), Black);
