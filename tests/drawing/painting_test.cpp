@@ -246,6 +246,24 @@ TEST_F(PaintingTest, StatusNumbersChangeTheirText) {
   PaintBoardBackground();
   EXPECT_NE(stripAfter(5), stripAfter(105));
   EXPECT_EQ(stripAfter(5), stripAfter(5));
+  // The best time shown is the one of the level played: the same strip as
+  // when every level has that time, and another one for each level.
+  const auto bestTimeStrip = [] {
+    PresentFrame();
+    std::vector<std::uint32_t> strip;
+    for (int x = 210; x < 300; ++x) strip.push_back(hl::Pixel(x, BoardHeight + 10));
+    return strip;
+  };
+  std::vector<std::vector<std::uint32_t>> shown;
+  for (const Level level : {LevelLittle, LevelMedium, LevelGreatest}) {
+    game.currentLevel = level;
+    game.bestTime = {7, 42, 105};
+    shown.push_back(bestTimeStrip());
+    game.bestTime.fill(game.bestTime[static_cast<std::size_t>(level)]);
+    EXPECT_EQ(shown.back(), bestTimeStrip()) << level;
+  }
+  EXPECT_NE(shown[0], shown[1]);
+  EXPECT_NE(shown[1], shown[2]);
 }
 
 TEST_F(PaintingTest, AboutPanelAndOnePanelFont) {
