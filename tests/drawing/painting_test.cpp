@@ -176,6 +176,17 @@ TEST_F(PaintingTest, EachCellOfATwoDigitNumberIsItsDigitAlone) {
   }
 }
 
+// The digit's font is made for one tile and deleted after it: the glyph
+// canvas gets its own font back first (GDI's rule: an object still selected
+// into a canvas is not to be deleted).
+TEST_F(PaintingTest, DigitsGiveTheGlyphCanvasItsFontBack) {
+  const gfx::Font own = gfx::CreateFontA(20, 10, gfx::WeightBold, DigitFontFace);
+  gfx::SelectObject(game.glyphDc, own);
+  DrawTileDigits(10, 10, 38, 58, 42, 2, 4, gfx::WeightBold);
+  EXPECT_EQ(gfx::SelectObject(game.glyphDc, own), own);
+  gfx::DeleteObject(own);
+}
+
 // The digit fonts made ahead at start-up: every cell size a level's tiles
 // draw with, one digit and two, each once, and none they never ask for.
 TEST(DigitFontSizesTest, EachLevelsCellsEachOnce) {
