@@ -2,6 +2,10 @@
 // status strip, the About panel, and the board redrawn after found tiles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "drawing/board.h"
 #include "drawing/resources.h"
 #include "drawing/software/surface.h"
@@ -61,6 +65,8 @@ class PaintingTest : public ::testing::Test {
 };
 
 TEST_F(PaintingTest, BackgroundFrameGridAndBlack) {
+  // Wherever a panel left the pen (the statistics' plot draws lines).
+  gfx::MoveToEx(game.boardDc, 200, 150);
   PaintBoardBackground();
   for (int y = 0; y < BoardHeight; ++y) {
     for (int x = 0; x < BoardWidth; ++x) {
@@ -152,6 +158,57 @@ TEST_F(PaintingTest, DigitCellsCoverOnlyTheirBlocks) {
   }
 }
 
+// Every number a board shows with two digits: each cell is that digit drawn
+// alone in a cell of the same size (the same font).
+TEST_F(PaintingTest, EachCellOfATwoDigitNumberIsItsDigitAlone) {
+  constexpr int W = 38, H = 58, Cell = W / 2;
+  for (int number = 10; number <= levelCellCount[LevelGreatest]; ++number) {
+    SCOPED_TRACE(number);
+    DrawTileDigits(10, 10, W, H, number, 2, 4, gfx::WeightBold);
+    DrawTileDigits(100, 10, Cell, H, number / 10, 2, 4, gfx::WeightBold);
+    DrawTileDigits(150, 10, Cell, H, number % 10, 2, 4, gfx::WeightBold);
+    for (int y = 10; y < 10 + H; ++y) {
+      for (int x = 0; x < Cell; ++x) {
+        ASSERT_EQ(At(10 + x, y), At(100 + x, y)) << "tens " << x << "," << y;
+        ASSERT_EQ(At(10 + Cell + x, y), At(150 + x, y)) << "units " << x << "," << y;
+      }
+    }
+  }
+}
+
+// The digit's font is made for one tile and deleted after it: the glyph
+// canvas gets its own font back first (GDI's rule: an object still selected
+// into a canvas is not to be deleted).
+TEST_F(PaintingTest, DigitsGiveTheGlyphCanvasItsFontBack) {
+  const gfx::Font own = gfx::CreateFontA(20, 10, gfx::WeightBold, DigitFontFace);
+  gfx::SelectObject(game.glyphDc, own);
+  DrawTileDigits(10, 10, 38, 58, 42, 2, 4, gfx::WeightBold);
+  EXPECT_EQ(gfx::SelectObject(game.glyphDc, own), own);
+  gfx::DeleteObject(own);
+}
+
+// The digit fonts made ahead at start-up: every cell size a level's tiles
+// draw with, one digit and two, each once, and none they never ask for.
+TEST(DigitFontSizesTest, EachLevelsCellsEachOnce) {
+  using Sizes = std::vector<std::pair<int, int>>;  // height, width
+  const Sizes little = {{58, 58}, {58, 29}, {78, 38}, {78, 19}, {38, 78}, {38, 39}};
+  Sizes medium = little;
+  medium.insert(medium.end(), {{38, 38}, {38, 19}, {38, 28}, {38, 14}, {28, 38}, {28, 19}});
+  Sizes greatest = medium;
+  greatest.insert(greatest.end(), {{28, 28}, {28, 14}, {28, 18}, {28, 9}, {18, 28}, {18, 14}});
+  const std::pair<Level, Sizes> cases[] = {
+      {LevelLittle, little}, {LevelMedium, medium}, {LevelGreatest, greatest}};
+  for (auto [level, expected] : cases) {
+    SCOPED_TRACE(level);
+    Sizes got;
+    for (const DigitFontSize& size : DigitFontSizes(level))
+      got.emplace_back(size.height, size.width);
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+  }
+}
+
 TEST_F(PaintingTest, StatusStrip) {
   PaintBoardBackground();
   game.nextNumber = 14;
@@ -200,6 +257,24 @@ TEST_F(PaintingTest, StatusNumbersChangeTheirText) {
   PaintBoardBackground();
   EXPECT_NE(stripAfter(5), stripAfter(105));
   EXPECT_EQ(stripAfter(5), stripAfter(5));
+  // The best time shown is the one of the level played: the same strip as
+  // when every level has that time, and another one for each level.
+  const auto bestTimeStrip = [] {
+    PresentFrame();
+    std::vector<std::uint32_t> strip;
+    for (int x = 210; x < 300; ++x) strip.push_back(hl::Pixel(x, BoardHeight + 10));
+    return strip;
+  };
+  std::vector<std::vector<std::uint32_t>> shown;
+  for (const Level level : {LevelLittle, LevelMedium, LevelGreatest}) {
+    game.currentLevel = level;
+    game.bestTime = {7, 42, 105};
+    shown.push_back(bestTimeStrip());
+    game.bestTime.fill(game.bestTime[static_cast<std::size_t>(level)]);
+    EXPECT_EQ(shown.back(), bestTimeStrip()) << level;
+  }
+  EXPECT_NE(shown[0], shown[1]);
+  EXPECT_NE(shown[1], shown[2]);
 }
 
 TEST_F(PaintingTest, AboutPanelAndOnePanelFont) {
@@ -242,17 +317,22 @@ TEST_F(PaintingTest, AboutPanelAndOnePanelFont) {
 
 TEST_F(PaintingTest, RedrawBoardLeavesFoundTilesOut) {
   game.currentLevel = LevelLittle;
-  for (int i = 0; i < 13; ++i) PlaceTile(i, 10 + 35 * i, 100, 30, 30, i + 1, 2, 4);
+  // The first tile is still to find; the slot after the level's last keeps a
+  // tile of an earlier, larger game, which is not on this board.
+  for (int i = 0; i < 13; ++i) PlaceTile(i, 10 + 35 * i, 100, 30, 30, 13 - i, 2, 4);
+  PlaceTile(13, 10, 200, 30, 30, 40, 2, 4);
   game.nextNumber = 5;  // 1 to 4 found
   ShowAbout();
   RedrawBoard();
   for (int i = 0; i < 13; ++i) {
     const int x = 10 + 35 * i;
+    const bool found = 13 - i < 5;
     const gfx::Colour background = x % 4 == 0 ? GridDotColour : Black;  // y = 100: a grid row
-    EXPECT_EQ(At(x, 100), i + 1 < 5 ? background : game.palette[2]) << i;
-    EXPECT_EQ(At(x + 1, 101), i + 1 < 5 ? Black : game.palette[4]) << i;
+    EXPECT_EQ(At(x, 100), found ? background : game.palette[2]) << i;
+    EXPECT_EQ(At(x + 1, 101), found ? Black : game.palette[4]) << i;
   }
   EXPECT_EQ(At(150, 80), Black);  // the panel is gone
+  EXPECT_EQ(At(11, 201), Black);  // no tile of the earlier game
   game.nextNumber = 14;
   RedrawBoard();
   for (int i = 0; i < 13; ++i) EXPECT_EQ(At(10 + 35 * i + 1, 101), Black);
