@@ -8,7 +8,7 @@
 # manual page give (the installed `qo` with and without each option, QO_ZOOM
 # and GDK_SCALE, XDG_DATA_HOME set, unset, relative, a file, unwritable; the
 # desktop entry's Exec line; tools/play.sh; the program by itself; no
-# display; bad arguments), each with the folder it runs in, its window's
+# display; bad arguments; a Wayland display alone), each with the folder it runs in, its window's
 # width and what it says, whole. Builds the release preset first when it is
 # missing or stale (for qo-board-check), and the play preset for
 # tools/play.sh.
@@ -266,5 +266,48 @@ qo --board 14-5|-XDG_DATA_HOME|qo --board 14-5|-|exit 2|=game|-
 qo --frobnicate|-XDG_DATA_HOME|qo --frobnicate|-|exit 2|=game|-
 CASES
 [ ! -e "$scratch/elsewhere/relative" ] || fail "a relative XDG_DATA_HOME was used"
+
+# ---- On a Wayland display alone ----
+# The installed qo with WAYLAND_DISPLAY and no DISPLAY, on weston nested in
+# the X server: it keeps running (without a display it would end at once
+# with 1), in its data folder, says nothing, and SIGTERM ends it with 0, as
+# Escape does. (tests/stages/wayland.sh plays the game itself on weston.)
+if command -v weston >/dev/null; then
+  runtime=$scratch/runtime
+  mkdir -m 700 "$runtime"
+  socket=qo-package-$$
+  printf '[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n' >"$runtime/weston.ini"
+  DISPLAY=$xvfb_display XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY="" weston --backend=x11-backend.so \
+    --use-pixman --socket="$socket" --width=1024 --height=768 --config="$runtime/weston.ini" \
+    --log="$runtime/weston.log" >/dev/null 2>&1 &
+  weston=$!
+  stop_weston() { kill "$weston" 2>/dev/null || true; }
+  on_exit stop_weston
+  for _ in $(seq 200); do [ -S "$runtime/$socket" ] && break; sleep 0.05; done
+  if [ ! -S "$runtime/$socket" ]; then
+    fail "weston did not start: $(cat "$runtime/weston.log")"
+  else
+    rm -rf "$scratch/home/.local"
+    (cd "$scratch/elsewhere" && exec env -u DISPLAY -u XDG_DATA_HOME HOME="$scratch/home" \
+      XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" "$root/usr/games/qo") 2>"$scratch/launch.err" &
+    game=$!
+    sleep 3
+    if ! kill -0 "$game" 2>/dev/null; then
+      fail "qo on Wayland ended at once: $(cat "$scratch/launch.err")"
+    else
+      cwd=$(readlink "/proc/$game/cwd" || true)
+      [ "$cwd" = "$scratch/home/.local/share/qo" ] || fail "qo on Wayland runs in '$cwd'"
+      grep -q libwayland-client "/proc/$game/maps" || fail "qo on Wayland has no Wayland connection"
+      kill -TERM "$game"
+    fi
+    await_exit "$game" 10
+    [ "$status" = 0 ] || fail "qo on Wayland did not end with 0 on SIGTERM ($status)"
+    [ -n "$status" ] || kill -KILL "$game" 2>/dev/null || true
+    game=""
+    [ ! -s "$scratch/launch.err" ] || fail "qo on Wayland said: $(cat "$scratch/launch.err")"
+    echo "started as qo on a Wayland display: ${cwd:-?}; SIGTERM ended it with ${status:-nothing}"
+  fi
+  stop_weston
+fi
 
 finish package
