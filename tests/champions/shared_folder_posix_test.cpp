@@ -312,8 +312,8 @@ TEST_F(SharedFolderTest, WhatIsNoRegularFileIsNeverWaitedOnReadOrReplaced) {
 // player's, in place where the file is another's (it keeps its owner) or
 // the folder may not be written; else "no permission" and the file keeps
 // its bytes. The player's own read-only file is left alone too, wherever
-// it lies. The player's group is the player's own, which the other user
-// is not in: a group bit never lets the player in by itself.
+// it lies. The player's group is the player's own: another's folder or
+// file lets the player in by its group bits only when given that group.
 TEST_F(SharedFolderTest, EachWriteBitOfTheFolderAndTheFileGivesItsOutcome) {
   enum Who { Root, Player, Other, Nobody };
   struct Case {
@@ -322,7 +322,8 @@ TEST_F(SharedFolderTest, EachWriteBitOfTheFolderAndTheFileGivesItsOutcome) {
     Who fileOwner;  // Nobody: no Qo.ini
     mode_t fileMode;
     SaveFailure failure;
-    Who ownerAfter;  // Qo.ini's owner after the save (Nobody: none)
+    Who ownerAfter;             // Qo.ini's owner after the save (Nobody: none)
+    bool playersGroup = false;  // the folder's and the file's group the player's
   };
   constexpr SaveFailure Saved = SaveFailure::NoFailure;
   constexpr SaveFailure Refused = SaveFailure::NoPermission;
@@ -361,6 +362,11 @@ TEST_F(SharedFolderTest, EachWriteBitOfTheFolderAndTheFileGivesItsOutcome) {
       {Other, 0775, Other, 0666, Saved, Other},
       {Other, 0777, Other, 0644, Refused, Other},
       {Other, 01777, Player, 0644, Saved, Player},
+      // the player's group given write to another's folder or file
+      {Other, 0775, Nobody, 0, Saved, Player, true},
+      {Other, 0755, Nobody, 0, Refused, Nobody, true},
+      {Root, 0755, Other, 0664, Saved, Other, true},
+      {Root, 0755, Other, 0644, Refused, Other, true},
   };
   const auto uidOf = [&](Who who) {
     return who == Player ? player.uid : who == Other ? other.uid : static_cast<uid_t>(0);
@@ -376,15 +382,21 @@ TEST_F(SharedFolderTest, EachWriteBitOfTheFolderAndTheFileGivesItsOutcome) {
                   static_cast<unsigned>(c.folderMode),
                   c.fileOwner == Nobody ? "no Qo.ini" : name(c.fileOwner),
                   c.fileOwner == Nobody ? "" : " Qo.ini", static_cast<unsigned>(c.fileMode));
+    if (c.playersGroup)
+      std::strncat(what, ", the player's group", sizeof what - std::strlen(what) - 1);
     SCOPED_TRACE(what);
     fs::remove_all(folder);
     fs::create_directory(folder);
     if (c.fileOwner != Nobody) {
       const User owner = c.fileOwner == Player ? player : c.fileOwner == Other ? other : User{};
       Plant(file, othersBytes, owner, c.fileMode);
+      if (c.playersGroup) {
+        ASSERT_EQ(chown(file.c_str(), owner.uid, player.gid), 0);
+      }
     }
     const uid_t folderUid = uidOf(c.folderOwner);
-    ASSERT_EQ(chown(folder.c_str(), folderUid, static_cast<gid_t>(folderUid)), 0);
+    const gid_t folderGid = c.playersGroup ? player.gid : static_cast<gid_t>(folderUid);
+    ASSERT_EQ(chown(folder.c_str(), folderUid, folderGid), 0);
     ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
     const Outcome seen = Play(&player, folder);
     std::printf("[ case     ] %s: %s\n", what, FailureName(seen.failure));
