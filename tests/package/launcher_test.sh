@@ -30,6 +30,7 @@ chmod +x "$prefix/bin/qo"
 cat >"$prefix/bin/$program" <<'STANDIN'
 #!/bin/sh
 { pwd; for a in "$@"; do printf '[%s]\n' "$a"; done; } >"$QO_TEST_RECORD"
+[ -z "${QO_TEST_SIGNALS:-}" ] || grep -E '^Sig(Ign|Cgt):' /proc/$$/status >"$QO_TEST_SIGNALS"
 exit "${QO_TEST_STATUS:-0}"
 STANDIN
 chmod +x "$prefix/bin/$program"
@@ -98,6 +99,48 @@ the version makes no folder|@/xdg|@/home|$prefix/bin/qo --version|@/start|0|-
 the help makes no folder|-|@/home|$prefix/bin/qo --zoom 2 --help|@/start|0|-
 CASES
 [ -z "$(ls -A "$scratch/start")" ] || fail "files left in the starting folder"
+
+# A session's end or Ctrl+C while the launcher judges the folder (a `stat`
+# that takes a second) ends it with 0 before the game starts; the game it
+# starts gets the three signals as the launcher got them: ignored only when
+# they were (SIGHUP under nohup).
+slow=$scratch/slow
+mkdir -p "$slow"
+real_stat=$(command -v stat)
+printf '#!/bin/sh\n: >"$QO_TEST_MARK"\nsleep 1\nexec %s "$@"\n' "$real_stat" >"$slow/stat"
+chmod +x "$slow/stat"
+for signal in TERM INT HUP; do
+  rm -rf "$home" "$scratch/record" "$scratch/mark"
+  mkdir -p "$home"
+  (cd "$scratch/start" && HOME=$home PATH=$slow:$PATH QO_TEST_MARK=$scratch/mark \
+    QO_TEST_RECORD=$scratch/record exec "$prefix/bin/qo") 2>"$scratch/err" &
+  pid=$!
+  for _ in $(seq 100); do [ -e "$scratch/mark" ] && break; sleep 0.05; done
+  [ -e "$scratch/mark" ] || fail "SIG$signal: the launcher never judged its folder"
+  kill -"$signal" "$pid"
+  code=0
+  wait "$pid" || code=$?
+  [ "$code" -eq 0 ] || fail "SIG$signal while the launcher judges its folder: ended with $code, not 0"
+  [ ! -e "$scratch/record" ] || fail "SIG$signal while the launcher judges its folder: the game ran"
+  [ ! -s "$scratch/err" ] || fail "SIG$signal while the launcher judges its folder: said $(cat "$scratch/err")"
+done
+# The signals the game is started with ignored, from its /proc/PID/status:
+# of bits 0, 1 and 14 of SigIgn (SIGHUP, SIGINT, SIGTERM) only those the
+# launcher was started with. (A handler never outlives exec; the stand-in,
+# a shell, catches SIGINT itself.)
+ends_in() { printf '%x' $((0x$(sed -n "s/^$1:[[:space:]]*//p" "$scratch/signals") & 0x4003)); }
+for ignored in - HUP; do
+  rm -f "$scratch/signals"
+  (
+    [ "$ignored" = - ] || trap '' "$ignored"
+    cd "$scratch/start" && HOME=$home QO_TEST_RECORD=$scratch/record \
+      QO_TEST_SIGNALS=$scratch/signals exec "$prefix/bin/qo"
+  ) 2>/dev/null
+  expected=0
+  [ "$ignored" = - ] || expected=1
+  [ -s "$scratch/signals" ] && [ "$(ends_in SigIgn)" = "$expected" ] ||
+    fail "started with ${ignored/-/nothing} ignored, the game got: $(tr '\n' ' ' <"$scratch/signals")"
+done
 
 # Two local users (spare numeric ones, which only root can become): the data
 # folder is used only when it is the player's and nobody else may write it,
