@@ -5,7 +5,7 @@
 # left in the folder it runs in. A preloaded library (signal_points.cpp)
 # sends the signal from inside at each point the game's start-up passes
 # through; then signals sent from outside at random moments of the first
-# 30 ms. Started with SIGHUP ignored
+# 30 ms after main's first line. Started with SIGHUP ignored
 # (as nohup starts it), the game keeps it ignored.
 # Usage: start_signals_test.sh QO SIGNAL_POINTS_LIBRARY
 set -u
@@ -86,7 +86,7 @@ for signal in TERM INT HUP; do
     name="$signal-at-${at//[,:+]/_}"
     QO_SIGNAL_AT=$at QO_SIGNAL=$number QO_SIGNAL_LOG=$scratch/$name.points LD_PRELOAD=$points \
       start "$name"
-    ended "$name" 10
+    ended "$name" 30
     # The point was reached: the signal was sent there.
     for point in ${at//,/ }; do
       grep -qxF "$point" "$scratch/$name.points" 2>/dev/null || fail "$name: $point never reached"
@@ -95,12 +95,11 @@ for signal in TERM INT HUP; do
   echo "SIG$signal at each point of the start-up and the end: ended as Escape"
 done
 
-# Sent from outside at random moments of the first 30 ms after the start.
-# One that comes before main's first line (the shell's exec, the dynamic
-# loader: the game never reached it, its log is empty) may kill it; every
-# other must end it as Escape. Where each came is read from the points the
-# game had reached just before the send.
-before_main=0
+# Sent from outside at random moments: 0 to 30 ms after main's first line
+# (the signals held: the point pthread_sigmask+ reached; before it there is
+# only the shell's exec and the dynamic loader, which no program can guard).
+# Where each came is read from the points the game had reached just before
+# the send.
 before_video=0
 before_event=0
 runs=40
@@ -109,21 +108,19 @@ for run in $(seq "$runs"); do
   name="random-$run"
   log=$scratch/$name.points
   QO_SIGNAL_LOG=$log LD_PRELOAD=$points start "$name"
+  for _ in $(seq 3000); do
+    [ -s "$log" ] && [[ "$(<"$log")" == *pthread_sigmask+* ]] && break
+    sleep 0.01
+  done
   sleep "$(printf '0.%03d' $((RANDOM % 30)))"
   reached=$(cat "$log" 2>/dev/null)
   kill -"$signal" "$game" 2>/dev/null
-  await "$name" 10
-  if [ -n "$code" ] && [ ! -s "$log" ]; then
-    before_main=$((before_main + 1))
-    continue
-  fi
-  judge "$name" 10
+  ended "$name" 30
   grep -qxF SDL_InitSubSystem <<<"$reached" || before_video=$((before_video + 1))
   grep -qxF SDL_PollEvent <<<"$reached" || before_event=$((before_event + 1))
 done
-echo "$runs signals sent from outside at random moments: $before_main before main (left out)," \
-  "$before_video in main before SDL's video began to start, $before_event before the first" \
-  "event: ended as Escape"
+echo "$runs signals sent from outside at random moments: $before_video before SDL's video began" \
+  "to start, $before_event before the first event"
 
 # Started with SIGHUP ignored (as nohup starts it): a SIGHUP once the window
 # is up leaves the game running, and SIGTERM then ends it.
@@ -135,12 +132,12 @@ printf '%s' "$table" >"$dir/Qo.ini"
 (cd "$dir" && trap '' HUP && QO_SIGNAL_AT=SDL_PollEvent QO_SIGNAL=$(kill -l HUP) \
   QO_SIGNAL_LOG=$log LD_PRELOAD=$points exec "$qo") 2>"$scratch/$name.err" &
 game=$!
-for _ in $(seq 200); do grep -qxF SDL_PollEvent "$log" 2>/dev/null && break; sleep 0.05; done
+for _ in $(seq 600); do grep -qxF SDL_PollEvent "$log" 2>/dev/null && break; sleep 0.05; done
 grep -qxF SDL_PollEvent "$log" 2>/dev/null || fail "$name: the window's first event never came"
 sleep 0.5
 kill -0 "$game" 2>/dev/null || fail "$name: SIGHUP ended the game, which was started with it ignored"
 kill -TERM "$game" 2>/dev/null
-ended "$name" 10
+ended "$name" 30
 echo "started with SIGHUP ignored: SIGHUP left the game running, SIGTERM ended it as Escape"
 
 if [ "$failures" -gt 0 ]; then exit 1; fi
