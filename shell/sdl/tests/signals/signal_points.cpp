@@ -16,34 +16,63 @@
 // QO_SIGNAL_LOG, when set, names a file each point reached is written to.
 #include <SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace {
 
+// The game's own process: a child it forks (D-Bus's helper, before its
+// exec) neither logs nor sends, and allocates nothing here, since another
+// thread may hold the allocator's lock at the fork.
+pid_t game = 0;
+__attribute__((constructor)) void Remember() { game = getpid(); }
+
+// Whether `point` is one of the comma-separated `list`.
+bool Listed(const char* list, const char* point) {
+  const std::size_t length = std::strlen(point);
+  for (const char* at = list; *at != '\0';) {
+    const char* end = std::strchr(at, ',');
+    const std::size_t size = end != nullptr ? static_cast<std::size_t>(end - at) : std::strlen(at);
+    if (size == length && std::strncmp(at, point, length) == 0) return true;
+    if (end == nullptr) break;
+    at = end + 1;
+  }
+  return false;
+}
+
 // Sends the signal when `point` is listed and not sent yet.
-void At(const std::string& point) {
+void At(const char* point) {
+  if (getpid() != game) return;
   static const char* listed = std::getenv("QO_SIGNAL_AT");
   static const char* number = std::getenv("QO_SIGNAL");
   static const char* log = std::getenv("QO_SIGNAL_LOG");
-  static std::string sent = ",";
+  static const char* sent[32] = {};
+  static std::atomic<int> sentCount{0};
   if (log != nullptr && *log != '\0') {
-    if (FILE* f = std::fopen(log, "a")) {
-      std::fprintf(f, "%s\n", point.c_str());
-      std::fclose(f);
+    const int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      char line[64];
+      const int n = std::snprintf(line, sizeof line, "%s\n", point);
+      if (n > 0 && write(fd, line, static_cast<std::size_t>(n)) < 0) {
+        // nothing to do: the log is for the test's reading only
+      }
+      close(fd);
     }
   }
-  if (listed == nullptr || number == nullptr) return;
-  const std::string list = std::string(",") + listed + ",";
-  const std::string key = "," + point + ",";
-  if (list.find(key) == std::string::npos || sent.find(key) != std::string::npos) return;
-  sent += point + ",";
+  if (listed == nullptr || number == nullptr || !Listed(listed, point)) return;
+  const int count = sentCount.load();
+  for (int k = 0; k < count && k < 32; ++k) {
+    if (std::strcmp(sent[k], point) == 0) return;
+  }
+  const int slot = sentCount.fetch_add(1);
+  if (slot < 32) sent[slot] = point;
   kill(getpid(), std::atoi(number));
 }
 

@@ -29,6 +29,11 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.05; done
 }
 export DISPLAY=":$(cat "$scratch/display")"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER QO_ZOOM
+# No session bus to start: without one, SDL's D-Bus start forks a helper
+# while the fonts' thread runs, and under the sanitizers on a loaded machine
+# that helper has been seen to hang before its exec, the game waiting on it
+# (a start-up hang of its own, not what this test is about).
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/qo-no-bus
 # The preloaded library comes before the sanitizer's runtime in an asan
 # build, and the X and D-Bus libraries keep allocations to the end.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0"
@@ -66,7 +71,7 @@ ended() {
 judge() {
   local name=$1 dir=$scratch/$1
   if [ -z "$code" ]; then
-    fail "$name: still running after $2 s"
+    fail "$name: still running after $2 s, past $(tr '\n' ' ' <"$scratch/$name.points" 2>/dev/null)"
     return
   fi
   [ "$code" -eq 0 ] || fail "$name: ended with $code, not 0"
