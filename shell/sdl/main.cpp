@@ -13,6 +13,9 @@
 #include "shell/sdl/zoom.h"
 
 int main(int argc, char** argv) {
+#ifndef __EMSCRIPTEN__
+  win::sdl::HoldEndSignals();  // until the display is open
+#endif
   qo::sdl::Options options;
   if (auto code = qo::sdl::ReadOptions(argc, argv, &options, stdout, stderr)) return *code;
   if (options.board) qo::ChooseBoard(*options.board);
@@ -29,7 +32,6 @@ int main(int argc, char** argv) {
   win::sdl::web::Ended(code);
   return code;
 #else
-  win::sdl::EndOnHangUp();
   // fontconfig and the faces of the menu, the status strip and the digits
   // get ready while SDL opens the display; the first text waits for them.
   gfx::sw::PrepareFaces(win::sdl::StartUpFonts());
@@ -37,6 +39,9 @@ int main(int argc, char** argv) {
     gfx::sw::AwaitPreparedFaces();
     return 1;
   }
-  return qo::QoMain(1);
+  win::sdl::EndOnSignals();
+  const int code = qo::QoMain(1);
+  win::sdl::HoldEndSignals();
+  return code;
 #endif
 }

@@ -303,6 +303,133 @@ TEST_F(SharedFolderTest, WhatIsNoRegularFileIsNeverWaitedOnReadOrReplaced) {
   }
 }
 
+// Each combination of write bits of the folder the game runs in (its
+// owner's, its group's, others', the sticky bit, for a folder of root's, of
+// the player's or of the other user's) and of Qo.ini (none, the player's,
+// the other user's, writable by the player through its group or others
+// bits or not): the record is stored where the system lets the player,
+// by a new file where the player may make one and the old file is the
+// player's, in place where the file is another's (it keeps its owner) or
+// the folder may not be written; else "no permission" and the file keeps
+// its bytes. The player's own read-only file is left alone too, wherever
+// it lies. The player's group is the player's own: another's folder or
+// file lets the player in by its group bits only when given that group.
+TEST_F(SharedFolderTest, EachWriteBitOfTheFolderAndTheFileGivesItsOutcome) {
+  enum Who { Root, Player, Other, Nobody };
+  struct Case {
+    Who folderOwner;
+    mode_t folderMode;
+    Who fileOwner;  // Nobody: no Qo.ini
+    mode_t fileMode;
+    SaveFailure failure;
+    Who ownerAfter;             // Qo.ini's owner after the save (Nobody: none)
+    bool playersGroup = false;  // the folder's and the file's group the player's
+  };
+  constexpr SaveFailure Saved = SaveFailure::NoFailure;
+  constexpr SaveFailure Refused = SaveFailure::NoPermission;
+  const Case cases[] = {
+      // root's folders: sticky and not, everybody, only group, only others
+      {Root, 01777, Nobody, 0, Saved, Player},
+      {Root, 01777, Player, 0644, Saved, Player},
+      {Root, 01777, Other, 0644, Refused, Other},
+      {Root, 01777, Other, 0664, Refused, Other},
+      {Root, 01777, Other, 0646, Saved, Other},
+      {Root, 01777, Other, 0666, Saved, Other},
+      {Root, 0777, Nobody, 0, Saved, Player},
+      {Root, 0777, Player, 0644, Saved, Player},
+      {Root, 0777, Other, 0644, Refused, Other},
+      {Root, 0777, Other, 0646, Saved, Other},
+      {Root, 0775, Nobody, 0, Refused, Nobody},
+      {Root, 0775, Player, 0644, Saved, Player},
+      {Root, 0775, Player, 0444, Refused, Player},
+      {Root, 0775, Other, 0666, Saved, Other},
+      {Root, 0757, Nobody, 0, Saved, Player},
+      {Root, 0757, Player, 0444, Refused, Player},
+      {Root, 0757, Other, 0644, Refused, Other},
+      {Root, 01757, Other, 0646, Saved, Other},
+      {Root, 0755, Nobody, 0, Refused, Nobody},
+      {Root, 0755, Other, 0646, Saved, Other},
+      // the player's folders
+      {Player, 0700, Nobody, 0, Saved, Player},
+      {Player, 0700, Player, 0444, Refused, Player},
+      {Player, 0500, Player, 0644, Saved, Player},
+      {Player, 0500, Player, 0444, Refused, Player},
+      {Player, 0777, Other, 0644, Refused, Other},
+      {Player, 01777, Other, 0666, Saved, Other},
+      // the other user's folders
+      {Other, 0775, Nobody, 0, Refused, Nobody},
+      {Other, 0757, Nobody, 0, Saved, Player},
+      {Other, 0775, Other, 0666, Saved, Other},
+      {Other, 0777, Other, 0644, Refused, Other},
+      {Other, 01777, Player, 0644, Saved, Player},
+      // the player's group given write to another's folder or file
+      {Other, 0775, Nobody, 0, Saved, Player, true},
+      {Other, 0755, Nobody, 0, Refused, Nobody, true},
+      {Root, 0755, Other, 0664, Saved, Other, true},
+      {Root, 0755, Other, 0644, Refused, Other, true},
+  };
+  const auto uidOf = [&](Who who) {
+    return who == Player ? player.uid : who == Other ? other.uid : static_cast<uid_t>(0);
+  };
+  const auto name = [](Who who) {
+    return who == Root ? "root's" : who == Player ? "the player's" : "the other user's";
+  };
+  const fs::path folder = directory() / "folder";
+  const fs::path file = folder / ChampionsFileName;
+  for (const Case& c : cases) {
+    char what[160];
+    std::snprintf(what, sizeof what, "%s folder %04o, %s%s %04o", name(c.folderOwner),
+                  static_cast<unsigned>(c.folderMode),
+                  c.fileOwner == Nobody ? "no Qo.ini" : name(c.fileOwner),
+                  c.fileOwner == Nobody ? "" : " Qo.ini", static_cast<unsigned>(c.fileMode));
+    if (c.playersGroup)
+      std::strncat(what, ", the player's group", sizeof what - std::strlen(what) - 1);
+    SCOPED_TRACE(what);
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    if (c.fileOwner != Nobody) {
+      const User owner = c.fileOwner == Player ? player : c.fileOwner == Other ? other : User{};
+      Plant(file, othersBytes, owner, c.fileMode);
+      if (c.playersGroup) {
+        ASSERT_EQ(chown(file.c_str(), owner.uid, player.gid), 0);
+      }
+    }
+    const uid_t folderUid = uidOf(c.folderOwner);
+    const gid_t folderGid = c.playersGroup ? player.gid : static_cast<gid_t>(folderUid);
+    ASSERT_EQ(chown(folder.c_str(), folderUid, folderGid), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+    const Outcome seen = Play(&player, folder);
+    std::printf("[ case     ] %s: %s\n", what, FailureName(seen.failure));
+    EXPECT_EQ(seen.failure, c.failure);
+    struct stat st {};
+    const bool there = lstat(file.c_str(), &st) == 0;
+    EXPECT_EQ(there, c.ownerAfter != Nobody);
+    if (there) {
+      EXPECT_EQ(st.st_uid, uidOf(c.ownerAfter));
+      if (c.failure == Saved) {
+        EXPECT_TRUE(HoldsTheRecord(file));
+        if (c.fileOwner != Nobody) {
+          EXPECT_EQ(TableOf(file)[LevelMedium][1], MakeEntry("Other", 45));
+        }
+      } else {
+        EXPECT_EQ(ReadBytes(file), othersBytes);
+      }
+      // Another's file keeps its mode; nobody else may write the player's
+      // new one.
+      if (c.fileOwner == Other) {
+        EXPECT_EQ(st.st_mode & 07777, c.fileMode);
+      }
+      if (c.fileOwner == Nobody) {
+        EXPECT_EQ(st.st_mode & 022, 0u);
+      }
+    }
+    // Nothing but the table is left behind.
+    const std::vector<std::string> left = ListDirectory(folder);
+    EXPECT_EQ(left,
+              there ? std::vector<std::string>{ChampionsFileName} : std::vector<std::string>{});
+  }
+}
+
 // A file of several names is written in place only when it is the
 // player's: another user's file linked in here is not written through.
 TEST_F(SharedFolderTest, AFileOfSeveralNamesIsWrittenInPlaceOnlyWhenItIsThePlayers) {

@@ -27,12 +27,13 @@ chmod +x "$prefix/bin/qo"
 cat >"$prefix/bin/$program" <<'STANDIN'
 #!/bin/sh
 { pwd; for a in "$@"; do printf '[%s]\n' "$a"; done; } >"$QO_TEST_RECORD"
+[ -z "${QO_TEST_SIGNALS:-}" ] || grep -E '^Sig(Ign|Cgt):' /proc/$$/status >"$QO_TEST_SIGNALS"
 exit "${QO_TEST_STATUS:-0}"
 STANDIN
 chmod +x "$prefix/bin/$program"
 mkdir -p "$scratch/links" "$scratch/start" "$scratch/file"
 ln -s "$prefix/bin/qo" "$scratch/links/qo"
-touch "$scratch/file/plain"
+touch "$scratch/file/plain" "$scratch/file/qo"
 
 # A folder name far too long for the system, quoted by its first 64
 # characters.
@@ -72,9 +73,9 @@ while IFS='|' read -r name xdg home_dir command folder status said; do
   if [ "$said" = - ]; then
     [ ! -s "$scratch/err" ] || fail "$name: said $(cat "$scratch/err")"
   else
-    [ "$(wc -l <"$scratch/err")" -eq 1 ] && grep -qF "$said" "$scratch/err" &&
-      [ "$(wc -c <"$scratch/err")" -lt 400 ] ||
-      fail "$name: said '$(cat "$scratch/err")', not one line with '$said'"
+    # The whole line, and nothing more.
+    [ "$(cat "$scratch/err")" = "$said" ] && [ "$(wc -l <"$scratch/err")" -eq 1 ] ||
+      fail "$name: said '$(cat "$scratch/err")', not the one line '$said'"
   fi
   if [ "$folder" = "$scratch/start" ]; then
     [ ! -e "$scratch/xdg" ] && [ ! -e "$home/.local" ] || fail "$name: a data folder was made"
@@ -86,14 +87,57 @@ empty XDG_DATA_HOME|''|@/home|$prefix/bin/qo|@/home/.local/share/qo|0|-
 relative XDG_DATA_HOME|rel/data|@/home|$prefix/bin/qo|@/home/.local/share/qo|0|-
 through a link|@/xdg|@/home|$scratch/links/qo|@/xdg/qo|0|-
 the game's exit code|@/xdg|@/home|$prefix/bin/qo|@/xdg/qo|3|-
-no folder can be made|@/file/plain/x|@/home|$prefix/bin/qo|@/start|0|qo: cannot make the data folder $scratch/file/plain/x/qo
+no folder can be made|@/file/plain/x|@/home|$prefix/bin/qo|@/start|0|qo: cannot make the data folder $scratch/file/plain/x/qo (Not a directory); records are kept in $scratch/start
 a folder name too long to make|@/$long|@/home|$prefix/bin/qo|@/start|0|qo: cannot make the data folder $long_quoted (File name too long); records are kept in $scratch/start
-no absolute HOME either|-|relative|$prefix/bin/qo|@/start|0|qo: no data folder
-no HOME at all|-|-|$prefix/bin/qo|@/start|0|qo: no data folder
+no absolute HOME either|-|relative|$prefix/bin/qo|@/start|0|qo: no data folder (neither XDG_DATA_HOME nor HOME is an absolute path); records are kept in $scratch/start
+no HOME at all|-|-|$prefix/bin/qo|@/start|0|qo: no data folder (neither XDG_DATA_HOME nor HOME is an absolute path); records are kept in $scratch/start
+the player's file where the data folder goes|@/file|@/home|$prefix/bin/qo|@/home/.local/share/qo|0|qo: not using the data folder $scratch/file/qo (not a folder); records are kept in $scratch/home/.local/share/qo
 the version makes no folder|@/xdg|@/home|$prefix/bin/qo --version|@/start|0|-
 the help makes no folder|-|@/home|$prefix/bin/qo --zoom 2 --help|@/start|0|-
 CASES
 [ -z "$(ls -A "$scratch/start")" ] || fail "files left in the starting folder"
+
+# A session's end or Ctrl+C while the launcher judges the folder (a `stat`
+# that takes a second) ends it with 0 before the game starts; the game it
+# starts gets the three signals as the launcher got them: ignored only when
+# they were (SIGHUP under nohup).
+slow=$scratch/slow
+mkdir -p "$slow"
+real_stat=$(command -v stat)
+printf '#!/bin/sh\n: >"$QO_TEST_MARK"\nsleep 1\nexec %s "$@"\n' "$real_stat" >"$slow/stat"
+chmod +x "$slow/stat"
+for signal in TERM INT HUP; do
+  rm -rf "$home" "$scratch/record" "$scratch/mark"
+  mkdir -p "$home"
+  (cd "$scratch/start" && HOME=$home PATH=$slow:$PATH QO_TEST_MARK=$scratch/mark \
+    QO_TEST_RECORD=$scratch/record exec "$prefix/bin/qo") 2>"$scratch/err" &
+  pid=$!
+  for _ in $(seq 100); do [ -e "$scratch/mark" ] && break; sleep 0.05; done
+  [ -e "$scratch/mark" ] || fail "SIG$signal: the launcher never judged its folder"
+  kill -"$signal" "$pid"
+  code=0
+  wait "$pid" || code=$?
+  [ "$code" -eq 0 ] || fail "SIG$signal while the launcher judges its folder: ended with $code, not 0"
+  [ ! -e "$scratch/record" ] || fail "SIG$signal while the launcher judges its folder: the game ran"
+  [ ! -s "$scratch/err" ] || fail "SIG$signal while the launcher judges its folder: said $(cat "$scratch/err")"
+done
+# The signals the game is started with ignored, from its /proc/PID/status:
+# of bits 0, 1 and 14 of SigIgn (SIGHUP, SIGINT, SIGTERM) only those the
+# launcher was started with. (A handler never outlives exec; the stand-in,
+# a shell, catches SIGINT itself.)
+ends_in() { printf '%x' $((0x$(sed -n "s/^$1:[[:space:]]*//p" "$scratch/signals") & 0x4003)); }
+for ignored in - HUP; do
+  rm -f "$scratch/signals"
+  (
+    [ "$ignored" = - ] || trap '' "$ignored"
+    cd "$scratch/start" && HOME=$home QO_TEST_RECORD=$scratch/record \
+      QO_TEST_SIGNALS=$scratch/signals exec "$prefix/bin/qo"
+  ) 2>/dev/null
+  expected=0
+  [ "$ignored" = - ] || expected=1
+  [ -s "$scratch/signals" ] && [ "$(ends_in SigIgn)" = "$expected" ] ||
+    fail "started with ${ignored/-/nothing} ignored, the game got: $(tr '\n' ' ' <"$scratch/signals")"
+done
 
 # Two local users (spare numeric ones, which only root can become): the data
 # folder is used only when it is the player's and nobody else may write it,
@@ -115,6 +159,36 @@ else
   read -r player other <<<"$(spare_uids | tr '\n' ' ')"
   users=$scratch/users
   chmod 755 "$scratch" "$prefix" "$prefix/bin" "$(dirname "$prefix/bin/$program")"
+  # The data folder $XDG_DATA_HOME/qo made beforehand by its owner with each
+  # combination of the write bits of its group and of others and the sticky
+  # bit (the owner's own bit set, or it would not be a folder to keep
+  # records in), in a folder of root's, or of the player's that everybody
+  # may write: used only when it is the player's and neither bit is set.
+  write_bit_cases() {
+    local owner mode said folder
+    for owner in player other root; do
+      for mode in 700 750 755 720 702 722 770 707 777 1700 1755 1720 1702 1777; do
+        case "$owner:$mode" in
+          player:7[0145][0145] | player:[0-7]7[0145][0145]) said=- folder=$users/data/qo ;;
+          player:*) said="qo: not using the data folder $users/data/qo (other users may write it); records are kept in @/.local/share/qo" folder=@/.local/share/qo ;;
+          *) said="qo: not using the data folder $users/data/qo (it belongs to user $([ "$owner" = root ] && echo 0 || echo %o)); records are kept in @/.local/share/qo" folder=@/.local/share/qo ;;
+        esac
+        echo "the data folder $owner's, mode $mode|made_as $owner $mode $users/data/qo|$users/data|$folder|$said"
+      done
+    done
+    echo "the player's data folder in a folder everybody may write|made_as root 777 $users/data; made_as player 700 $users/data/qo|$users/data|$users/data/qo|-"
+    echo "another user's data folder in a folder everybody may write|made_as root 777 $users/data; made_as other 700 $users/data/qo|$users/data|@/.local/share/qo|qo: not using the data folder $users/data/qo (it belongs to user %o); records are kept in @/.local/share/qo"
+  }
+  # made_as WHO MODE FOLDER: FOLDER made (its parents root's) as the
+  # player's, the other user's or root's, with MODE.
+  made_as() {
+    local uid=0
+    [ "$1" = player ] && uid=$player
+    [ "$1" = other ] && uid=$other
+    mkdir -p "$3"
+    chown "$uid:$uid" "$3"
+    chmod "$2" "$3"
+  }
   # name | set-up | XDG_DATA_HOME (- unset) | folder the game runs in | the line
   # (- none). @ is the player's home, ! the other user's folder.
   while IFS='|' read -r name setup xdg folder said; do
@@ -160,9 +234,20 @@ else
       [ "$(wc -l <"$scratch/err")" -eq 1 ] && [ "$(cat "$scratch/err")" = "$said" ] ||
         fail "$name: said '$(cat "$scratch/err")', not '$said'"
     fi
-    # Where the game ran is the player's alone.
-    [ "$(stat -L -c '%u %a' "$folder")" = "$player 700" ] || [ "$folder" = "$uhome/games" ] ||
-      fail "$name: $folder is $(stat -L -c '%u %a' "$folder")"
+    # Where the game ran is the player's and nobody else may write it; a
+    # folder the launcher made is the player's alone.
+    read -r owner mode <<<"$(stat -L -c '%u %a' "$folder")"
+    [ "$owner" = "$player" ] && [ $((0$mode & 022)) -eq 0 ] ||
+      fail "$name: $folder is $owner $mode"
+    case "$folder" in
+      "$uhome/.local/share/qo" | "$uhome/.qo" | "$uhome/new/data/qo")
+        [ "$mode" = 700 ] || fail "$name: $folder, made by the launcher, is $mode" ;;
+    esac
+    # The folders the launcher made on the way are the player's alone too.
+    if [ "$folder" = "$uhome/new/data/qo" ]; then
+      [ "$(stat -c '%u %a' "$uhome/new")" = "$player 700" ] ||
+        fail "$name: made $uhome/new: $(stat -c '%u %a' "$uhome/new")"
+    fi
     [ "$(cat "$uhome/secret")" = private ] || fail "$name: the private file changed"
     [ "$(ls -A "$users/theirs")" = Qo.ini ] || fail "$name: the other user's folder changed"
     [ "$said" = - ] && said="nothing said" || said="said: $said"
@@ -174,9 +259,8 @@ the player's data folder that other users may write|player_does "mkdir -p $users
 another user's qo/ in XDG_DATA_HOME and ~/.local/share/qo theirs too|other_does "mkdir $users/shared/qo"; player_does "mkdir -p $users/home/.local/share && ln -s $users/theirs $users/home/.local/share/qo"|$users/shared|@/.qo|qo: not using the data folder $users/shared/qo (it belongs to user %o); records are kept in @/.qo
 the player's link to a folder of the player's|player_does "mkdir -p $users/home/.local/share $users/home/games && chmod 700 $users/home/games && ln -s $users/home/games $users/home/.local/share/qo"|-|@/.local/share/qo|-
 a missing XDG_DATA_HOME is made the player's alone|:|@/new/data|@/new/data/qo|-
+$(write_bit_cases)
 CASES
-  # The folders the launcher made on the way are the player's alone too.
-  [ "$(stat -c '%u %a' "$uhome/new")" = "$player 700" ] || fail "made $uhome/new: $(stat -c '%u %a' "$uhome/new")"
 fi
 
 if [ "$failures" -gt 0 ]; then exit 1; fi

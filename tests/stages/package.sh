@@ -4,9 +4,14 @@
 # entry and AppStream validators and lintian on it, and starts the unpacked
 # game from another directory under a private X server: it must show a board,
 # keep its data folder empty until a record is stored, and end with 0 on
-# Escape; and the launcher starts it whatever XDG_DATA_HOME is (a file,
-# relative, unset). Builds the release preset when it is missing or stale (for
-# qo-board-check), after the package.
+# Escape; then every way to start it that the README, `qo --help` and the
+# manual page give (the installed `qo` with and without each option, QO_ZOOM
+# and GDK_SCALE, XDG_DATA_HOME set, unset, relative, a file, unwritable; the
+# desktop entry's Exec line; tools/play.sh; the program by itself; no
+# display; bad arguments; a Wayland display alone), each with the folder it
+# runs in, its window's width and what it says, whole. Builds the release
+# preset when it is missing or stale (for qo-board-check), after the package,
+# and the play preset for tools/play.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tests/stages/lib.sh
@@ -114,7 +119,7 @@ if grep -q '^E: ' "$scratch/lintian"; then fail "lintian reports errors"; fi
 # ---- The unpacked game, started from another directory ----
 need_release_build  # for qo-board-check (after the package's own build, which needs none)
 "$root/usr/games/qo" --version | grep -qx "Qo $version" || fail "qo --version"
-start_xvfb 1024x768
+start_xvfb 1280x1024  # room for the window at zoom 2
 export DISPLAY=$xvfb_display
 mkdir "$scratch/elsewhere" "$scratch/data"
 (cd "$scratch/elsewhere" && XDG_DATA_HOME="$scratch/data" exec "$root/usr/games/qo") &
@@ -162,49 +167,147 @@ for option in --help --version; do
   [ -n "$out" ] || fail "qo $option prints nothing"
   [ ! -s "$scratch/err" ] || fail "qo $option says: $(cat "$scratch/err")"
 done
+# The launcher's help is the game's, whole (qo.CommandLine compares the
+# game's word for word).
 help=$("$root/usr/games/qo" --help)
-grep -q 'XDG_DATA_HOME/qo' <<<"$help" || fail "qo --help does not say where qo keeps records"
-grep -q 'started from' <<<"$help" || fail "qo --help does not say where the program alone keeps records"
-# The game started with XDG_DATA_HOME set to $1 ("-" for unset) and HOME
-# $scratch/home, from $scratch/elsewhere: it must show its window in the
-# folder $2, say $3 lines on standard error, and end with 0 on Escape.
-launch() {
-  local xdg=$1 expected=$2 lines=$3 pid window cwd status=""
-  mkdir -p "$scratch/home"
-  if [ "$xdg" = "-" ]; then
-    (cd "$scratch/elsewhere" && unset XDG_DATA_HOME && HOME="$scratch/home" exec "$root/usr/games/qo") \
-      2>"$scratch/launch.err" &
-  else
-    (cd "$scratch/elsewhere" && XDG_DATA_HOME="$xdg" HOME="$scratch/home" exec "$root/usr/games/qo") \
-      2>"$scratch/launch.err" &
+[ -n "$help" ] && [ "$help" = "$("$root/usr/lib/games/qo/qo" --help)" ] ||
+  fail "qo --help is not the game's help: $help"
+
+# Every way to start the game: its command with the environment words
+# (NAME=VALUE; -NAME unsets NAME) run from $scratch/elsewhere, HOME
+# $scratch/home. It must show a window WIDTH pixels wide, run in FOLDER, say
+# SAID on standard error (whole; "-" nothing) and end with 0 on Escape; or,
+# WIDTH "exit N", end by itself with N having said SAID.
+# name | environment | command | folder | width | said | the board shown (- any)
+mkdir -p "$scratch/home"
+# tools/play.sh builds the game before it starts it: built here first, so
+# that its row times the start alone.
+(bash tools/setup.sh play && cmake --preset play && CMAKE_BUILD_PARALLEL_LEVEL=$stage_jobs \
+  cmake --build --preset play) >"$scratch/play.log" 2>&1 || fail "the play build: $(cat "$scratch/play.log")"
+desktop_exec=$(sed -n 's/^Exec=//p' "$desktop" | sed 's/ *%[fFuUdDnNickvm]//g')
+unwritable_reason=$(mkdir /proc/qo 2>&1 | sed 's/.*: //') || true
+while IFS='|' read -r name environment command folder width said board; do
+  folder=${folder//@/$scratch}
+  said=${said//@/$scratch}
+  [ "$said" != - ] || said=""
+  # "=game": what the program itself says to the same arguments.
+  if [ "$said" = =game ]; then
+    # shellcheck disable=SC2086 # the arguments' words
+    said=$("$root/usr/lib/games/qo/qo" ${command#qo} 2>&1 >/dev/null) || true
   fi
+  env_args=(HOME="$scratch/home" PATH="$root/usr/games:$PATH")
+  for word in $environment; do
+    case "$word" in
+      -*) env_args=(-u "${word#-}" "${env_args[@]}") ;;
+      *) env_args+=("${word//@/$scratch}") ;;
+    esac
+  done
+  rm -rf "$scratch/home/.local" "$scratch/data"
+  # shellcheck disable=SC2086 # the command's words
+  (cd "$scratch/elsewhere" && exec env "${env_args[@]}" ${command//@/$root}) 2>"$scratch/launch.err" &
   pid=$!
   game=$pid
-  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^Qo$' | head -1) || true
-  if [ -z "$window" ]; then
-    fail "XDG_DATA_HOME=$xdg: no window appeared: $(cat "$scratch/launch.err")"
-    kill "$pid" 2>/dev/null || true
+  if [[ "$width" == exit* ]]; then
+    await_exit "$pid" 10
+    [ "$status" = "${width#exit }" ] || fail "$name: ended with '$status', not ${width#exit }"
   else
-    cwd=$(readlink "/proc/$pid/cwd" || true)
-    [ "$cwd" = "$expected" ] || fail "XDG_DATA_HOME=$xdg: the game runs in '$cwd', not $expected"
-    xdotool windowfocus --sync "$window" key Escape
+    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^Qo$' | head -1) || true
+    if [ -z "$window" ]; then
+      fail "$name: no window appeared: $(cat "$scratch/launch.err")"
+    else
+      cwd=$(readlink "/proc/$pid/cwd" || true)
+      [ "$cwd" = "$folder" ] || fail "$name: the game runs in '$cwd', not $folder"
+      shown=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p') || true
+      [ "$shown" = "$width" ] || fail "$name: the window is $shown wide, not $width"
+      if [ "$board" != - ]; then
+        seen=""
+        for _ in $(seq 50); do
+          xwd -id "$window" -silent >"$scratch/shot.xwd" 2>/dev/null || true
+          seen=$("$board_check" "$scratch/shot.xwd") && [ "$seen" = "$board" ] && break
+          sleep 0.2
+        done
+        [ "$seen" = "$board" ] || fail "$name: the window shows '$seen', not $board"
+      fi
+      xdotool windowfocus --sync "$window" key Escape
+    fi
+    await_exit "$pid" 10
+    [ "$status" = 0 ] || fail "$name: the game did not end with 0 on Escape ($status)"
   fi
-  await_exit "$pid" 10
+  [ -n "$status" ] || kill "$pid" 2>/dev/null || true
   game=""
-  [ "$status" = 0 ] || {
-    kill "$pid" 2>/dev/null || true
-    fail "XDG_DATA_HOME=$xdg: the game did not end with 0 on Escape ($status)"
-  }
-  [ "$(grep -c '' "$scratch/launch.err")" -eq "$lines" ] ||
-    fail "XDG_DATA_HOME=$xdg: $lines lines on standard error expected: $(cat "$scratch/launch.err")"
-  echo "launcher, XDG_DATA_HOME=$xdg: runs in ${cwd:-?}$(sed 's/^/; says: /' "$scratch/launch.err")"
-}
-launch "$scratch/a-file" "$scratch/elsewhere" 1
-grep -q "$scratch/a-file/qo" "$scratch/launch.err" || fail "the line does not name the data folder"
-launch "relative/data" "$scratch/home/.local/share/qo" 0
+  [ "$(cat "$scratch/launch.err")" = "$said" ] ||
+    fail "$name: said '$(cat "$scratch/launch.err")', not '$said'"
+  [ -z "$(ls -A "$scratch/elsewhere")" ] ||
+    fail "$name: files left in the starting directory: $(ls -A "$scratch/elsewhere")"
+  [ "$folder" != "$scratch/elsewhere" ] || [ ! -e "$scratch/data" ] ||
+    fail "$name: a data folder was made"
+  echo "started as $name: ${cwd:-?}, ${shown:-no} window${said:+; said: ${said%%$'\n'*}}"
+  cwd="" shown=""
+done <<CASES
+qo, XDG_DATA_HOME set|XDG_DATA_HOME=@/data|qo|@/data/qo|481|-|-
+qo, XDG_DATA_HOME unset|-XDG_DATA_HOME|qo|@/home/.local/share/qo|481|-|-
+qo, XDG_DATA_HOME relative|XDG_DATA_HOME=relative/data|qo|@/home/.local/share/qo|481|-|-
+qo, XDG_DATA_HOME a file|XDG_DATA_HOME=@/a-file|qo|@/elsewhere|481|qo: cannot make the data folder @/a-file/qo (Not a directory); records are kept in @/elsewhere|-
+qo, XDG_DATA_HOME unwritable|XDG_DATA_HOME=/proc|qo|@/elsewhere|481|qo: cannot make the data folder /proc/qo ($unwritable_reason); records are kept in @/elsewhere|-
+qo --zoom 2|-XDG_DATA_HOME|qo --zoom 2|@/home/.local/share/qo|962|-|-
+qo --board 45-317|-XDG_DATA_HOME|qo --board 45-317|@/home/.local/share/qo|481|-|the medium board of seed 317
+QO_ZOOM=2|-XDG_DATA_HOME QO_ZOOM=2|qo|@/home/.local/share/qo|962|-|-
+QO_ZOOM=1 at GDK_SCALE=2|-XDG_DATA_HOME QO_ZOOM=1 GDK_SCALE=2|qo|@/home/.local/share/qo|481|-|-
+GDK_SCALE=2|-XDG_DATA_HOME GDK_SCALE=2|qo|@/home/.local/share/qo|962|-|-
+--zoom 2 over QO_ZOOM=1|-XDG_DATA_HOME QO_ZOOM=1|qo --zoom 2|@/home/.local/share/qo|962|-|-
+QO_ZOOM=9|-XDG_DATA_HOME QO_ZOOM=9|qo|@/home/.local/share/qo|481|qo: QO_ZOOM="9" is no zoom from 1 to 8; the desktop decides|-
+the desktop entry's Exec line|-XDG_DATA_HOME|$desktop_exec|@/home/.local/share/qo|481|-|-
+tools/play.sh|-XDG_DATA_HOME|bash $source_dir/tools/play.sh|@/home/.local/share/qo|481|-|-
+tools/play.sh, XDG_DATA_HOME set|XDG_DATA_HOME=@/data|bash $source_dir/tools/play.sh --zoom 2|@/data/qo|962|-|-
+the program by itself|XDG_DATA_HOME=@/data|@/usr/lib/games/qo/qo|@/elsewhere|481|-|-
+qo without a display|-XDG_DATA_HOME -DISPLAY -WAYLAND_DISPLAY|qo|-|exit 1|qo: no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set|-
+qo --zoom 9|-XDG_DATA_HOME|qo --zoom 9|-|exit 2|=game|-
+qo --board 14-5|-XDG_DATA_HOME|qo --board 14-5|-|exit 2|=game|-
+qo --frobnicate|-XDG_DATA_HOME|qo --frobnicate|-|exit 2|=game|-
+CASES
 [ ! -e "$scratch/elsewhere/relative" ] || fail "a relative XDG_DATA_HOME was used"
-launch "-" "$scratch/home/.local/share/qo" 0
-[ -z "$(ls -A "$scratch/elsewhere")" ] ||
-  fail "files left in the starting directory: $(ls -A "$scratch/elsewhere")"
+
+# ---- On a Wayland display alone ----
+# The installed qo with WAYLAND_DISPLAY and no DISPLAY, on weston nested in
+# the X server: it keeps running (without a display it would end at once
+# with 1), in its data folder, says nothing, and SIGTERM ends it with 0, as
+# Escape does. (tests/stages/wayland.sh plays the game itself on weston.)
+if command -v weston >/dev/null; then
+  runtime=$scratch/runtime
+  mkdir -m 700 "$runtime"
+  socket=qo-package-$$
+  printf '[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n' >"$runtime/weston.ini"
+  DISPLAY=$xvfb_display XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY="" weston --backend=x11-backend.so \
+    --use-pixman --socket="$socket" --width=1024 --height=768 --config="$runtime/weston.ini" \
+    --log="$runtime/weston.log" >/dev/null 2>&1 &
+  weston=$!
+  stop_weston() { kill "$weston" 2>/dev/null || true; }
+  on_exit stop_weston
+  for _ in $(seq 200); do [ -S "$runtime/$socket" ] && break; sleep 0.05; done
+  if [ ! -S "$runtime/$socket" ]; then
+    fail "weston did not start: $(cat "$runtime/weston.log")"
+  else
+    rm -rf "$scratch/home/.local"
+    (cd "$scratch/elsewhere" && exec env -u DISPLAY -u XDG_DATA_HOME HOME="$scratch/home" \
+      XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" "$root/usr/games/qo") 2>"$scratch/launch.err" &
+    game=$!
+    sleep 3
+    if ! kill -0 "$game" 2>/dev/null; then
+      fail "qo on Wayland ended at once: $(cat "$scratch/launch.err")"
+    else
+      cwd=$(readlink "/proc/$game/cwd" || true)
+      [ "$cwd" = "$scratch/home/.local/share/qo" ] || fail "qo on Wayland runs in '$cwd'"
+      grep -q libwayland-client "/proc/$game/maps" || fail "qo on Wayland has no Wayland connection"
+      kill -TERM "$game"
+    fi
+    await_exit "$game" 10
+    [ "$status" = 0 ] || fail "qo on Wayland did not end with 0 on SIGTERM ($status)"
+    [ -n "$status" ] || kill -KILL "$game" 2>/dev/null || true
+    game=""
+    [ ! -s "$scratch/launch.err" ] || fail "qo on Wayland said: $(cat "$scratch/launch.err")"
+    echo "started as qo on a Wayland display: ${cwd:-?}; SIGTERM ended it with ${status:-nothing}"
+  fi
+  stop_weston
+fi
 
 finish package

@@ -35,17 +35,19 @@ TEST(Zoom, FollowsGdkScaleThenXftDpi) {
     const char* gdkScale;
     const char* resources;
     int zoom;
-    const char* warning;  // what the one warning line names; null: none
+    const char* warning;  // the one warning line, whole; null: none
   };
   const Case cases[] = {
       {nullptr, nullptr, 1, nullptr},
       {"2", nullptr, 2, nullptr},
       {"3", "Xft.dpi:\t96\n", 3, nullptr},  // GDK_SCALE first
       {"8", nullptr, 8, nullptr},
-      {"12", nullptr, 1, "GDK_SCALE=\"12\""},          // out of range: ignored
-      {"0", "Xft.dpi:\t192\n", 2, "GDK_SCALE=\"0\""},  // no scale: the resources
-      {"1.5", "Xft.dpi:\t288\n", 3, "GDK_SCALE=\"1.5\""},
-      {"abc", nullptr, 1, "GDK_SCALE=\"abc\""},
+      {"12", nullptr, 1,
+       "qo: GDK_SCALE=\"12\" is no scale from 1 to 8; ignored\n"},  // out of range: ignored
+      {"0", "Xft.dpi:\t192\n", 2,
+       "qo: GDK_SCALE=\"0\" is no scale from 1 to 8; ignored\n"},  // no scale: the resources
+      {"1.5", "Xft.dpi:\t288\n", 3, "qo: GDK_SCALE=\"1.5\" is no scale from 1 to 8; ignored\n"},
+      {"abc", nullptr, 1, "qo: GDK_SCALE=\"abc\" is no scale from 1 to 8; ignored\n"},
       {"", "Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n", 2, nullptr},
       {nullptr, "Xft.dpi: 191.9", 1, nullptr},  // rounded down
       {nullptr, "Xft.dpi:\t144\n", 1, nullptr},
@@ -53,8 +55,9 @@ TEST(Zoom, FollowsGdkScaleThenXftDpi) {
       {nullptr, "Xft.dpi:\t2000\n", 8, nullptr},
       {nullptr, "Xft.dpix:\t192\n", 1, nullptr},  // another resource
       {nullptr, "xft.dpi:\t192\n", 1, nullptr},   // names are case-sensitive
-      {nullptr, "Xft.dpi:\tbig\n", 1, "Xft.dpi"},
-      {nullptr, "Xft.dpi:\n192\n", 1, "Xft.dpi"},  // no value on its line
+      {nullptr, "Xft.dpi:\tbig\n", 1, "qo: the X resource Xft.dpi is no number; ignored\n"},
+      {nullptr, "Xft.dpi:\n192\n", 1,
+       "qo: the X resource Xft.dpi is no number; ignored\n"},  // no value on its line
       {nullptr, "  Xft.dpi : 192", 2, nullptr},
   };
   for (const Case& c : cases) {
@@ -72,8 +75,7 @@ TEST(Zoom, FollowsGdkScaleThenXftDpi) {
     if (c.warning == nullptr) {
       EXPECT_EQ(written, "") << what;
     } else {
-      EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << what << ": " << written;
-      EXPECT_NE(written.find(c.warning), std::string::npos) << what << ": " << written;
+      EXPECT_EQ(written, c.warning) << what;
     }
   }
 }
