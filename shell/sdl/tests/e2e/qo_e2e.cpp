@@ -949,7 +949,10 @@ int main(int argc, char** argv) {
     // its ticks there, which draw (elsewhere they may wait up to 10 s,
     // drawing nothing). Five ticks in 2 s, right from the box's opening;
     // the screen is read bare (no saved picture) so that a busy machine
-    // still samples it faster than the caret changes.
+    // still samples it faster than the caret changes. The sanitizer build
+    // reads the screen too slowly for that on a busy machine: the release
+    // build checks the timing.
+#ifndef __SANITIZE_ADDRESS__
     int blinks = 0;
     std::optional<bool> caretOn;
     for (const auto end = Clock::now() + std::chrono::milliseconds(2000); Clock::now() < end;) {
@@ -963,6 +966,7 @@ int main(int argc, char** argv) {
     }
     Check(blinks >= 2, "the caret blinks every 400 ms in the name box (" + std::to_string(blinks) +
                            " changes in 2 s)");
+#endif
     // Alt+A in the middle types nothing.
     Type("Tes");
     Keys({"alt+a"});
