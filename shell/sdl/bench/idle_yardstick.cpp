@@ -3,7 +3,8 @@
 // on the plain window surface, as the game's, that waits in
 // SDL_WaitEventTimeout for the next whole second and then changes a
 // 30 x 16 rectangle (the size of the clock's digits) and pushes only that.
-// Runs until it is closed or killed.
+// Runs until it is closed or killed. X11 only: SDL 2.26 gives a window
+// surface of shared memory only there.
 #include <SDL.h>
 
 int main(int, char**) {

@@ -17,7 +17,8 @@ game. Each round, on each platform in turn:
   - idle finished (X11 only: xdotool has no Wayland): the board 13-5 played
     to the end with xdotool (the clock stopped, only the caret's timer
     runs), left alone 3 s, then its CPU time over 10 s;
-  - the idle yardstick (shell/sdl/qo_idle_yardstick): a bare SDL window
+  - the idle yardstick (X11 only: SDL 2.26 has a shared-memory window
+    surface only there; shell/sdl/qo_idle_yardstick): a bare SDL window
     that changes a 30 x 16 rectangle once a second, the least a window with
     a clock can cost, measured as the game in play.
 Prints each round and the medians, the game's idle in play over the
@@ -152,6 +153,8 @@ def idle_of(args, env, workdir, deal=None):
         before = cpu_ns(game.pid)
         time.sleep(IDLE_S)
         after = cpu_ns(game.pid)
+        if game.poll() is not None:
+            raise RuntimeError("%s ended while measured" % args[0])
         return (after - before) / 1e6, rss_kb(game.pid) / 1024.0, gl_mapped(game.pid)
     finally:
         game.kill()
@@ -212,7 +215,7 @@ def main():
                       "  GL mapped: %s" % (r + 1, name,
                                            " ".join("%.1f" % v for v in starts[name]), cpu,
                                            rss, " ".join(gl) if gl else "none"), flush=True)
-                if os.path.exists(yardstick):
+                if name == "x11" and os.path.exists(yardstick):
                     cpu, _, _ = idle_of([yardstick], env, workdir)
                     results[name]["yardstick"].append(cpu)
                     print("round %d %-7s idle yardstick %6.2f ms CPU / 10 s" % (r + 1, name, cpu),
