@@ -38,6 +38,9 @@ struct Objects {
   // The context last found live, until it is freed: a drawing asks about the
   // same one for every pixel it reads or plots.
   const DcObject* lastLiveDc = nullptr;
+  // The last freed context's entry, kept for the next one: a window's
+  // context is made and freed for every frame, and so costs no allocation.
+  Registry<DcObject>::node_type spareDc;
 
   Objects() {
     stockBrush.stock = stockPen.stock = stockFont.stock = stockBitmap.stock = true;
@@ -128,16 +131,23 @@ void DeselectAll(DcObject* dc) {
 
 DcObject* NewDc() {
   Objects& o = TheObjects();
-  auto dc = std::make_unique<DcObject>();
+  DcObject* dc = nullptr;
+  if (!o.spareDc.empty()) {
+    dc = o.spareDc.mapped().get();
+    *dc = DcObject{};
+    o.dcs.insert(std::move(o.spareDc));
+  } else {
+    auto made = std::make_unique<DcObject>();
+    dc = made.get();
+    o.dcs.emplace(dc, std::move(made));
+  }
   dc->brush = &o.stockBrush;
   dc->pen = &o.stockPen;
   dc->font = &o.stockFont;
   ++o.stockBrush.selections;
   ++o.stockPen.selections;
   ++o.stockFont.selections;
-  DcObject* raw = dc.get();
-  o.dcs.emplace(raw, std::move(dc));
-  return raw;
+  return dc;
 }
 
 }  // namespace
@@ -181,7 +191,7 @@ void FreeDc(Dc dc) {
   DeselectAll(dc);
   Objects& o = TheObjects();
   if (o.lastLiveDc == dc) o.lastLiveDc = nullptr;
-  o.dcs.erase(dc);
+  o.spareDc = o.dcs.extract(dc);  // the one kept before, if any, is freed
 }
 
 LiveObjects CountLiveObjects() {

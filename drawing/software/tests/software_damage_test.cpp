@@ -306,6 +306,13 @@ TEST(SoftwareDamageTest, ARepeatAfterOnlyTheTileChangedCopiesTheTile) {
   w.Present(0, Board);
   const gfx::sw::DamageList damage = gfx::sw::TakeWindowDamage(w.window());
   EXPECT_TRUE(SameRect(damage.Bounds(), Tile)) << Describe(damage);
+  // The pixels changed after the skipped copy reach the window, and the
+  // window shows the whole board as the source now has it.
+  for (int y = 0; y < Board.height; ++y) {
+    for (int x = 0; x < Board.width; ++x) {
+      ASSERT_EQ(WindowAt(x, y), gfx::GetPixel(w.source(0), x, y)) << x << ", " << y;
+    }
+  }
 }
 
 // ---- Damage of the window --------------------------------------------------------

@@ -108,6 +108,41 @@ TEST(SoftwareWindowDcTest, ContextsOfTheWindowAreCountedUntilReleased) {
   EXPECT_EQ(gfx::sw::CountLiveObjects().dcs, before);
 }
 
+// Every frame makes and releases a context of the window: the next one
+// starts afresh whatever the last one was left holding.
+TEST(SoftwareWindowDcTest, AContextAfterAReleaseStartsWithTheDefaults) {
+  FakeWindow window = MakeWindow(8, 2);
+  const gfx::sw::LiveObjects start = gfx::sw::CountLiveObjects();
+  gfx::Brush brush = gfx::CreateSolidBrush(Rgb(1, 2, 3));
+  gfx::Pen pen = gfx::CreatePen(Rgb(4, 5, 6));
+  gfx::Dc dc = gfx::GetDC(AsWindow(&window));
+  gfx::SelectObject(dc, brush);
+  gfx::SelectObject(dc, pen);
+  gfx::SetTextColor(dc, Rgb(7, 8, 9));
+  gfx::SetBkColor(dc, Rgb(10, 11, 12));
+  gfx::MoveToEx(dc, 5, 1);
+  gfx::ReleaseDC(AsWindow(&window), dc);
+  gfx::DeleteObject(brush);
+  gfx::DeleteObject(pen);
+
+  const int before = gfx::sw::CountLiveObjects().dcs;
+  dc = gfx::GetDC(AsWindow(&window));
+  EXPECT_EQ(gfx::sw::CountLiveObjects().dcs, before + 1);
+  EXPECT_EQ(gfx::SetTextColor(dc, Rgb(0, 0, 0)), Rgb(0, 0, 0));
+  EXPECT_EQ(gfx::SetBkColor(dc, Rgb(0, 0, 0)), Rgb(255, 255, 255));
+  gfx::LineTo(dc, 2, 0);  // from the origin, in the black pen
+  EXPECT_EQ(window.pixels[0], 0x000000u);
+  EXPECT_EQ(window.pixels[1], 0x000000u);
+  EXPECT_EQ(window.pixels[5], 0x010203u);  // untouched
+  gfx::Rectangle(dc, 0, 0, 3, 3);          // inside: the white brush
+  EXPECT_EQ(window.pixels[8 + 1], 0xFFFFFFu);
+  gfx::ReleaseDC(AsWindow(&window), dc);
+  EXPECT_EQ(gfx::sw::CountLiveObjects().dcs, before);
+  // The first context let go of what it held: deleted, they are gone.
+  EXPECT_EQ(gfx::sw::CountLiveObjects().brushes, start.brushes);
+  EXPECT_EQ(gfx::sw::CountLiveObjects().pens, start.pens);
+}
+
 TEST(SoftwareWindowDcTest, AWindowContextHoldsNoBitmap) {
   FakeWindow window = MakeWindow(2, 2);
   gfx::Dc dc = gfx::GetDC(AsWindow(&window));

@@ -16,8 +16,13 @@ game. Each round, on each platform in turn:
     drivers, LLVM) is mapped;
   - idle finished (X11 only: xdotool has no Wayland): the board 13-5 played
     to the end with xdotool (the clock stopped, only the caret's timer
-    runs), left alone 3 s, then its CPU time over 10 s.
-Prints each round and the medians, and the Wayland / X11 ratios, with the
+    runs), left alone 3 s, then its CPU time over 10 s;
+  - the idle yardstick (X11 only: SDL 2.26 has a shared-memory window
+    surface only there; shell/sdl/qo_idle_yardstick): a bare SDL window
+    that changes a 30 x 16 rectangle once a second, the least a window with
+    a clock can cost, measured as the game in play.
+Prints each round and the medians, the game's idle in play over the
+yardstick's, and the Wayland / X11 ratios, with the
 load average at the start and the end; for start-up also the quartiles and
 the extremes of all starts, and the median of the ratios of neighbouring
 starts (a Wayland start over the X11 start just before it), which the
@@ -135,6 +140,10 @@ def finish_game(env, deal):
 
 def idle(qo, env, workdir, deal=None):
     args = [qo] + (["--board", FINISHED_BOARD[0]] if deal else [])
+    return idle_of(args, env, workdir, deal)
+
+
+def idle_of(args, env, workdir, deal=None):
     game = subprocess.Popen(args, env=env, cwd=workdir, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     try:
@@ -144,6 +153,8 @@ def idle(qo, env, workdir, deal=None):
         before = cpu_ns(game.pid)
         time.sleep(IDLE_S)
         after = cpu_ns(game.pid)
+        if game.poll() is not None:
+            raise RuntimeError("%s ended while measured" % args[0])
         return (after - before) / 1e6, rss_kb(game.pid) / 1024.0, gl_mapped(game.pid)
     finally:
         game.kill()
@@ -166,6 +177,7 @@ def main():
     qo = os.path.join(build, "qo")
     bench = os.path.join(build, "shell", "sdl", "qo_startup_bench")
     deal = os.path.join(build, "tools", "qo-deal")
+    yardstick = os.path.join(build, "shell", "sdl", "qo_idle_yardstick")
     runtime = tempfile.mkdtemp(prefix="qo-bench-run-")  # mode 0700
     workdir = tempfile.mkdtemp(prefix="qo-bench-work-")
     servers = []
@@ -184,7 +196,8 @@ def main():
             "wayland": dict(base, WAYLAND_DISPLAY=socket, XDG_RUNTIME_DIR=runtime),
         }
         load_before = os.getloadavg()
-        results = {name: {"start": [], "cpu": [], "rss": []} for name in platforms}
+        results = {name: {"start": [], "cpu": [], "rss": [], "yardstick": []}
+                   for name in platforms}
         pair_ratios = []
         finished = []
         for r in range(rounds):
@@ -202,6 +215,11 @@ def main():
                       "  GL mapped: %s" % (r + 1, name,
                                            " ".join("%.1f" % v for v in starts[name]), cpu,
                                            rss, " ".join(gl) if gl else "none"), flush=True)
+                if name == "x11" and os.path.exists(yardstick):
+                    cpu, _, _ = idle_of([yardstick], env, workdir)
+                    results[name]["yardstick"].append(cpu)
+                    print("round %d %-7s idle yardstick %6.2f ms CPU / 10 s" % (r + 1, name, cpu),
+                          flush=True)
                 if name == "x11":
                     cpu, _, _ = idle(qo, env, workdir, deal)
                     finished.append(cpu)
@@ -209,11 +227,17 @@ def main():
                           flush=True)
         load_after = os.getloadavg()
         print("medians of %d rounds (Wayland at output scale %d):" % (rounds, scale))
-        med = {n: {k: statistics.median(v) for k, v in d.items()} for n, d in results.items()}
+        med = {n: {k: statistics.median(v) for k, v in d.items() if v}
+               for n, d in results.items()}
         for name in platforms:
             m = med[name]
             print("  %-7s start-up %6.1f ms  idle in play %6.2f ms CPU / 10 s  resident %5.1f MB"
                   % (name, m["start"], m["cpu"], m["rss"]))
+        for name in platforms:
+            if "yardstick" in med[name]:
+                y = med[name]["yardstick"]
+                print("  %-7s idle yardstick %6.2f ms CPU / 10 s: the game in play %.2fx" %
+                      (name, y, med[name]["cpu"] / y if y > 0 else float("inf")))
         for name in platforms:
             q = quartiles(results[name]["start"])
             print("  %-7s start-up of %d starts: quartiles %.1f / %.1f / %.1f ms, "
