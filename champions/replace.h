@@ -7,7 +7,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "champions/champions_file.h"
 #include "champions/file_ops.h"
 #include "game/state.h"
 
@@ -24,8 +26,13 @@ std::string DirectoryOf(const std::string& path);
 int ResolveLinks(const std::string& path, std::string* resolved);
 
 // Removes the temporary files that saves of `target` left when they died;
-// those a running save still writes stay. Nothing here decides the save.
-void RemoveAbandonedTemporaries(const std::string& target);
+// those a running save still writes stay. A file a swap of names gave back
+// is no longer being written either, yet may hold records that another
+// save stored and that the swapping save has not read yet (it may be slow,
+// or dead): the table of every file removed is added to `tables`, for the
+// caller to keep its records.
+void RemoveAbandonedTemporaries(const std::string& target, const FileKeyTable& keys,
+                                std::vector<ChampionTable>* tables);
 
 // The folder's lock, held for the object's lifetime if it could be taken.
 // A holder that makes no progress is waited for a moment at most (another

@@ -183,5 +183,100 @@ TEST_F(ManyGamesTest, FiftyGamesSavingAtOnceWithoutTheLockLoseNoRankingRecord) {
   EXPECT_EQ(f.kept, Rounds * 3 * RanksPerLevel);
 }
 
+// One save without the lock and one with it, met at the swap that puts the
+// first one's file in place: the one with the lock removes what dead saves
+// left, and must neither take the new file from under the first one before
+// its swap nor lose the table that the swap gave back before it is read.
+enum class Meeting { BeforeTheSwap, AfterTheSwap };
+
+// The game of `name` with a time of `seconds` in the medium level, loaded
+// and stored in a process of its own; returns its save's outcome.
+int StoreInOtherGame(const std::string& name, int seconds) {
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(60);
+    fileOps = &systemFileOps;
+    ResetGameState();
+    LoadChampions();
+    game.currentLevel = LevelMedium;
+    game.elapsedSeconds = seconds;
+    for (std::size_t i = 0; i < name.size(); ++i) game.pendingName[i] = name[i];
+    game.pendingNameLength = static_cast<std::int32_t>(name.size());
+    PlaceRecord();
+    if (game.recordRank >= RanksPerLevel) _exit(100);
+    StoreRecord();
+    _exit(static_cast<int>(game.saveFailure));
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return 201;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+// An entry as "name seconds".
+std::string Shown(const ChampionEntry& entry) {
+  std::string shown;
+  for (int i = 0; i < NameLength && entry.name(i) != 0; ++i) {
+    shown.push_back(static_cast<char>(entry.name(i)));
+  }
+  return shown + " " + std::to_string(EntryTime(entry));
+}
+
+struct MeetingPlan {
+  Meeting meeting = Meeting::BeforeTheSwap;
+  int holder = -1;  // the folder's lock, held by the test until the meeting
+  bool met = false;
+  int bob = -1, cy = -1;  // the other games' outcomes
+};
+MeetingPlan plan;
+
+// At this game's first swap: Bob's game saves without the lock as well (the
+// test holds it), then the lock is let go and Cy's game saves with it, just
+// before or just after the swap.
+int ExchangeMeetingOthers(const char* from, const char* to) {
+  if (plan.met) return systemFileOps.exchange(from, to);
+  plan.met = true;
+  plan.bob = StoreInOtherGame("Bob", 30);
+  int error = 0;
+  if (plan.meeting == Meeting::AfterTheSwap) error = systemFileOps.exchange(from, to);
+  close(plan.holder);
+  plan.cy = StoreInOtherGame("Cy", 35);
+  if (plan.meeting == Meeting::BeforeTheSwap) error = systemFileOps.exchange(from, to);
+  return error;
+}
+
+TEST_F(ManyGamesTest, ASaveWithTheLockKeepsWhatASaveWithoutItIsPlacing) {
+  for (const Meeting meeting : {Meeting::BeforeTheSwap, Meeting::AfterTheSwap}) {
+    const char* when = meeting == Meeting::BeforeTheSwap ? "before the swap" : "after the swap";
+    for (const std::string& name : ListDirectory()) std::filesystem::remove(name);
+    WriteBytes(ChampionsFileName, ExpectedFileBytes(OldTable()));
+    ResetGameState();
+    LoadChampions();
+    plan = MeetingPlan{meeting, open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    ASSERT_EQ(flock(plan.holder, LOCK_EX | LOCK_NB), 0);
+    FileOps ops = systemFileOps;
+    ops.exchange = &ExchangeMeetingOthers;
+    {
+      const ScopedFileOps scoped(ops);
+      game.currentLevel = LevelMedium;
+      game.elapsedSeconds = 40;
+      const std::string name = "Ann";
+      for (std::size_t i = 0; i < name.size(); ++i) game.pendingName[i] = name[i];
+      game.pendingNameLength = static_cast<std::int32_t>(name.size());
+      PlaceRecord();
+      StoreRecord();
+    }
+    ASSERT_TRUE(plan.met) << when;
+    EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure) << when;
+    EXPECT_EQ(plan.bob, 0) << when;
+    EXPECT_EQ(plan.cy, 0) << when;
+    ChampionTable onDisk{};
+    ASSERT_TRUE(ReadChampionsFile(ChampionsFileName, fileKeyTable, &onDisk)) << when;
+    std::vector<std::string> top;
+    for (int r = 0; r < 4; ++r) top.push_back(Shown(onDisk[LevelMedium][r]));
+    EXPECT_EQ(top, (std::vector<std::string>{"Bob 30", "Cy 35", "Ann 40", "Old 400"})) << when;
+    EXPECT_EQ(ListDirectory(), std::vector<std::string>{ChampionsFileName}) << when;
+  }
+}
+
 }  // namespace
 }  // namespace qo::test
