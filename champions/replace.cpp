@@ -149,20 +149,28 @@ void RemoveAbandonedTemporaries(const std::string& target, const FileKeyTable& k
   for (const std::string& name : names) {
     if (!IsTemporaryNameOf(name, base)) continue;
     const std::string path = prefix + name;
-    // Read first: once removed, nobody can. Nothing changes it meanwhile
-    // but its own save, which keeps it marked while it writes.
+    // Moved first to a name of this save's own, so that the file read is
+    // the file removed: under the old name a save without the lock may swap
+    // its new file for the table it replaced at any moment.
+    const std::string taken = TemporaryName(target);
+    if (Retrying([&] { return fileOps->renameNoReplace(path.c_str(), taken.c_str()); }) != 0) {
+      continue;
+    }
     ChampionTable table{};
     bool valid = false;
     FileHandle file = NoFileHandle;
-    if (Retrying([&] { return fileOps->openRead(path.c_str(), &file); }) == 0) {
+    if (Retrying([&] { return fileOps->openRead(taken.c_str(), &file); }) == 0) {
       {
         FileReader reader(file);
         valid = ReadTable(reader, keys, &table);
       }
       fileOps->close(file);  // read only: nothing to lose
     }
-    if (Retrying([&] { return fileOps->removeAbandoned(path.c_str()); }) == 0 && valid) {
-      tables->push_back(table);
+    if (Retrying([&] { return fileOps->removeAbandoned(taken.c_str()); }) == 0) {
+      if (valid) tables->push_back(table);
+    } else {
+      // Still being written: back under its name, for its save to place.
+      Retrying([&] { return fileOps->renameNoReplace(taken.c_str(), path.c_str()); });
     }
   }
 }

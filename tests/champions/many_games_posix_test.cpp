@@ -221,6 +221,16 @@ std::string Shown(const ChampionEntry& entry) {
   return shown + " " + std::to_string(EntryTime(entry));
 }
 
+// This game's record of `seconds` in the medium level, named and stored.
+void StoreHere(const std::string& name, int seconds) {
+  game.currentLevel = LevelMedium;
+  game.elapsedSeconds = seconds;
+  for (std::size_t i = 0; i < name.size(); ++i) game.pendingName[i] = name[i];
+  game.pendingNameLength = static_cast<std::int32_t>(name.size());
+  PlaceRecord();
+  StoreRecord();
+}
+
 struct MeetingPlan {
   Meeting meeting = Meeting::BeforeTheSwap;
   int holder = -1;  // the folder's lock, held by the test until the meeting
@@ -257,13 +267,7 @@ TEST_F(ManyGamesTest, ASaveWithTheLockKeepsWhatASaveWithoutItIsPlacing) {
     ops.exchange = &ExchangeMeetingOthers;
     {
       const ScopedFileOps scoped(ops);
-      game.currentLevel = LevelMedium;
-      game.elapsedSeconds = 40;
-      const std::string name = "Ann";
-      for (std::size_t i = 0; i < name.size(); ++i) game.pendingName[i] = name[i];
-      game.pendingNameLength = static_cast<std::int32_t>(name.size());
-      PlaceRecord();
-      StoreRecord();
+      StoreHere("Ann", 40);
     }
     ASSERT_TRUE(plan.met) << when;
     EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure) << when;
@@ -276,6 +280,64 @@ TEST_F(ManyGamesTest, ASaveWithTheLockKeepsWhatASaveWithoutItIsPlacing) {
     EXPECT_EQ(top, (std::vector<std::string>{"Bob 30", "Cy 35", "Ann 40", "Old 400"})) << when;
     EXPECT_EQ(ListDirectory(), std::vector<std::string>{ChampionsFileName}) << when;
   }
+}
+
+// Xen's game, without the lock, has its new file ready under a temporary
+// name; while this game, with the lock, looks at that leftover, Bob's game
+// puts its table in place and Xen's swaps its file for it. What this game
+// removes must be what it read: not Bob's table, which Xen's game was
+// given back and has not read.
+struct SwapPlan {
+  FileHandle xen = NoFileHandle;
+  bool met = false;
+};
+SwapPlan swapPlan;
+const char* const xenTemporary = "Qo.ini.00000000beef.tmp";
+
+ChampionTable OldTableWith(const std::string& name, int seconds) {
+  ChampionTable table = OldTable();
+  auto& medium = table[LevelMedium];
+  for (int r = RanksPerLevel - 1; r > 0; --r) medium[r] = medium[r - 1];
+  medium[0] = MakeEntry(name, seconds);
+  return table;
+}
+
+int RemoveAbandonedMeetingSwap(const char* path) {
+  if (!swapPlan.met) {
+    swapPlan.met = true;
+    WriteBytes("bob.new", ExpectedFileBytes(OldTableWith("Bob", 30)));
+    std::filesystem::rename("bob.new", ChampionsFileName);
+    // Xen's swap, then its handle closed (whether the swap was made or its
+    // file had gone from under its name).
+    static_cast<void>(systemFileOps.exchange(xenTemporary, ChampionsFileName));
+    EXPECT_EQ(systemFileOps.close(swapPlan.xen), 0);
+  }
+  return systemFileOps.removeAbandoned(path);
+}
+
+TEST_F(ManyGamesTest, ALeftoverIsRemovedOnlyAsItWasRead) {
+  WriteBytes(ChampionsFileName, ExpectedFileBytes(OldTable()));
+  LoadChampions();
+  swapPlan = SwapPlan{};
+  ASSERT_EQ(systemFileOps.createExclusive(xenTemporary, &swapPlan.xen), 0);
+  const std::string xen = ExpectedFileBytes(OldTableWith("Xen", 35));
+  std::size_t written = 0;
+  ASSERT_EQ(systemFileOps.write(swapPlan.xen, xen.data(), xen.size(), &written), 0);
+  ASSERT_EQ(written, xen.size());
+  FileOps ops = systemFileOps;
+  ops.removeAbandoned = &RemoveAbandonedMeetingSwap;
+  {
+    const ScopedFileOps scoped(ops);
+    StoreHere("Ann", 40);
+  }
+  ASSERT_TRUE(swapPlan.met);
+  EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure);
+  ChampionTable onDisk{};
+  ASSERT_TRUE(ReadChampionsFile(ChampionsFileName, fileKeyTable, &onDisk));
+  std::vector<std::string> top;
+  for (int r = 0; r < 4; ++r) top.push_back(Shown(onDisk[LevelMedium][r]));
+  EXPECT_EQ(top, (std::vector<std::string>{"Bob 30", "Xen 35", "Ann 40", "Old 400"}));
+  EXPECT_EQ(ListDirectory(), std::vector<std::string>{ChampionsFileName});
 }
 
 }  // namespace
