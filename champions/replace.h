@@ -95,7 +95,8 @@ bool StillTheFileRead(const std::string& path, const CurrentFile& current);
 // a missing file's name only if it is still missing (else EAGAIN); where
 // there is no swap, with `checkFirst` (a save without the folder's lock),
 // EAGAIN and nothing replaced when the file is no longer the one `current`
-// read.
+// read. With `checkFirst`, EAGAIN as well when the new file was taken away
+// as a leftover before it was placed.
 Placement WriteTable(const std::string& target, const std::string& text, const CurrentFile& current,
                      bool checkFirst);
 
