@@ -56,7 +56,8 @@ struct SaveRun {
   std::string target;
   bool setAside = false;
   // The entries of a table another save had put in place, which this save's
-  // file replaced unread: records to place in the next round.
+  // file replaced unread, or of a leftover this save removed: records to
+  // place in the next round, each once.
   std::vector<ChampionRecord> displacedRecords;
   // Some were found: from then on every round merges.
   bool mergeDisplaced = false;
@@ -82,6 +83,28 @@ std::vector<ChampionRecord> EntriesNotIn(const ChampionTable& table, const Champ
     }
   }
   return records;
+}
+
+// Puts the records of `found` that `records` does not hold yet (counting
+// equal ones) at its front: records found in two tables are one record.
+void AddRecordsNotThere(const std::vector<ChampionRecord>& found,
+                        std::vector<ChampionRecord>* records) {
+  const auto same = [](const ChampionRecord& record) {
+    return [&record](const ChampionRecord& other) {
+      return other.level == record.level && other.entry == record.entry;
+    };
+  };
+  std::vector<ChampionRecord> added;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const auto wanted =
+        std::count_if(found.begin(), found.begin() + static_cast<long>(i) + 1, same(found[i]));
+    if (std::count_if(records->begin(), records->end(), same(found[i])) +
+            std::count_if(added.begin(), added.end(), same(found[i])) <
+        wanted) {
+      added.push_back(found[i]);
+    }
+  }
+  records->insert(records->begin(), added.begin(), added.end());
 }
 
 // Whether a file that holds no table may be set aside and replaced: only
@@ -125,9 +148,17 @@ Placement Save(const char* path, const FileKeyTable& keys, Choose choose, SaveRu
     current = CurrentFile{};
   }
   const ChampionTable& table = choose(current);
-  // Leftovers are removed under the lock only: without it, a name this
-  // removal takes could be another save's, holding the table it replaced.
-  if (lock.held()) champions_io::RemoveAbandonedTemporaries(target);
+  const ChampionTable read = current.valid ? current.table : DefaultChampionTable();
+  // Leftovers are removed under the lock only, so that two removals never
+  // meet. One may be the table a swap gave back to a save without the lock
+  // that has not read it yet: its records go into the next round.
+  if (lock.held()) {
+    std::vector<ChampionTable> leftovers;
+    champions_io::RemoveAbandonedTemporaries(target, keys, &leftovers);
+    for (const ChampionTable& leftover : leftovers) {
+      AddRecordsNotThere(EntriesNotIn(leftover, read), &run->displacedRecords);
+    }
+  }
   Placement placed = champions_io::WriteTable(target, champions_io::FormatTable(table, keys),
                                               current, !lock.held());
   if (!placed.displaced.empty()) {
@@ -136,8 +167,7 @@ Placement Save(const char* path, const FileKeyTable& keys, Choose choose, SaveRu
     CurrentFile replaced;
     if (ReadCurrentFile(placed.displaced, keys, &replaced) == 0 && replaced.valid &&
         replaced.bytes != current.bytes) {
-      run->displacedRecords =
-          EntriesNotIn(replaced.table, current.valid ? current.table : DefaultChampionTable());
+      AddRecordsNotThere(EntriesNotIn(replaced.table, read), &run->displacedRecords);
     }
     Retrying([&] { return fileOps->removeFile(placed.displaced.c_str()); });
   }
@@ -170,28 +200,6 @@ bool AllRecordsIn(const ChampionTable& table, const std::vector<ChampionRecord>&
     if (std::count(level.begin(), level.end(), record.entry) < wanted) return false;
   }
   return true;
-}
-
-// Puts the records of `found` that `records` does not hold yet (counting
-// equal ones) at its front: records found in two tables are one record.
-void AddRecordsNotThere(const std::vector<ChampionRecord>& found,
-                        std::vector<ChampionRecord>* records) {
-  const auto same = [](const ChampionRecord& record) {
-    return [&record](const ChampionRecord& other) {
-      return other.level == record.level && other.entry == record.entry;
-    };
-  };
-  std::vector<ChampionRecord> added;
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    const auto wanted =
-        std::count_if(found.begin(), found.begin() + static_cast<long>(i) + 1, same(found[i]));
-    if (std::count_if(records->begin(), records->end(), same(found[i])) +
-            std::count_if(added.begin(), added.end(), same(found[i])) <
-        wanted) {
-      added.push_back(found[i]);
-    }
-  }
-  records->insert(records->begin(), added.begin(), added.end());
 }
 
 // The same for the table of the file `target` as it is now. Only another

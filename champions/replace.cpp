@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "champions/file_ops.h"
+#include "champions/number_format.h"
 #include "champions/retrying.h"
 
 namespace qo::champions_io {
@@ -138,7 +139,8 @@ std::string BaseName(const std::string& path) { return path.substr(FolderPrefix(
 
 }  // namespace
 
-void RemoveAbandonedTemporaries(const std::string& target) {
+void RemoveAbandonedTemporaries(const std::string& target, const FileKeyTable& keys,
+                                std::vector<ChampionTable>* tables) {
   std::vector<std::string> names;
   const std::string directory = DirectoryOf(target);
   if (Retrying([&] { return fileOps->listDirectory(directory.c_str(), &names); }) != 0) return;
@@ -147,7 +149,29 @@ void RemoveAbandonedTemporaries(const std::string& target) {
   for (const std::string& name : names) {
     if (!IsTemporaryNameOf(name, base)) continue;
     const std::string path = prefix + name;
-    Retrying([&] { return fileOps->removeAbandoned(path.c_str()); });
+    // Moved first to a name of this save's own, so that the file read is
+    // the file removed: under the old name a save without the lock may swap
+    // its new file for the table it replaced at any moment.
+    const std::string taken = TemporaryName(target);
+    if (Retrying([&] { return fileOps->renameNoReplace(path.c_str(), taken.c_str()); }) != 0) {
+      continue;
+    }
+    ChampionTable table{};
+    bool valid = false;
+    FileHandle file = NoFileHandle;
+    if (Retrying([&] { return fileOps->openRead(taken.c_str(), &file); }) == 0) {
+      {
+        FileReader reader(file);
+        valid = ReadTable(reader, keys, &table);
+      }
+      fileOps->close(file);  // read only: nothing to lose
+    }
+    if (Retrying([&] { return fileOps->removeAbandoned(taken.c_str()); }) == 0) {
+      if (valid) tables->push_back(table);
+    } else {
+      // Still being written: back under its name, for its save to place.
+      Retrying([&] { return fileOps->renameNoReplace(taken.c_str(), path.c_str()); });
+    }
   }
 }
 
@@ -378,6 +402,23 @@ Placement WriteTable(const std::string& target, const std::string& text, const C
   int error = 0;
   const Prepared prepared = replacing ? PrepareTemporary(file, info, &error) : Prepared::Ready;
   if (prepared == Prepared::Ready) error = FillTemporary(file, text);
+  const std::string directory = DirectoryOf(target);
+  const auto sync = [&] {
+    return Retrying([&] { return fileOps->syncDirectory(directory.c_str()); }) == 0;
+  };
+  // The swap is made while the new file is still open, so that it counts as
+  // being written until it is in place: a save holding the folder's lock
+  // removes every temporary file nobody has open, and this save may be one
+  // without the lock. It hands back whatever the new file replaces (another
+  // save's table, if one came between) to be merged.
+  int swapError = ENOSYS;
+  if (replacing && prepared == Prepared::Ready && error == 0) {
+    swapError = Retrying([&] { return fileOps->exchange(temp.c_str(), target.c_str()); });
+    if (swapError == 0) {
+      const bool closed = CloseWritten(file) == 0;
+      return {true, sync() && closed, 0, temp};
+    }
+  }
   const int closeError = CloseWritten(file);
   if (error == 0) error = closeError;
   if (prepared == Prepared::Refused) {
@@ -389,29 +430,24 @@ Placement WriteTable(const std::string& target, const std::string& text, const C
     return failed(error);
   }
   // Another save may have put its table in place since this one read the
-  // file (one that went on without the lock, or this one did): whatever the
-  // new file replaces is handed back to be merged, and a missing file's
-  // name is taken only if nobody made it meanwhile.
-  const std::string directory = DirectoryOf(target);
-  const auto sync = [&] {
-    return Retrying([&] { return fileOps->syncDirectory(directory.c_str()); }) == 0;
-  };
-  int renameError = 0;
+  // file (one that went on without the lock, or this one did): a missing
+  // file's name is taken only if nobody made it meanwhile.
+  int renameError = swapError;
   if (!replacing) {
     renameError = Retrying([&] { return fileOps->renameNoReplace(temp.c_str(), target.c_str()); });
     if (renameError == EEXIST) renameError = EAGAIN;
-  } else {
-    renameError = Retrying([&] { return fileOps->exchange(temp.c_str(), target.c_str()); });
-    if (renameError == 0) return {true, sync(), 0, temp};
-    if (renameError == ENOSYS || renameError == EINVAL) {
-      // No swap here: a rename, checked first when nothing keeps others out.
-      if (checkFirst && !StillTheFileRead(target, current)) {
-        renameError = EAGAIN;
-      } else {
-        renameError = Retrying([&] { return fileOps->rename(temp.c_str(), target.c_str()); });
-      }
+  } else if (renameError == ENOSYS || renameError == EINVAL) {
+    // No swap here: a rename, checked first when nothing keeps others out.
+    if (checkFirst && !StillTheFileRead(target, current)) {
+      renameError = EAGAIN;
+    } else {
+      renameError = Retrying([&] { return fileOps->rename(temp.c_str(), target.c_str()); });
     }
   }
+  // The closed temporary file was taken for a dead save's by one that holds
+  // the lock (this one does not): nothing was placed, the save goes round
+  // again.
+  if (renameError == ENOENT && checkFirst) renameError = EAGAIN;
   if (renameError != 0) {
     discard();
     return Refused(renameError) && replacing ? inPlace(renameError) : failed(renameError);

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "champions/champions_file.h"
 #include "champions/file_ops.h"
 #include "game/state.h"
 
@@ -24,8 +26,13 @@ std::string DirectoryOf(const std::string& path);
 int ResolveLinks(const std::string& path, std::string* resolved);
 
 // Removes the temporary files that saves of `target` left when they died;
-// those a running save still writes stay. Nothing here decides the save.
-void RemoveAbandonedTemporaries(const std::string& target);
+// those a running save still writes stay. A file a swap of names gave back
+// is no longer being written either, yet may hold records that another
+// save stored and that the swapping save has not read yet (it may be slow,
+// or dead): the table of every file removed is added to `tables`, for the
+// caller to keep its records.
+void RemoveAbandonedTemporaries(const std::string& target, const FileKeyTable& keys,
+                                std::vector<ChampionTable>* tables);
 
 // The folder's lock, held for the object's lifetime if it could be taken.
 // A holder that makes no progress is waited for a moment at most (another
@@ -88,7 +95,8 @@ bool StillTheFileRead(const std::string& path, const CurrentFile& current);
 // a missing file's name only if it is still missing (else EAGAIN); where
 // there is no swap, with `checkFirst` (a save without the folder's lock),
 // EAGAIN and nothing replaced when the file is no longer the one `current`
-// read.
+// read. With `checkFirst`, EAGAIN as well when the new file was taken away
+// as a leftover before it was placed.
 Placement WriteTable(const std::string& target, const std::string& text, const CurrentFile& current,
                      bool checkFirst);
 

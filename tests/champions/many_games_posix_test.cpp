@@ -183,5 +183,162 @@ TEST_F(ManyGamesTest, FiftyGamesSavingAtOnceWithoutTheLockLoseNoRankingRecord) {
   EXPECT_EQ(f.kept, Rounds * 3 * RanksPerLevel);
 }
 
+// One save without the lock and one with it, met at the swap that puts the
+// first one's file in place: the one with the lock removes what dead saves
+// left, and must neither take the new file from under the first one before
+// its swap nor lose the table that the swap gave back before it is read.
+enum class Meeting { BeforeTheSwap, AfterTheSwap };
+
+// The game of `name` with a time of `seconds` in the medium level, loaded
+// and stored in a process of its own; returns its save's outcome.
+int StoreInOtherGame(const std::string& name, int seconds) {
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(60);
+    fileOps = &systemFileOps;
+    ResetGameState();
+    LoadChampions();
+    game.currentLevel = LevelMedium;
+    game.elapsedSeconds = seconds;
+    for (std::size_t i = 0; i < name.size(); ++i) game.pendingName[i] = name[i];
+    game.pendingNameLength = static_cast<std::int32_t>(name.size());
+    PlaceRecord();
+    if (game.recordRank >= RanksPerLevel) _exit(100);
+    StoreRecord();
+    _exit(static_cast<int>(game.saveFailure));
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return 201;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+// An entry as "name seconds".
+std::string Shown(const ChampionEntry& entry) {
+  std::string shown;
+  for (int i = 0; i < NameLength && entry.name(i) != 0; ++i) {
+    shown.push_back(static_cast<char>(entry.name(i)));
+  }
+  return shown + " " + std::to_string(EntryTime(entry));
+}
+
+// This game's record of `seconds` in the medium level, named and stored.
+void StoreHere(const std::string& name, int seconds) {
+  game.currentLevel = LevelMedium;
+  game.elapsedSeconds = seconds;
+  for (std::size_t i = 0; i < name.size(); ++i) game.pendingName[i] = name[i];
+  game.pendingNameLength = static_cast<std::int32_t>(name.size());
+  PlaceRecord();
+  StoreRecord();
+}
+
+struct MeetingPlan {
+  Meeting meeting = Meeting::BeforeTheSwap;
+  int holder = -1;  // the folder's lock, held by the test until the meeting
+  bool met = false;
+  int bob = -1, cy = -1;  // the other games' outcomes
+};
+MeetingPlan plan;
+
+// At this game's first swap: Bob's game saves without the lock as well (the
+// test holds it), then the lock is let go and Cy's game saves with it, just
+// before or just after the swap.
+int ExchangeMeetingOthers(const char* from, const char* to) {
+  if (plan.met) return systemFileOps.exchange(from, to);
+  plan.met = true;
+  plan.bob = StoreInOtherGame("Bob", 30);
+  int error = 0;
+  if (plan.meeting == Meeting::AfterTheSwap) error = systemFileOps.exchange(from, to);
+  close(plan.holder);
+  plan.cy = StoreInOtherGame("Cy", 35);
+  if (plan.meeting == Meeting::BeforeTheSwap) error = systemFileOps.exchange(from, to);
+  return error;
+}
+
+TEST_F(ManyGamesTest, ASaveWithTheLockKeepsWhatASaveWithoutItIsPlacing) {
+  for (const Meeting meeting : {Meeting::BeforeTheSwap, Meeting::AfterTheSwap}) {
+    const char* when = meeting == Meeting::BeforeTheSwap ? "before the swap" : "after the swap";
+    for (const std::string& name : ListDirectory()) std::filesystem::remove(name);
+    WriteBytes(ChampionsFileName, ExpectedFileBytes(OldTable()));
+    ResetGameState();
+    LoadChampions();
+    plan = MeetingPlan{meeting, open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    ASSERT_EQ(flock(plan.holder, LOCK_EX | LOCK_NB), 0);
+    FileOps ops = systemFileOps;
+    ops.exchange = &ExchangeMeetingOthers;
+    {
+      const ScopedFileOps scoped(ops);
+      StoreHere("Ann", 40);
+    }
+    ASSERT_TRUE(plan.met) << when;
+    EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure) << when;
+    EXPECT_EQ(plan.bob, 0) << when;
+    EXPECT_EQ(plan.cy, 0) << when;
+    ChampionTable onDisk{};
+    ASSERT_TRUE(ReadChampionsFile(ChampionsFileName, fileKeyTable, &onDisk)) << when;
+    std::vector<std::string> top;
+    for (int r = 0; r < 4; ++r) top.push_back(Shown(onDisk[LevelMedium][r]));
+    EXPECT_EQ(top, (std::vector<std::string>{"Bob 30", "Cy 35", "Ann 40", "Old 400"})) << when;
+    EXPECT_EQ(ListDirectory(), std::vector<std::string>{ChampionsFileName}) << when;
+  }
+}
+
+// Xen's game, without the lock, has its new file ready under a temporary
+// name; while this game, with the lock, looks at that leftover, Bob's game
+// puts its table in place and Xen's swaps its file for it. What this game
+// removes must be what it read: not Bob's table, which Xen's game was
+// given back and has not read.
+struct SwapPlan {
+  FileHandle xen = NoFileHandle;
+  bool met = false;
+};
+SwapPlan swapPlan;
+const char* const xenTemporary = "Qo.ini.00000000beef.tmp";
+
+ChampionTable OldTableWith(const std::string& name, int seconds) {
+  ChampionTable table = OldTable();
+  auto& medium = table[LevelMedium];
+  for (int r = RanksPerLevel - 1; r > 0; --r) medium[r] = medium[r - 1];
+  medium[0] = MakeEntry(name, seconds);
+  return table;
+}
+
+int RemoveAbandonedMeetingSwap(const char* path) {
+  if (!swapPlan.met) {
+    swapPlan.met = true;
+    WriteBytes("bob.new", ExpectedFileBytes(OldTableWith("Bob", 30)));
+    std::filesystem::rename("bob.new", ChampionsFileName);
+    // Xen's swap, then its handle closed (whether the swap was made or its
+    // file had gone from under its name).
+    static_cast<void>(systemFileOps.exchange(xenTemporary, ChampionsFileName));
+    EXPECT_EQ(systemFileOps.close(swapPlan.xen), 0);
+  }
+  return systemFileOps.removeAbandoned(path);
+}
+
+TEST_F(ManyGamesTest, ALeftoverIsRemovedOnlyAsItWasRead) {
+  WriteBytes(ChampionsFileName, ExpectedFileBytes(OldTable()));
+  LoadChampions();
+  swapPlan = SwapPlan{};
+  ASSERT_EQ(systemFileOps.createExclusive(xenTemporary, &swapPlan.xen), 0);
+  const std::string xen = ExpectedFileBytes(OldTableWith("Xen", 35));
+  std::size_t written = 0;
+  ASSERT_EQ(systemFileOps.write(swapPlan.xen, xen.data(), xen.size(), &written), 0);
+  ASSERT_EQ(written, xen.size());
+  FileOps ops = systemFileOps;
+  ops.removeAbandoned = &RemoveAbandonedMeetingSwap;
+  {
+    const ScopedFileOps scoped(ops);
+    StoreHere("Ann", 40);
+  }
+  ASSERT_TRUE(swapPlan.met);
+  EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure);
+  ChampionTable onDisk{};
+  ASSERT_TRUE(ReadChampionsFile(ChampionsFileName, fileKeyTable, &onDisk));
+  std::vector<std::string> top;
+  for (int r = 0; r < 4; ++r) top.push_back(Shown(onDisk[LevelMedium][r]));
+  EXPECT_EQ(top, (std::vector<std::string>{"Bob 30", "Xen 35", "Ann 40", "Old 400"}));
+  EXPECT_EQ(ListDirectory(), std::vector<std::string>{ChampionsFileName});
+}
+
 }  // namespace
 }  // namespace qo::test

@@ -70,13 +70,22 @@ std::size_t PlacingStep(const std::vector<std::string>& steps) {
   return steps.size();
 }
 
+// The index of the folder's sync after the placing step: from there on the
+// new file is in place for good (a swap closes the new file first).
+std::size_t PlacedForGood(const std::vector<std::string>& steps) {
+  for (std::size_t i = PlacingStep(steps); i < steps.size(); ++i) {
+    if (steps[i] == "syncDirectory") return i;
+  }
+  return steps.size();
+}
+
 // Steps whose failure the save goes on without: the lock (it saves as it
 // would alone), closing the file it only read, the removal of other saves'
 // leftovers, and, once the new file is in place and the folder synced, the
 // look at the file it replaced and its removal.
 bool SaveGoesOnWithout(const std::vector<std::string>& steps, std::size_t index) {
   const std::string& step = steps[index];
-  if (index > PlacingStep(steps) + 1) return true;
+  if (index > PlacedForGood(steps)) return true;
   if (step == "lockDirectory" || step == "unlockDirectory" || step == "listDirectory" ||
       step == "removeAbandoned") {
     return true;
@@ -98,13 +107,14 @@ TEST_F(SaveTest, ReplacingMakesTheseOperationsInThisOrder) {
   // Under the folder's lock: the file read as it is now (what it is asked
   // of the very descriptor it is read by), leftovers looked for, then the
   // new file made beside it (given the old one's owner if it differs, and
-  // its mode), filled, synced and swapped with it; the old file, now under
-  // the temporary name, read to see that it is the one read, and removed.
+  // its mode), filled, synced, swapped with it while still open, and
+  // closed; the old file, now under the temporary name, read to see that
+  // it is the one read, and removed.
   const std::vector<std::string> expected = {
       "readLink", "lockDirectory",  "openRead", "statFile",      "read",
       "read",     "read",           "close",    "listDirectory", "createExclusive",
-      "statFile", "setPermissions", "write",    "syncFile",      "close",
-      "exchange", "syncDirectory",  "openRead", "statFile",      "read",
+      "statFile", "setPermissions", "write",    "syncFile",      "exchange",
+      "close",    "syncDirectory",  "openRead", "statFile",      "read",
       "read",     "read",           "close",    "removeFile",    "unlockDirectory"};
   EXPECT_EQ(CleanSaveLog(true), expected);
   EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes);
@@ -178,7 +188,7 @@ TEST_F(SaveTest, PersistentFailureFromAnyStepKeepsTheOldFile) {
     const bool saved = Save();
     // Once the new file is in place and the folder synced, what fails
     // leaves a save done.
-    EXPECT_EQ(saved, step - 1 > PlacingStep(steps) + 1);
+    EXPECT_EQ(saved, step - 1 > PlacedForGood(steps));
     if (step - 1 > PlacingStep(steps)) {
       EXPECT_EQ(ReadBytes(ChampionsFileName), newBytes);
     } else {

@@ -345,5 +345,20 @@ TEST_F(LeftoversTest, ASaveRemovesWhatDeadSavesLeftAndNothingElse) {
   EXPECT_EQ(ListDirectory(), expected);
 }
 
+// A save that swapped its file in and died before it read the table the
+// swap gave back: the next save removes that leftover and keeps its
+// records, which another game had stored and been told so.
+TEST_F(LeftoversTest, ARecordInADeadSavesLeftoverIsKept) {
+  const ChampionTable dead = With(TableWithRecord("Old", 50), LevelMedium, 0, MakeEntry("Dee", 20));
+  WriteBytes(ChampionsFileName, ExpectedFileBytes(TableWithRecord("Old", 50)));
+  WriteBytes("Qo.ini.0123456789ab.tmp", ExpectedFileBytes(dead));
+  LoadChampions();
+  FinishAndStore(LevelMedium, 40, "Ann");
+  EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure);
+  EXPECT_EQ(OnDisk(), With(dead, LevelMedium, 1, MakeEntry("Ann", 40)));
+  EXPECT_EQ(game.championTable, OnDisk());
+  EXPECT_EQ(ListDirectory(), std::vector<std::string>{ChampionsFileName});
+}
+
 }  // namespace
 }  // namespace qo::test
