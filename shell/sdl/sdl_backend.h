@@ -57,7 +57,7 @@
 //     browser's storage refuses fails the save and the page says so. The
 //     page's "?seed=N" (for tests) fixes the seed of every deal. The fonts
 //     are the bundled Liberation faces, named in a table in place of
-//     fontconfig (drawing/software/fonts.cpp).
+//     fontconfig (drawing/software/face_lookup_web.cpp).
 // Leaves out, or does otherwise than the platform:
 //   - the frame and caption are the desktop window manager's (on Wayland
 //     libdecor's plugin draws them; without it the window has none);
