@@ -26,6 +26,10 @@ struct PreparationFailed {};
 // `name` in ASCII lower case, as face names are compared.
 std::string LowerName(const std::string& name);
 
+// True the first time it is asked about `lowerName`: a face name that gets
+// another face is warned about once.
+bool FirstWarningAbout(const std::string& lowerName);
+
 // ---- Given by the platform's file ----
 
 // FreeType with the modules the faces need.

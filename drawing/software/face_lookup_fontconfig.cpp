@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include "drawing/software/face_lookup.h"
@@ -22,12 +21,6 @@ std::vector<std::string> CompatibleFamilies(const std::string& lowerName) {
   if (lowerName == "courier new") return {"courier new", "liberation mono"};
   if (lowerName == "times new roman") return {"times new roman", "liberation serif"};
   return {lowerName};
-}
-
-// The names warned about, once each. Never destroyed, as the fonts' engine.
-std::unordered_set<std::string>& Warned() {
-  static auto* warned = new std::unordered_set<std::string>;
-  return *warned;
 }
 
 // Set on the thread of PrepareFaces, which must not end the program: a
@@ -95,7 +88,7 @@ FoundFace FindFace(const std::string& name, int fcWeight) {
   }
   found.file = reinterpret_cast<const char*>(file);
   FcPatternDestroy(match);
-  if (!compatible && Warned().insert(LowerName(name)).second) {
+  if (!compatible && FirstWarningAbout(LowerName(name))) {
     std::fprintf(stderr,
                  "qo: warning: font \"%s\" is \"%s\" (%s), not a metric-compatible face; text "
                  "will not look as on Windows (install fonts-liberation)\n",

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "drawing/software/face_lookup.h"
@@ -60,12 +59,6 @@ const BundledFace* BundledFaceOf(const std::string& lowerName, bool bold) {
   return found;
 }
 
-// The names warned about, once each. Never destroyed, as the fonts' engine.
-std::unordered_set<std::string>& Warned() {
-  static auto* warned = new std::unordered_set<std::string>;
-  return *warned;
-}
-
 }  // namespace
 
 FT_Error NewFreeType(FT_Library* library) {
@@ -92,7 +85,7 @@ FoundFace FindFace(const std::string& name, int weight) {
   const BundledFace* found = BundledFaceOf(lower, bold);
   if (found == nullptr) {  // as fontconfig answers an unknown name: the sans face
     found = BundledFaceOf("arial", bold);
-    if (Warned().insert(lower).second) {
+    if (FirstWarningAbout(lower)) {
       std::fprintf(stderr,
                    "qo: warning: font \"%s\" is \"%s\" (%s), not a metric-compatible face; "
                    "text will not look as on Windows\n",

@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "drawing/software/face_lookup.h"
@@ -73,6 +74,7 @@ struct Engine {
   // (file, index) -> face
   std::unordered_map<std::string, FontFace*> byFile;
   std::vector<std::unique_ptr<FontFace>> faces;
+  std::unordered_set<std::string> warned;
   std::unordered_map<std::uint64_t, Glyph> glyphs;
   std::size_t glyphBytes = 0;
   Glyph scratch;  // what a glyph that could not be rendered gives
@@ -100,6 +102,10 @@ std::string LowerName(const std::string& name) {
   std::string out = name;
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
+}
+
+bool FirstWarningAbout(const std::string& lowerName) {
+  return TheEngine().warned.insert(lowerName).second;
 }
 
 namespace {
