@@ -1,6 +1,6 @@
-// Fonts of the software canvas: fontconfig finds the face, FreeType renders
-// it in monochrome, sized and set as the platform's GDI does it (measured
-// glyph by glyph against GDI with the same faces):
+// Fonts of the software canvas: the platform finds the face (face_lookup.h),
+// FreeType renders it in monochrome, sized and set as the platform's GDI does
+// it (measured glyph by glyph against GDI with the same faces):
 // - a cell height H > 0 gives the em size ppem = H * unitsPerEm / (winAscent
 //   + winDescent), rounded up only from 9/16 of a pixel; a character height
 //   H < 0 gives ppem = -H;
@@ -16,18 +16,9 @@
 //   a text's ink can end short of its cells.
 #include "drawing/software/fonts.h"
 
-#include "shell/names.h"
-
-#ifndef __EMSCRIPTEN__
-#include <fontconfig/fontconfig.h>
-#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
-#ifdef __EMSCRIPTEN__
-#include FT_MODULE_H
-#include FT_SYSTEM_H
-#endif
 
 #include <algorithm>
 #include <array>
@@ -37,21 +28,12 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#ifndef __EMSCRIPTEN__
-#include <thread>
-#endif
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#ifdef __EMSCRIPTEN__
-// FreeType's own modules, added one by one in the browser (NewFreeType).
-extern "C" {
-extern const FT_Module_Class tt_driver_class;
-extern const FT_Module_Class sfnt_module_class;
-extern const FT_Module_Class ft_raster1_renderer_class;
-}
-#endif
+#include "drawing/software/face_lookup.h"
+#include "shell/names.h"
 
 namespace gfx::sw {
 
@@ -79,9 +61,9 @@ constexpr int MaxFontPixels = 4096;
 constexpr std::size_t MaxCacheBytes = std::size_t{32} << 20;
 
 struct Engine {
-  bool fontconfigReady = false;
+  bool ready = false;  // the lookup and FreeType set up
   FT_Library library = nullptr;
-  // (face name, fontconfig weight) -> face: a handful of entries, searched
+  // (face name, lookup weight) -> face: a handful of entries, searched
   // without building a key, since every tile's digit makes a font.
   struct Known {
     std::string lowerName;
@@ -105,13 +87,10 @@ Engine& TheEngine() {
   return *engine;
 }
 
-// Set on the thread of PrepareFaces, which must not end the program: a
-// failure there unwinds to the thread's top, and the main thread meets it again.
-thread_local bool onPreparer = false;
-struct PreparationFailed {};
+}  // namespace
 
 [[noreturn]] void NoFace(const std::string& name, const char* why) {
-  if (onPreparer) throw PreparationFailed{};
+  if (OnPreparer()) throw PreparationFailed{};
   std::fprintf(stderr,
                "qo: no scalable font for \"%s\": %s. Qo needs the Liberation fonts "
                "(Debian package fonts-liberation) or any scalable font known to fontconfig.\n",
@@ -119,11 +98,17 @@ struct PreparationFailed {};
   std::exit(1);
 }
 
-std::string Lower(const std::string& s) {
-  std::string out = s;
+std::string LowerName(const std::string& name) {
+  std::string out = name;
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
+
+bool FirstWarningAbout(const std::string& lowerName) {
+  return TheEngine().warned.insert(lowerName).second;
+}
+
+namespace {
 
 const std::string& DefaultFace() {
   static const std::string* const face = new std::string("Arial");
@@ -135,55 +120,11 @@ long RoundDiv(long long numerator, long long denominator) {
   return static_cast<long>((2 * numerator + denominator) / (2 * denominator));
 }
 
-#ifndef __EMSCRIPTEN__
-// The families that stand for a face name with its metrics.
-std::vector<std::string> CompatibleFamilies(const std::string& lowerName) {
-  if (lowerName == "arial") return {"arial", "liberation sans"};
-  if (lowerName == "courier new") return {"courier new", "liberation mono"};
-  if (lowerName == "times new roman") return {"times new roman", "liberation serif"};
-  return {lowerName};
-}
-#endif
-
-#ifdef __EMSCRIPTEN__
-// The browser's FreeType holds only what the game's faces need: TrueType
-// outlines drawn one bit deep. FT_Init_FreeType would link in every driver
-// FreeType has (CFF, Type 1, PCF, BDF and more, with their decompressors),
-// a sixth of the module the page compiles before the first board.
-void* FreeTypeAlloc(FT_Memory, long size) { return std::malloc(static_cast<std::size_t>(size)); }
-void FreeTypeFree(FT_Memory, void* block) { std::free(block); }
-void* FreeTypeRealloc(FT_Memory, long, long size, void* block) {
-  return std::realloc(block, static_cast<std::size_t>(size));
-}
-
-FT_Error NewFreeType(FT_Library* library) {
-  static FT_MemoryRec_ memory{nullptr, &FreeTypeAlloc, &FreeTypeFree, &FreeTypeRealloc};
-  if (const FT_Error error = FT_New_Library(&memory, library)) return error;
-  for (const FT_Module_Class* module :
-       {&sfnt_module_class, &tt_driver_class, &ft_raster1_renderer_class}) {
-    if (const FT_Error error = FT_Add_Module(*library, module)) {
-      FT_Done_Library(*library);
-      *library = nullptr;
-      return error;
-    }
-  }
-  return 0;
-}
-#else
-FT_Error NewFreeType(FT_Library* library) { return FT_Init_FreeType(library); }
-#endif
-
-void InitFontconfig(Engine& engine) {
-  if (engine.fontconfigReady) return;
-#ifndef __EMSCRIPTEN__
-  ++engine.stats.fontconfigInits;
-  // fontconfig's configuration and caches stay to the process's end: other
-  // users of fontconfig in the process (a window decoration plugin) may
-  // still hold them, and an exit-time FcFini then aborts.
-  if (!FcInit()) NoFace("any", "fontconfig could not be initialised");
-#endif
+void InitEngine(Engine& engine) {
+  if (engine.ready) return;
+  if (StartFaceLookup()) ++engine.stats.fontconfigInits;
   if (NewFreeType(&engine.library) != 0) NoFace("any", "FreeType could not be initialised");
-  engine.fontconfigReady = true;
+  engine.ready = true;
 }
 
 bool ReadFile(const char* path, std::vector<unsigned char>* out) {
@@ -240,105 +181,11 @@ FontFace* OpenFace(Engine& engine, const std::string& name, const char* file, in
   return raw;
 }
 
-#ifdef __EMSCRIPTEN__
-// The browser has no fontconfig: the page brings the Liberation faces that
-// fontconfig's metric aliases choose for the game's face names and weights
-// (only those the game draws with), and this table stands for the lookup.
-// The weight is the OpenType one; bold is nearer from above 550, as
-// fontconfig's nearest weight picks it. A family without the weight asked
-// for gives its other face, as fontconfig does with a family of one weight.
-struct BundledFace {
-  const char* lowerName;
-  bool bold;
-  const char* family;
-  const char* file;
-};
-constexpr BundledFace bundledFaces[] = {
-    {"arial", false, "Liberation Sans", "/fonts/LiberationSans-Regular.ttf"},
-    {"courier new", true, "Liberation Mono", "/fonts/LiberationMono-Bold.ttf"},
-};
-
-int MatchWeight(int openTypeWeight) { return openTypeWeight; }
-
-const BundledFace* BundledFaceOf(const std::string& lowerName, bool bold) {
-  const BundledFace* found = nullptr;
-  for (const BundledFace& face : bundledFaces) {
-    if (lowerName == face.lowerName && (found == nullptr || face.bold == bold)) found = &face;
-  }
-  return found;
-}
-
-FontFace* LookUpFace(Engine& engine, const std::string& name, int weight) {
+FontFace* LookUpFace(Engine& engine, const std::string& name, int lookupWeight) {
   ++engine.stats.faceLookups;
-  const bool bold = weight > 550;
-  const std::string lower = Lower(name);
-  const BundledFace* found = BundledFaceOf(lower, bold);
-  if (found == nullptr) {  // as fontconfig answers an unknown name: the sans face
-    found = BundledFaceOf("arial", bold);
-    if (engine.warned.insert(lower).second) {
-      std::fprintf(stderr,
-                   "qo: warning: font \"%s\" is \"%s\" (%s), not a metric-compatible face; "
-                   "text will not look as on Windows\n",
-                   name.c_str(), found->family, found->file);
-    }
-  }
-  return OpenFace(engine, name, found->file, 0, found->family);
+  const FoundFace found = FindFace(name, lookupWeight);
+  return OpenFace(engine, name, found.file.c_str(), found.index, found.family);
 }
-#else
-// fontconfig's weight scale, which the lookups take.
-int MatchWeight(int openTypeWeight) { return FcWeightFromOpenType(openTypeWeight); }
-
-FontFace* LookUpFace(Engine& engine, const std::string& name, int fcWeight) {
-  ++engine.stats.faceLookups;
-  FcPattern* pattern = FcPatternCreate();
-  if (pattern == nullptr) NoFace(name, "fontconfig ran out of memory");
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, fcWeight);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (match == nullptr) NoFace(name, "fontconfig found no font at all");
-
-  FcChar8* file = nullptr;
-  FcBool scalable = FcFalse;
-  if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || file == nullptr) {
-    FcPatternDestroy(match);
-    NoFace(name, "fontconfig found no font file");
-  }
-  if (FcPatternGetBool(match, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable) {
-    FcPatternDestroy(match);
-    NoFace(name, "fontconfig found only bitmap fonts");
-  }
-  int index = 0;
-  FcPatternGetInteger(match, FC_INDEX, 0, &index);
-
-  const std::vector<std::string> wanted = CompatibleFamilies(Lower(name));
-  std::string firstFamily;
-  bool compatible = false;
-  FcChar8* family = nullptr;
-  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
-    const std::string f = reinterpret_cast<const char*>(family);
-    if (i == 0) firstFamily = f;
-    if (std::find(wanted.begin(), wanted.end(), Lower(f)) != wanted.end()) {
-      compatible = true;
-      firstFamily = f;
-      break;
-    }
-  }
-  if (!compatible && engine.warned.insert(Lower(name)).second) {
-    std::fprintf(stderr,
-                 "qo: warning: font \"%s\" is \"%s\" (%s), not a metric-compatible face; text "
-                 "will not look as on Windows (install fonts-liberation)\n",
-                 name.c_str(), firstFamily.c_str(), reinterpret_cast<const char*>(file));
-  }
-  FontFace* face = OpenFace(engine, name, reinterpret_cast<const char*>(file), index, firstFamily);
-  FcPatternDestroy(match);
-  return face;
-}
-#endif
 
 // The Western code page's characters 0x80 to 0x9F; the rest are Latin-1.
 constexpr std::array<std::uint16_t, 32> kWesternHigh = {
@@ -423,12 +270,12 @@ Glyph Render(Engine& engine, const FontInstance& font, unsigned char c) {
 FontInstance ResolveFont(const FontRequest& request) {
   AwaitPreparedFaces();
   Engine& engine = TheEngine();
-  InitFontconfig(engine);
+  InitEngine(engine);
 
   int weight = request.weight;
   if (weight <= 0) weight = 400;  // the platform's "don't care": regular
   weight = std::min(weight, 1000);
-  const int fcWeight = MatchWeight(weight);
+  const int fcWeight = LookupWeight(weight);
   const std::string& name = request.face.empty() ? DefaultFace() : request.face;
   FontFace* face = nullptr;
   for (const Engine::Known& known : engine.byRequest) {
@@ -439,7 +286,7 @@ FontInstance ResolveFont(const FontRequest& request) {
   }
   if (face == nullptr) {
     face = LookUpFace(engine, name, fcWeight);
-    engine.byRequest.push_back(Engine::Known{Lower(name), fcWeight, face});
+    engine.byRequest.push_back(Engine::Known{LowerName(name), fcWeight, face});
   }
 
   FontInstance font;
@@ -510,45 +357,6 @@ void DescribeInstance(const FontInstance& font, FontDescription* out) {
   out->baseline = font.baseline;
   out->fixedAdvance = font.fixedAdvance;
 }
-
-#ifdef __EMSCRIPTEN__
-// No threads in the browser: each face is found and rendered when first
-// drawn.
-void PrepareFaces(const std::vector<FontPreparation>&) {}
-void AwaitPreparedFaces() {}
-#else
-namespace {
-
-// Never destroyed; joined before anything else uses the engine.
-std::thread& Preparer() {
-  static std::thread* thread = new std::thread;
-  return *thread;
-}
-
-}  // namespace
-
-void PrepareFaces(const std::vector<FontPreparation>& fonts) {
-  std::thread& preparer = Preparer();
-  if (preparer.joinable()) return;
-  preparer = std::thread([fonts] {
-    onPreparer = true;
-    try {
-      for (const FontPreparation& prepared : fonts) {
-        const FontInstance font = ResolveFont(prepared.request);
-        for (const char c : prepared.characters) GlyphOf(font, static_cast<unsigned char>(c));
-      }
-    } catch (const PreparationFailed&) {
-      // Left as it is: the same request on the main thread reports it.
-    }
-  });
-}
-
-void AwaitPreparedFaces() {
-  if (onPreparer) return;
-  std::thread& preparer = Preparer();
-  if (preparer.joinable()) preparer.join();
-}
-#endif
 
 FontEngineStats GetFontEngineStats() {
   AwaitPreparedFaces();

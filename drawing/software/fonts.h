@@ -1,6 +1,7 @@
-// The software canvas's fonts: faces found by fontconfig, rendered by
-// FreeType in monochrome, with the platform's font semantics (the height is
-// the character cell height, the width the average character width).
+// The software canvas's fonts: faces found by the platform (fontconfig, or
+// the browser's table: face_lookup.h), rendered by FreeType in monochrome,
+// with the platform's font semantics (the height is the character cell
+// height, the width the average character width).
 //
 // Each face file is read once per run; every later font of the same face name
 // and weight reuses it without touching fontconfig or the file system.
@@ -83,7 +84,8 @@ struct FontPreparation {
 // glyph cache on a worker thread, so that this overlaps other start-up work.
 // The first later call into the fonts waits for it; so does
 // AwaitPreparedFaces. A failure there is left for that later call to meet
-// and report. Does nothing while a preparation is under way.
+// and report. Does nothing while a preparation is under way, and nothing at
+// all in the browser, which has no threads (face_lookup_web.cpp).
 void PrepareFaces(const std::vector<FontPreparation>& fonts);
 void AwaitPreparedFaces();
 

@@ -5,7 +5,7 @@
 // C++ on 0x00RRGGBB pixel buffers: memory and window contexts, compatible
 // bitmaps, solid brushes, solid one-pixel pens, fonts found by fontconfig and
 // rendered by FreeType in monochrome (registry.cpp, raster.cpp, fonts.cpp,
-// window_dc.cpp).
+// face_lookup_*.cpp, window_dc.cpp).
 //
 // It leaves out what the game never asks for: raster operations other than a
 // plain copy, pen styles and widths, patterned brushes, clip regions,

@@ -1,11 +1,13 @@
 // The SDL2 backend of the window layer (shell/win.h), for Linux, and the same
 // files compiled with emscripten for the browser (the web preset), where the
-// places marked "Browser" below differ, each guarded by __EMSCRIPTEN__.
+// places marked "Browser" below differ, by a file of the browser's own (web/)
+// or a guard on __EMSCRIPTEN__.
 //
-// Its files: win_sdl.cpp the display connection (the video driver's choice,
-// the lost-display handling) and the calls of win.h (classes, the window
-// registry, creation with zoom and frame, showing, the message loop, timers),
-// with six of the browser's guards; events.cpp SDL's events as messages;
+// Its files: win_sdl.cpp the calls of win.h (classes, the window registry,
+// creation with zoom and frame, showing, full screen, the message loop,
+// timers); display.cpp the display connection, with its platform's part in
+// display_x11_wayland.cpp (the video driver's choice, the lost-display
+// handling) or web/web_display.cpp; events.cpp SDL's events as messages;
 // screen.cpp the composition of the layers; present.cpp and
 // present_wayland.cpp the present paths; menu_bar.cpp and menu_painter.cpp
 // the menu; icons_cursor.cpp, placement.cpp, zoom.cpp, options.cpp and
@@ -57,7 +59,7 @@
 //     browser's storage refuses fails the save and the page says so. The
 //     page's "?seed=N" (for tests) fixes the seed of every deal. The fonts
 //     are the bundled Liberation faces, named in a table in place of
-//     fontconfig (drawing/software/fonts.cpp).
+//     fontconfig (drawing/software/face_lookup_web.cpp).
 // Leaves out, or does otherwise than the platform:
 //   - the frame and caption are the desktop window manager's (on Wayland
 //     libdecor's plugin draws them; without it the window has none);

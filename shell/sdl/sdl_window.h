@@ -153,8 +153,6 @@ inline std::int64_t Now() { return static_cast<std::int64_t>(SDL_GetTicks64()); 
 
 // ---- The window-layer calls (win_sdl.cpp) -----------------------------------
 
-// Starts SDL's video once; false, said on standard error, without a display.
-bool EnsureVideo();
 MainWindow* FindWindow(Window handle);
 MainWindow* LiveWindow(Window handle);
 // The one window that is alive, if any: SDL's events go to it.
@@ -240,8 +238,18 @@ void ShowDecoration(MainWindow& w);
 int ToWindowX(const MainWindow& w, int x);
 int ToWindowY(const MainWindow& w, int y);
 
-// ---- The display connection (win_sdl.cpp) ------------------------------------
+// ---- The display connection (display.cpp) ------------------------------------
 
+// Starts SDL's video once; false, said on standard error, without a display.
+bool EnsureVideo();
+// libX11, as SDL's X11 driver loads it (the game does not link it); null
+// where there is none.
+void* X11Library();
+
+// The platform's part (display_x11_wayland.cpp, web/web_display.cpp): starts
+// SDL's video on the platform's display; false, said on standard error, when
+// it cannot.
+bool StartVideo();
 // When SDL reports a quit: a lost display connection ends the program here,
 // with one line on standard error and exit code 1; it returns otherwise.
 void EndIfDisplayLost();
