@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "champions/file_ops.h"
 #include "champions/replace.h"
@@ -159,6 +160,19 @@ int AppendTo(const std::string& path, FileHandle file, std::string_view line) {
   data += line;
   if (const int error = WriteAll(file, data); error != 0) return error;
   return Retrying([&] { return fileOps->syncFile(file); });
+}
+
+// Opens the file for appending. Where a file being made cannot be opened by
+// others until its maker lets go of it (Windows), another game that has just
+// made it says EBUSY for a moment: the open is tried again for a while.
+int OpenForAppending(const std::string& path, FileHandle* file) {
+  constexpr int Tries = 200;
+  constexpr auto Pause = std::chrono::milliseconds(5);
+  for (int tried = 1;; ++tried) {
+    const int error = Retrying([&] { return fileOps->openAppend(path.c_str(), file); });
+    if (error != EBUSY || tried == Tries) return error;
+    std::this_thread::sleep_for(Pause);
+  }
 }
 
 }  // namespace
@@ -318,7 +332,7 @@ int AppendHistoryLine(const char* path, std::string_view line) {
   const champions_io::DirectoryLock lock(directory, target);
   FileHandle file = NoFileHandle;
   bool created = false;
-  int error = Retrying([&] { return fileOps->openAppend(target.c_str(), &file); });
+  int error = OpenForAppending(target, &file);
   if (error == ENOENT) {
     // The new file is opened again for appending: the handle that made it
     // writes where it stands, over the line another game may append first.
@@ -327,9 +341,7 @@ int AppendHistoryLine(const char* path, std::string_view line) {
     created = error == 0;
     if (created) error = fileOps->close(made);
     // Made by this game or, in the meantime, by another.
-    if (error == 0 || error == EEXIST) {
-      error = Retrying([&] { return fileOps->openAppend(target.c_str(), &file); });
-    }
+    if (error == 0 || error == EEXIST) error = OpenForAppending(target, &file);
   }
   if (error != 0) return error;
   error = AppendTo(target, file, line);

@@ -268,17 +268,23 @@ TEST_F(HistoryFileTest, AFailedAppendLeavesTheEarlierLinesWhole) {
 // Another game's whole append run in the gap before a given file operation
 // of this game's append: every interleaving of the two, one at a time.
 struct Interleaving {
-  int gap = 0;       // before this game's operation number `gap` (from 1)
-  int calls = 0;     // this game's operations so far
-  bool ran = false;  // the other game appended
+  int gap = 0;        // before this game's operation number `gap` (from 1)
+  int calls = 0;      // this game's operations so far
+  std::string last;   // this game's operation before the one being called
+  std::string now;    // the one being called
+  std::string after;  // the operation the other game came after
+  bool ran = false;   // the other game appended
   int otherError = -1;
   std::string otherLine;
 };
 
 Interleaving interleaving;
 
-void OtherGameMayAppend() {
+void OtherGameMayAppend(const char* operation) {
+  interleaving.last = interleaving.now;
+  interleaving.now = operation;
   if (++interleaving.calls != interleaving.gap) return;
+  interleaving.after = interleaving.last;
   // The other game is a process of its own: the system's operations, its
   // own handles, the folder's lock as the file system gives it.
   const ScopedFileOps other(systemFileOps);
@@ -289,47 +295,47 @@ void OtherGameMayAppend() {
 FileOps InterleavingFileOps() {
   FileOps ops = systemFileOps;
   ops.openRead = [](const char* path, FileHandle* file) {
-    OtherGameMayAppend();
+    OtherGameMayAppend("openRead");
     return systemFileOps.openRead(path, file);
   };
   ops.read = [](FileHandle file, char* buffer, std::size_t capacity, std::size_t* count) {
-    OtherGameMayAppend();
+    OtherGameMayAppend("read");
     return systemFileOps.read(file, buffer, capacity, count);
   };
   ops.createExclusive = [](const char* path, FileHandle* file) {
-    OtherGameMayAppend();
+    OtherGameMayAppend("createExclusive");
     return systemFileOps.createExclusive(path, file);
   };
   ops.write = [](FileHandle file, const char* data, std::size_t size, std::size_t* count) {
-    OtherGameMayAppend();
+    OtherGameMayAppend("write");
     return systemFileOps.write(file, data, size, count);
   };
   ops.syncFile = [](FileHandle file) {
-    OtherGameMayAppend();
+    OtherGameMayAppend("syncFile");
     return systemFileOps.syncFile(file);
   };
   ops.truncateFile = [](FileHandle file, std::uint64_t size) {
-    OtherGameMayAppend();
+    OtherGameMayAppend("truncateFile");
     return systemFileOps.truncateFile(file, size);
   };
   ops.close = [](FileHandle file) {
-    OtherGameMayAppend();
+    OtherGameMayAppend("close");
     return systemFileOps.close(file);
   };
   ops.statFile = [](FileHandle file, FileInfo* info) {
-    OtherGameMayAppend();
+    OtherGameMayAppend("statFile");
     return systemFileOps.statFile(file, info);
   };
   ops.fileSize = [](FileHandle file, std::uint64_t* size) {
-    OtherGameMayAppend();
+    OtherGameMayAppend("fileSize");
     return systemFileOps.fileSize(file, size);
   };
   ops.seekFile = [](FileHandle file, std::uint64_t offset) {
-    OtherGameMayAppend();
+    OtherGameMayAppend("seekFile");
     return systemFileOps.seekFile(file, offset);
   };
   ops.openAppend = [](const char* path, FileHandle* file) {
-    OtherGameMayAppend();
+    OtherGameMayAppend("openAppend");
     return systemFileOps.openAppend(path, file);
   };
   return ops;
@@ -372,6 +378,11 @@ TEST_F(HistoryFileTest, TwoGamesAppendingInAnyOrderOfStepsEachAddTheirWholeLine)
       }
       if (lock != NoFileHandle) systemFileOps.unlockDirectory(lock);
       if (!interleaving.ran) break;  // past this game's last operation
+#ifdef _WIN32
+      // A file being made opens for nobody else until its maker lets go of
+      // it: the other game waits for that, which one thread cannot show.
+      if (interleaving.after == "createExclusive") continue;
+#endif
       EXPECT_EQ(error, 0);
       EXPECT_EQ(interleaving.otherError, 0);
       const std::string after = ReadBytes(HistoryFileName);
@@ -398,6 +409,28 @@ TEST_F(HistoryFileTest, TwoGamesAppendingInAnyOrderOfStepsEachAddTheirWholeLine)
       EXPECT_EQ(games, expected) << after;
     }
   }
+}
+
+// A file another game is making refuses to open for a moment where the
+// system marks a file being made so (Windows): the append waits for it.
+TEST_F(HistoryFileTest, AFileBusyForAMomentIsAppendedToAllTheSame) {
+  WriteBytes(HistoryFileName, Line(1));
+  static int busy = 0;
+  FileOps ops = systemFileOps;
+  ops.openAppend = [](const char* path, FileHandle* file) {
+    if (busy > 0) {
+      --busy;
+      return EBUSY;
+    }
+    return systemFileOps.openAppend(path, file);
+  };
+  busy = 3;
+  {
+    const ScopedFileOps scoped(ops);
+    EXPECT_EQ(AppendHistoryLine(HistoryFileName, Line(2)), 0);
+  }
+  EXPECT_EQ(busy, 0);
+  EXPECT_EQ(ReadBytes(HistoryFileName), Line(1) + Line(2));
 }
 
 TEST_F(HistoryFileTest, AFileThatIsNoRegularFileIsNeitherReadNorWritten) {
