@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "champions/file_ops.h"
 #include "champions/replace.h"
@@ -18,9 +19,6 @@ using champions_io::Retrying;
 constexpr std::int64_t SecondsPerDay = 86400;
 constexpr std::int64_t FirstYear = 1970;
 constexpr std::int64_t LastYear = 9999;
-// A partial last line is at most as long as the longest line; anything
-// longer without a newline is no line of ours and stays.
-constexpr std::size_t LongestPartialLine = 4096;
 // The largest count or milliseconds a line holds: far beyond any game.
 constexpr std::int64_t LargestSplit = 999'999'999'999;
 
@@ -98,16 +96,12 @@ std::int64_t SystemUtcSeconds() {
       .count();
 }
 
-// Where the next line goes: the end of the last whole line, so a partial
-// line left by a game killed while appending is cut away; the file's end
-// if its tail is longer than any line (it is no line of ours) or already
-// ends in a newline. A tail longer than any line gets a newline first. The
-// tail is read through a handle of its own, of the same file.
-int EndOfLastLine(const std::string& path, const FileInfo& written, std::uint64_t size,
-                  std::uint64_t* end, bool* needsNewline) {
-  *end = size;
-  *needsNewline = false;
-  if (size == 0) return 0;
+// Whether the file's last byte is a newline, read through a handle of its
+// own, of the same file. A file that ends in anything else ends in a line
+// left partial (by a game killed or a disk filled while appending) or in
+// bytes of no line of ours.
+int EndsInNewline(const std::string& path, const FileInfo& written, std::uint64_t size,
+                  bool* newline) {
   FileHandle file = NoFileHandle;
   if (const int error = Retrying([&] { return fileOps->openRead(path.c_str(), &file); });
       error != 0) {
@@ -115,35 +109,19 @@ int EndOfLastLine(const std::string& path, const FileInfo& written, std::uint64_
   }
   FileInfo info;
   int error = Retrying([&] { return fileOps->statFile(file, &info); });
-  // Replaced under the game's hands: nothing is cut on another file's word.
+  // Replaced under the game's hands: nothing is judged on another file's word.
   if (error == 0 && (info.device != written.device || info.inode != written.inode)) error = EAGAIN;
-  const std::uint64_t start = size > LongestPartialLine ? size - LongestPartialLine : 0;
-  std::string tail(static_cast<std::size_t>(size - start), '\0');
-  if (error == 0) error = Retrying([&] { return fileOps->seekFile(file, start); });
-  std::size_t filled = 0;
-  while (error == 0 && filled < tail.size()) {
-    std::size_t count = 0;
-    error = Retrying(
-        [&] { return fileOps->read(file, tail.data() + filled, tail.size() - filled, &count); });
-    if (count == 0) break;
-    filled += count;
-  }
+  if (error == 0) error = Retrying([&] { return fileOps->seekFile(file, size - 1); });
+  char last = '\0';
+  std::size_t count = 0;
+  if (error == 0) error = Retrying([&] { return fileOps->read(file, &last, 1, &count); });
   fileOps->close(file);  // read only: nothing to lose
   if (error != 0) return error;
-  tail.resize(filled);
-  if (!tail.empty() && tail.back() == '\n') return 0;
-  const std::size_t newline = tail.rfind('\n');
-  if (newline != std::string::npos) {
-    *end = start + newline + 1;
-  } else if (start == 0) {
-    *end = 0;
-  } else {
-    *needsNewline = true;
-  }
+  *newline = count == 1 && last == '\n';
   return 0;
 }
 
-// Writes all of `data` at the current position.
+// Writes all of `data` at the file's end.
 int WriteAll(FileHandle file, std::string_view data) {
   while (!data.empty()) {
     std::size_t count = 0;
@@ -156,46 +134,45 @@ int WriteAll(FileHandle file, std::string_view data) {
   return 0;
 }
 
-// The append on the file opened for appending. With the folder's lock a
-// partial last line is cut away first and a failed write taken back; without
-// it (another game kept it too long) nothing is cut, since another game may
-// be writing, and the line starts on a line of its own.
-int AppendTo(const std::string& path, FileHandle file, std::string_view line, bool locked) {
+// The append on the file opened for appending: one write of the whole line
+// at the end, then a sync. The file is never cut or rewritten, with the
+// folder's lock or without it: a game that could not get the lock may be
+// appending at this very moment, and a cut would take its line. A partial
+// last line is closed with a newline before the new line, so it stands as a
+// line of its own that the reader skips; should it be a line that lost only
+// its newline, it is read as the game it is.
+int AppendTo(const std::string& path, FileHandle file, std::string_view line) {
   std::uint64_t size = 0;
   if (const int error = Retrying([&] { return fileOps->fileSize(file, &size); }); error != 0) {
     return error;
   }
-  std::uint64_t end = 0;
-  bool needsNewline = false;
+  bool newline = true;
   // An empty file has no last line to look at.
   if (size > 0) {
     FileInfo info;
     if (const int error = Retrying([&] { return fileOps->statFile(file, &info); }); error != 0) {
       return error;
     }
-    if (const int error = EndOfLastLine(path, info, size, &end, &needsNewline); error != 0) {
-      return error;
-    }
-  }
-  if (!locked && end < size) {
-    needsNewline = true;
-    end = size;
+    if (const int error = EndsInNewline(path, info, size, &newline); error != 0) return error;
   }
   std::string data;
-  if (needsNewline) data += '\n';
+  if (!newline) data += '\n';
   data += line;
-  if (end < size) {
-    if (const int error = Retrying([&] { return fileOps->truncateFile(file, end); }); error != 0) {
-      return error;
-    }
-  }
-  if (const int error = WriteAll(file, data); error != 0) {
-    // What was written of the line is taken back; should that fail too, the
-    // next append cuts it away.
-    if (locked) static_cast<void>(Retrying([&] { return fileOps->truncateFile(file, end); }));
-    return error;
-  }
+  if (const int error = WriteAll(file, data); error != 0) return error;
   return Retrying([&] { return fileOps->syncFile(file); });
+}
+
+// Opens the file for appending. Where a file being made cannot be opened by
+// others until its maker lets go of it (Windows), another game that has just
+// made it says EBUSY for a moment: the open is tried again for a while.
+int OpenForAppending(const std::string& path, FileHandle* file) {
+  constexpr int Tries = 200;
+  constexpr auto Pause = std::chrono::milliseconds(5);
+  for (int tried = 1;; ++tried) {
+    const int error = Retrying([&] { return fileOps->openAppend(path.c_str(), file); });
+    if (error != EBUSY || tried == Tries) return error;
+    std::this_thread::sleep_for(Pause);
+  }
 }
 
 }  // namespace
@@ -355,23 +332,24 @@ int AppendHistoryLine(const char* path, std::string_view line) {
   const champions_io::DirectoryLock lock(directory, target);
   FileHandle file = NoFileHandle;
   bool created = false;
-  int error = Retrying([&] { return fileOps->openAppend(target.c_str(), &file); });
+  int error = OpenForAppending(target, &file);
   if (error == ENOENT) {
-    error = Retrying([&] { return fileOps->createExclusive(target.c_str(), &file); });
+    // The new file is opened again for appending: the handle that made it
+    // writes where it stands, over the line another game may append first.
+    FileHandle made = NoFileHandle;
+    error = Retrying([&] { return fileOps->createExclusive(target.c_str(), &made); });
     created = error == 0;
-    // Another game made it in the meantime.
-    if (error == EEXIST) {
-      error = Retrying([&] { return fileOps->openAppend(target.c_str(), &file); });
-    }
+    if (created) error = fileOps->close(made);
+    // Made by this game or, in the meantime, by another.
+    if (error == 0 || error == EEXIST) error = OpenForAppending(target, &file);
   }
   if (error != 0) return error;
-  error = AppendTo(target, file, line, lock.held());
+  error = AppendTo(target, file, line);
   const int closed = fileOps->close(file);
   if (error == 0) error = closed;
-  // A file made for a line that could not be written holds nothing: it goes.
-  if (error != 0 && created && lock.held()) {
-    static_cast<void>(fileOps->removeFile(target.c_str()));
-  }
+  // A file made for a line that could not be written stays, empty or ending
+  // in a partial line the next append closes: another game may have added
+  // its line to it already.
   if (error == 0 && created) {
     error = Retrying([&] { return fileOps->syncDirectory(directory.c_str()); });
   }

@@ -13,11 +13,13 @@
 //
 // The file goes through the champions file's operations and rules: links
 // followed only where the system's rule for shared folders allows it, only a
-// regular file, the folder's lock (waited for 0.1 s at most). A line is
-// appended whole in one write and synced; a partial last line (a game killed
-// while appending) is ignored when read and cut away by the next append; a
-// line that does not parse is skipped and stays in the file. Only the last
-// HistoryReadBound bytes are read.
+// regular file, the folder's lock (waited for briefly; a game that does not
+// get it appends all the same). A line is appended whole in one write at the
+// file's end and synced; the file is never cut or rewritten, so no game's
+// line is lost to another's. A partial last line (a game killed while
+// appending) is ignored when read, and the next append starts on a line of
+// its own after it; a line that does not parse is skipped and stays in the
+// file. Only the last HistoryReadBound bytes are read.
 #pragma once
 
 #include <cstddef>

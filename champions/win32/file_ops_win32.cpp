@@ -174,17 +174,14 @@ int CreateExclusive(const char* path, FileHandle* file) {
 
 int OpenWrite(const char* path, FileHandle* file) { return OpenPlain(path, GENERIC_WRITE, file); }
 
-// Writing at the end as it is when the file is opened: a handle that only
-// appends could not cut a partial last line away.
+// A handle with the right to append but not to write data: the system puts
+// every write at the end as it is then, so the writes of several games never
+// overlap (the rights of GENERIC_WRITE but FILE_WRITE_DATA, and the
+// attributes read).
 int OpenAppend(const char* path, FileHandle* file) {
-  const int error = OpenPlain(path, GENERIC_WRITE, file);
-  if (error != 0) return error;
-  if (::SetFilePointerEx(ToHandle(*file), LARGE_INTEGER{}, nullptr, FILE_END) == FALSE) {
-    const int failed = LastError();
-    ::CloseHandle(ToHandle(*file));
-    return failed;
-  }
-  return 0;
+  constexpr DWORD AppendOnly = READ_CONTROL | SYNCHRONIZE | FILE_APPEND_DATA |
+                               FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | FILE_WRITE_EA;
+  return OpenPlain(path, AppendOnly, file);
 }
 
 int Write(FileHandle file, const char* data, std::size_t size, std::size_t* count) {

@@ -30,11 +30,11 @@ std::string LineOf(int seconds) {
   return FormatHistoryLine(game);
 }
 
-// The file's lines: each whole one must parse; the rest after the last
-// newline is returned in `tail`. An empty line may stand where a game that
-// appended without the lock took another's line in progress for a partial
-// one and began its own on a new line: the reader skips it, nothing is lost.
-std::vector<std::int32_t> WholeLines(std::string* tail) {
+// The file's lines: each whole one must parse, but those in `closed` (a
+// partial line a killed game left, closed by the next append); the rest
+// after the last newline is returned in `tail`. An empty line may stand
+// where two games both closed a partial line: the reader skips it.
+std::vector<std::int32_t> WholeLines(std::string* tail, const std::set<std::string>& closed = {}) {
   const std::string bytes = ReadBytes(HistoryFileName);
   std::vector<std::int32_t> seconds;
   std::size_t at = 0;
@@ -42,7 +42,7 @@ std::vector<std::int32_t> WholeLines(std::string* tail) {
   for (std::size_t newline; (newline = bytes.find('\n', at)) != std::string::npos;
        at = newline + 1) {
     const std::string line = bytes.substr(at, newline - at);
-    if (line.empty()) continue;
+    if (line.empty() || closed.count(line) > 0) continue;
     EXPECT_TRUE(ParseHistoryLine(line, &game)) << "a damaged line: " << line;
     seconds.push_back(game.seconds);
   }
@@ -139,7 +139,8 @@ TEST_F(HistoryProcessTest, AGameKilledWhileAppendingLeavesEveryEarlierLineWhole)
   constexpr int trials = 40;
   std::mt19937 rng(29);
   int partialTails = 0;
-  int expected = 0;  // lines reported appended, over all trials
+  int expected = 0;              // lines reported appended, over all trials
+  std::set<std::string> closed;  // the partial lines left so far
   for (int t = 0; t < trials; ++t) {
     int reports[2];
     ASSERT_EQ(pipe(reports), 0);
@@ -170,7 +171,7 @@ TEST_F(HistoryProcessTest, AGameKilledWhileAppendingLeavesEveryEarlierLineWhole)
     expected += reported;
 
     std::string tail;
-    const std::vector<std::int32_t> seconds = WholeLines(&tail);
+    const std::vector<std::int32_t> seconds = WholeLines(&tail, closed);
     EXPECT_GE(seconds.size(), static_cast<std::size_t>(expected)) << "a reported line lost";
     if (!tail.empty()) {
       ++partialTails;
@@ -181,9 +182,12 @@ TEST_F(HistoryProcessTest, AGameKilledWhileAppendingLeavesEveryEarlierLineWhole)
       EXPECT_LT(tail.size(), cut.size());
       EXPECT_EQ(tail, cut.substr(0, tail.size()));
     }
-    // The next game's append cuts a partial line away.
+    // The next game's append closes a partial line and adds its own whole.
+    const std::string before = ReadBytes(HistoryFileName);
+    if (!tail.empty()) closed.insert(tail);
     ASSERT_EQ(AppendHistoryLine(HistoryFileName, LineOf(99)), 0);
-    const std::vector<std::int32_t> after = WholeLines(&tail);
+    EXPECT_EQ(ReadBytes(HistoryFileName), before + (tail.empty() ? "" : "\n") + LineOf(99));
+    const std::vector<std::int32_t> after = WholeLines(&tail, closed);
     EXPECT_EQ(tail, "");
     EXPECT_EQ(after.back(), 99);
     expected = static_cast<int>(after.size());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -151,10 +152,10 @@ TEST_F(HistoryFileTest, ReadsTheWholeLinesThatParseAndKeepsTheRest) {
   EXPECT_EQ(records[2].level, LevelGreatest);
   EXPECT_EQ(ReadBytes(HistoryFileName), bytes) << "reading changes nothing";
 
-  // The next append cuts the partial line away and keeps the damaged one.
+  // The next append closes the partial line, never cuts the file, and keeps
+  // the damaged one.
   ASSERT_EQ(AppendHistoryLine(HistoryFileName, Line(50)), 0);
-  EXPECT_EQ(ReadBytes(HistoryFileName),
-            Line(10) + "damaged line\n" + Line(20, 45, true) + Line(30, 69) + Line(50));
+  EXPECT_EQ(ReadBytes(HistoryFileName), bytes + "\n" + Line(50));
   EXPECT_EQ(SecondsRead(), (std::vector<std::int32_t>{10, 20, 30, 50}));
 }
 
@@ -189,11 +190,11 @@ TEST_F(HistoryFileTest, AnAppendCreatesTheFileOrAddsOneWholeLine) {
   EXPECT_EQ(ReadBytes(HistoryFileName), Line(1));
   ASSERT_EQ(AppendHistoryLine(HistoryFileName, Line(2)), 0);
   EXPECT_EQ(ReadBytes(HistoryFileName), Line(1) + Line(2));
-  // A whole file of one partial line goes; a tail longer than any line is
-  // none of ours: it stays, and the new line starts on a line of its own.
+  // A partial line stays, closed: the new line starts on a line of its own,
+  // whatever the tail's length.
   WriteBytes(HistoryFileName, "2026-12-30T15:4");
   ASSERT_EQ(AppendHistoryLine(HistoryFileName, Line(3)), 0);
-  EXPECT_EQ(ReadBytes(HistoryFileName), Line(3));
+  EXPECT_EQ(ReadBytes(HistoryFileName), "2026-12-30T15:4\n" + Line(3));
   const std::string foreign(5000, 'z');
   WriteBytes(HistoryFileName, Line(4) + foreign);
   ASSERT_EQ(AppendHistoryLine(HistoryFileName, Line(5)), 0);
@@ -247,12 +248,189 @@ TEST_F(HistoryFileTest, AFailedAppendLeavesTheEarlierLinesWhole) {
     SCOPED_TRACE(faults.firstFailed);
     const std::string after = ReadBytes(HistoryFileName);
     EXPECT_EQ(after.substr(0, before.size()), before);
-    EXPECT_TRUE(after == before || after == before + Line(3)) << after;
+    // At most a partial line is left, at the end: nothing is cut, since
+    // another game may have appended meanwhile.
+    const std::string added = after.substr(std::min(after.size(), before.size()));
+    EXPECT_EQ(added, Line(3).substr(0, added.size())) << after;
     if (error == 0) {
       EXPECT_EQ(after, before + Line(3)) << "a success is the line in place";
     }
     EXPECT_TRUE(faults.open.empty());
+    // The next game's line is read whole after it.
+    ASSERT_EQ(AppendHistoryLine(HistoryFileName, Line(4)), 0);
+    const std::vector<std::int32_t> read = SecondsRead();
+    ASSERT_FALSE(read.empty());
+    EXPECT_EQ(read.back(), 4);
+    EXPECT_EQ(read.size(), after == before + Line(3) ? 4u : 3u);
   }
+}
+
+// Another game's whole append run in the gap before a given file operation
+// of this game's append: every interleaving of the two, one at a time.
+struct Interleaving {
+  int gap = 0;        // before this game's operation number `gap` (from 1)
+  int calls = 0;      // this game's operations so far
+  std::string last;   // this game's operation before the one being called
+  std::string now;    // the one being called
+  std::string after;  // the operation the other game came after
+  bool ran = false;   // the other game appended
+  int otherError = -1;
+  std::string otherLine;
+};
+
+Interleaving interleaving;
+
+void OtherGameMayAppend(const char* operation) {
+  interleaving.last = interleaving.now;
+  interleaving.now = operation;
+  if (++interleaving.calls != interleaving.gap) return;
+  interleaving.after = interleaving.last;
+  // The other game is a process of its own: the system's operations, its
+  // own handles, the folder's lock as the file system gives it.
+  const ScopedFileOps other(systemFileOps);
+  interleaving.otherError = AppendHistoryLine(HistoryFileName, interleaving.otherLine);
+  interleaving.ran = true;
+}
+
+FileOps InterleavingFileOps() {
+  FileOps ops = systemFileOps;
+  ops.openRead = [](const char* path, FileHandle* file) {
+    OtherGameMayAppend("openRead");
+    return systemFileOps.openRead(path, file);
+  };
+  ops.read = [](FileHandle file, char* buffer, std::size_t capacity, std::size_t* count) {
+    OtherGameMayAppend("read");
+    return systemFileOps.read(file, buffer, capacity, count);
+  };
+  ops.createExclusive = [](const char* path, FileHandle* file) {
+    OtherGameMayAppend("createExclusive");
+    return systemFileOps.createExclusive(path, file);
+  };
+  ops.write = [](FileHandle file, const char* data, std::size_t size, std::size_t* count) {
+    OtherGameMayAppend("write");
+    return systemFileOps.write(file, data, size, count);
+  };
+  ops.syncFile = [](FileHandle file) {
+    OtherGameMayAppend("syncFile");
+    return systemFileOps.syncFile(file);
+  };
+  ops.truncateFile = [](FileHandle file, std::uint64_t size) {
+    OtherGameMayAppend("truncateFile");
+    return systemFileOps.truncateFile(file, size);
+  };
+  ops.close = [](FileHandle file) {
+    OtherGameMayAppend("close");
+    return systemFileOps.close(file);
+  };
+  ops.statFile = [](FileHandle file, FileInfo* info) {
+    OtherGameMayAppend("statFile");
+    return systemFileOps.statFile(file, info);
+  };
+  ops.fileSize = [](FileHandle file, std::uint64_t* size) {
+    OtherGameMayAppend("fileSize");
+    return systemFileOps.fileSize(file, size);
+  };
+  ops.seekFile = [](FileHandle file, std::uint64_t offset) {
+    OtherGameMayAppend("seekFile");
+    return systemFileOps.seekFile(file, offset);
+  };
+  ops.openAppend = [](const char* path, FileHandle* file) {
+    OtherGameMayAppend("openAppend");
+    return systemFileOps.openAppend(path, file);
+  };
+  return ops;
+}
+
+TEST_F(HistoryFileTest, TwoGamesAppendingInAnyOrderOfStepsEachAddTheirWholeLine) {
+  const std::string partial = Line(3).substr(0, 40);  // a game killed while appending
+  const struct {
+    const char* name;
+    bool exists;
+    std::string bytes;
+    bool lockHeldElsewhere;  // both games append without the lock
+  } cases[] = {
+      {"no file yet", false, "", false},
+      {"no file yet, lock held elsewhere", false, "", true},
+      {"whole lines", true, Line(1) + Line(2), false},
+      {"whole lines, lock held elsewhere", true, Line(1) + Line(2), true},
+      {"a partial last line", true, Line(1) + partial, false},
+      {"a partial last line, lock held elsewhere", true, Line(1) + partial, true},
+  };
+  const FileOps ops = InterleavingFileOps();
+  for (const auto& c : cases) {
+    for (int gap = 1;; ++gap) {
+      SCOPED_TRACE(std::string(c.name) + ", the other game before operation " +
+                   std::to_string(gap));
+      std::error_code ignored;
+      fs::remove(HistoryFileName, ignored);
+      if (c.exists) WriteBytes(HistoryFileName, c.bytes);
+      FileHandle lock = NoFileHandle;
+      if (c.lockHeldElsewhere) {
+        ASSERT_EQ(systemFileOps.lockDirectory(".", &lock), 0);
+      }
+      interleaving = Interleaving{};
+      interleaving.gap = gap;
+      interleaving.otherLine = Line(20, 69);  // longer than this game's
+      int error = -1;
+      {
+        const ScopedFileOps scoped(ops);
+        error = AppendHistoryLine(HistoryFileName, Line(10));
+      }
+      if (lock != NoFileHandle) systemFileOps.unlockDirectory(lock);
+      if (!interleaving.ran) break;  // past this game's last operation
+#ifdef _WIN32
+      // A file being made opens for nobody else until its maker lets go of
+      // it: the other game waits for that, which one thread cannot show.
+      if (interleaving.after == "createExclusive") continue;
+#endif
+      EXPECT_EQ(error, 0);
+      EXPECT_EQ(interleaving.otherError, 0);
+      const std::string after = ReadBytes(HistoryFileName);
+      EXPECT_EQ(after.substr(0, c.bytes.size()), c.bytes) << "the earlier bytes stay";
+      ASSERT_FALSE(after.empty());
+      EXPECT_EQ(after.back(), '\n');
+      // Every line whole but the partial one kept, and at most an empty one
+      // where both games closed it: the earlier games and the two new ones.
+      std::vector<std::int32_t> games;
+      HistoryGame game;
+      std::size_t at = 0;
+      for (std::size_t newline; (newline = after.find('\n', at)) != std::string::npos;
+           at = newline + 1) {
+        const std::string line = after.substr(at, newline - at);
+        if (line.empty() || line == partial) continue;
+        EXPECT_TRUE(ParseHistoryLine(line, &game)) << "a damaged line: " << line;
+        games.push_back(game.seconds);
+      }
+      std::sort(games.begin(), games.end());
+      const std::vector<std::int32_t> expected = c.bytes.empty() ? std::vector<std::int32_t>{10, 20}
+                                                 : c.bytes.back() == '\n'
+                                                     ? std::vector<std::int32_t>{1, 2, 10, 20}
+                                                     : std::vector<std::int32_t>{1, 10, 20};
+      EXPECT_EQ(games, expected) << after;
+    }
+  }
+}
+
+// A file another game is making refuses to open for a moment where the
+// system marks a file being made so (Windows): the append waits for it.
+TEST_F(HistoryFileTest, AFileBusyForAMomentIsAppendedToAllTheSame) {
+  WriteBytes(HistoryFileName, Line(1));
+  static int busy = 0;
+  FileOps ops = systemFileOps;
+  ops.openAppend = [](const char* path, FileHandle* file) {
+    if (busy > 0) {
+      --busy;
+      return EBUSY;
+    }
+    return systemFileOps.openAppend(path, file);
+  };
+  busy = 3;
+  {
+    const ScopedFileOps scoped(ops);
+    EXPECT_EQ(AppendHistoryLine(HistoryFileName, Line(2)), 0);
+  }
+  EXPECT_EQ(busy, 0);
+  EXPECT_EQ(ReadBytes(HistoryFileName), Line(1) + Line(2));
 }
 
 TEST_F(HistoryFileTest, AFileThatIsNoRegularFileIsNeitherReadNorWritten) {
