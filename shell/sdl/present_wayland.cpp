@@ -13,6 +13,7 @@
 
 #include <SDL_syswm.h>
 #include <SDL_vulkan.h>
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -332,4 +333,16 @@ extern "C"
     return reinterpret_cast<void (*)()>(&win::sdl::EnumerateInstanceExtensions);
   }
   return nullptr;
+}
+
+// Exported from the program as well: every flush of the display connection,
+// SDL's and libdecor's plugin's (libraries linked to wayland-client, so they
+// find the program's symbol first), lets the window code queue a commit
+// first, so that it leaves in the same write as what was queued before it,
+// or hold the flush back until that commit is queued.
+extern "C" __attribute__((visibility("default"))) int wl_display_flush(wl_display* display) {
+  using Flush = int (*)(wl_display*);
+  static const auto next = reinterpret_cast<Flush>(dlsym(RTLD_NEXT, "wl_display_flush"));
+  if (!win::sdl::BeforeWaylandFlush()) return 0;
+  return next != nullptr ? next(display) : -1;
 }

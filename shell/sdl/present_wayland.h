@@ -36,5 +36,10 @@ bool ShmPushed(const ShmPresenter* presenter);
 // Commits the window's surface as it stands, its subsurfaces' state with
 // it; nothing before the first push.
 void ShmCommit(ShmPresenter* presenter);
+// Called by the program's wl_display_flush (present_wayland.cpp) before
+// each flush of the display connection, by SDL and libdecor's plugin alike:
+// false when the flush is to be left to a later one. Defined by the window
+// code.
+bool BeforeWaylandFlush();
 
 }  // namespace win::sdl

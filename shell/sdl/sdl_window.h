@@ -232,7 +232,8 @@ void WindowManagerStateChanged(MainWindow& w);
 // (see win_sdl.cpp).
 bool KeepWindowEvent(const SDL_WindowEvent& e);
 // Wayland: libdecor's frame, drawn as a configure changed the window's
-// state, shown; called as each event is taken.
+// state, shown; called before each flush of the display connection and as
+// each event is taken.
 void ShowDecoration(MainWindow& w);
 // Window units (SDL's pointer positions) to window coordinates at zoom 1.
 int ToWindowX(const MainWindow& w, int x);

@@ -308,7 +308,13 @@ namespace {
 // before (at a new scale, the left half of the bar). The window's surface
 // is therefore committed right after each drawing, and a drawing the plugin
 // made of its own accord is followed by two more, before that commit, whose
-// damage covers the whole bar.
+// damage covers the whole bar. A drawing made as a configure changes the
+// window's state comes after SDL's focus event, inside libdecor's dispatch,
+// after which SDL flushes the connection: the commit is queued as that flush
+// begins (BeforeWaylandFlush), so that it reaches the compositor in the same
+// write as the drawing, and no repaint falls between them. For the
+// same reason the flushes SDL makes while the frame is drawn anew here are
+// held back until the commit after it.
 
 // The plugin draws its surfaces anew when the title is set again.
 void RedrawDecoration(MainWindow& w) {
@@ -368,7 +374,8 @@ bool KeepWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_FOCUS_LOST:
       // Sent as a configure changes the window's state, which the plugin
-      // then draws (after this event, so it is shown as the event is taken).
+      // then draws (after this event): shown at the next flush, or at the
+      // latest as the event is taken.
       w->decorationCommitDue = true;
       return true;
     default:
@@ -379,6 +386,18 @@ bool KeepWindowEvent(const SDL_WindowEvent& e) {
 void ShowDecoration(MainWindow& w) {
   if (w.decorationCommitDue && w.alive && Shown(w)) CommitDecoration(w);
 }
+
+#if QO_WAYLAND_SHM
+bool BeforeWaylandFlush() {
+  MainWindow* w = TheWindow();
+  if (w == nullptr) return true;
+  // SDL flushes as it sets the title: the drawings that make the frame
+  // whole leave with the commit that follows them.
+  if (w->redrawingDecoration) return false;
+  ShowDecoration(*w);
+  return true;
+}
+#endif
 
 void ScreenResized(MainWindow& w) {
   if (!w.alive || w.sdl == nullptr) return;
