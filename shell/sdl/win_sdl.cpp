@@ -410,15 +410,19 @@ void SetFullScreen(MainWindow& w, bool on) {
   w.frameLeft = 0;
   w.frameTop = 0;
   w.borderStale = false;
-  // Its size and place are the window manager's to give back. The size is
-  // set while the window is still full screen, where SDL only keeps it for
-  // the way back (the size hints on X11, the floating size on Wayland): set
+  // On X11 its size and place are the window manager's to give back. The
+  // size is set while the window is still full screen, where SDL only keeps
+  // it for the way back (the size hints; on Wayland the floating size): set
   // after it, SDL's X11 driver would also move the window to the place it
-  // last knew, which is the full screen's while the manager has not yet
-  // answered.
+  // last knew, the full screen's while the manager has not yet answered.
+  // Elsewhere a size moves nothing and is set again: the window has it at once.
   const SDL_Point units = WindowUnits(w);
   SDL_SetWindowSize(w.sdl, units.x, units.y);
   SDL_SetWindowFullscreen(w.sdl, 0);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) {
+    SDL_SetWindowSize(w.sdl, units.x, units.y);
+  }
   Queue().Invalidate(w.Handle());
   w.screenStale = true;
   ShowAll(w);
