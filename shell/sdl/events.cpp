@@ -227,6 +227,10 @@ void OnWindowEvent(MainWindow& w, const SDL_WindowEvent& e) {
       FollowWindowSize(w);
       [[fallthrough]];
     case SDL_WINDOWEVENT_EXPOSED:
+      // In full screen the black around the frame is drawn again too: what
+      // was over it (the manager's decorations on the way in) left its
+      // pixels there.
+      if (w.fullScreen) w.borderStale = true;
       Queue().Invalidate(w.Handle());
       w.screenStale = true;
       ShowAll(w);

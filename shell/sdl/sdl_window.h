@@ -94,6 +94,7 @@ struct MainWindow {
   int frameTop = 0;
   bool borderStale = false;          // the black around the frame is to be drawn
   int windowedZoom = 1;              // the window's zoom, for going back
+  bool leavingFullScreen = false;    // left it; not yet seen back at the window's size
   bool managerFullScreen = false;    // X11: the manager's state, last read
   bool redrawingDecoration = false;  // Wayland: the title set again, to draw libdecor's frame
   bool decorationCommitDue = false;  // its frame drawn since the window's last commit

@@ -234,20 +234,30 @@ void SetFullScreen(MainWindow& w, bool on) {
   if (on) {
     w.windowedZoom = w.zoom;
     w.fullScreen = true;
+    w.leavingFullScreen = false;
     SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
     LayOutFullScreen(w);
     return;
   }
   w.fullScreen = false;
-  SDL_SetWindowFullscreen(w.sdl, 0);
+  w.leavingFullScreen = true;
   w.zoom = w.windowedZoom;
   w.frameLeft = 0;
   w.frameTop = 0;
   w.borderStale = false;
-  // Its place is the window manager's to give back, as it keeps the place
-  // of a window before full screen (a move from here would race with it).
+  // On X11 its size and place are the window manager's to give back. The
+  // size is set while the window is still full screen, where SDL only keeps
+  // it for the way back (the size hints; on Wayland the floating size): set
+  // after it, SDL's X11 driver would also move the window to the place it
+  // last knew, the full screen's while the manager has not yet answered.
+  // Elsewhere a size moves nothing and is set again: the window has it at once.
   const SDL_Point units = WindowUnits(w);
   SDL_SetWindowSize(w.sdl, units.x, units.y);
+  SDL_SetWindowFullscreen(w.sdl, 0);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) {
+    SDL_SetWindowSize(w.sdl, units.x, units.y);
+  }
   Queue().Invalidate(w.Handle());
   w.screenStale = true;
   ShowAll(w);
@@ -256,7 +266,10 @@ void SetFullScreen(MainWindow& w, bool on) {
 void FollowWindowSize(MainWindow& w) {
   if (!w.alive || w.sdl == nullptr) return;
   const bool covers = CoversDisplay(w);
-  if (!w.fullScreen && covers) {
+  // Until the manager has given the window back, SDL still knows it at the
+  // full screen's size: that is not a request to cover the screen.
+  if (!covers) w.leavingFullScreen = false;
+  if (!w.fullScreen && covers && !w.leavingFullScreen) {
     SetFullScreen(w, true);  // the window manager's own full-screen request
   } else if (w.fullScreen && !covers &&
              (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
