@@ -81,7 +81,11 @@ TEST_F(FullDiskTest, ASaveOnAFullDiskKeepsTheOldFileAndTheGameGoesOn) {
 
   ReachRecordSaved("Ann");  // start-up, a game, a record, Enter: the save
   EXPECT_EQ(ReadBytes(ChampionsFileName), oldBytes);
-  EXPECT_EQ(ListDirectory(), (std::vector<std::string>{"Qo.ini", "filler"}));
+  // No temporary file left; the history the game's end made stays, empty
+  // (its line found no room, and a history file is never removed: another
+  // game may be appending to it).
+  EXPECT_EQ(ListDirectory(), (std::vector<std::string>{"Qo-history.txt", "Qo.ini", "filler"}));
+  EXPECT_EQ(ReadBytes("Qo-history.txt"), "");
   EXPECT_EQ(game.championTable[LevelLittle][0], MakeEntry("Ann", game.elapsedSeconds));
   EXPECT_EQ(game.championTable[LevelLittle][1], old[LevelLittle][0]);
   const ChampionTable inMemory = game.championTable;
