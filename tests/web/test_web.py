@@ -232,6 +232,16 @@ def same(run, got, want, what):
                                'pictures in %s-*.png)' % (what, count, first, stem))
 
 
+def find_first(run, page, seed, count, what):
+    """Clicks the first `count` tiles of the little level's deal of `seed`
+    in order and checks the page shows what the native game shows then."""
+    clicks = play_steps(run.deal(seed, 1), wrong=False)[:count]
+    for x, y in clicks:
+        run.client_click(page, x, y)
+    run.settle(page)
+    same_game(run, run.client(page), seed, 1, clicks, what)
+
+
 def same_game(run, got, seed, level, clicks, what):
     """Compares a picture of the browser's game after `clicks` with the native
     game's; returns the native steps that gave it. The seconds the browser's
@@ -456,12 +466,7 @@ def case_fit(run):
             check_fit(run, page, want, 'resized to %dx%d at %g' % (width, height, ratio))
         run.measure(page)
         run.menu(page, 'New')  # the same deal, on a clock started now
-        tiles = run.deal(20, 1)
-        clicks = play_steps(tiles, wrong=False)[:2]
-        for x, y in clicks:
-            run.client_click(page, x, y)
-        run.settle(page)
-        same_game(run, run.client(page), 20, 1, clicks, 'after resizing: two tiles found')
+        find_first(run, page, 20, 2, 'after resizing: two tiles found')
         page.close()
 
 
@@ -551,12 +556,7 @@ def case_offline(run):
     page.wait_for('window.qoProbe && qoProbe.puts.length > 0', what='the first frame offline')
     run.measure(page)
     run.settle(page)
-    tiles = run.deal(22, 1)
-    clicks = play_steps(tiles, wrong=False)[:3]
-    for x, y in clicks:
-        run.client_click(page, x, y)
-    run.settle(page)
-    same_game(run, run.client(page), 22, 1, clicks, 'offline: three tiles found')
+    find_first(run, page, 22, 3, 'offline: three tiles found')
     check(page.evaluate('navigator.serviceWorker.controller !== null'), 'no service worker')
     page.close()
 
