@@ -590,9 +590,12 @@ def case_record_kept(run):
     run.settle(page)
     check(names(run, page) == ['Ada'], 'after the reload: %s' % names(run, page))
     # The new game's status strip shows the record as its best time, as the
-    # native game does after storing it.
+    # native game does after storing it in as many seconds as the page's
+    # game took (a busy machine may take a second or more).
+    seconds = [row[2] for row in run.champions(run.stored_file(page)) if row[3] == 'Ada']
+    check(len(seconds) == 1, 'one record of Ada: %s' % seconds)
     tiles = run.deal(4, 0)
-    steps = ['click:%d,%d' % c for c in play_steps(tiles, wrong=False)]
+    steps = ['tick'] * seconds[0] + ['click:%d,%d' % c for c in play_steps(tiles, wrong=False)]
     steps += ['type:Ada', 'key:13', 'command:20003']
     same(run, run.client(page), run.snapshot(4, 0, steps), 'the first board after the reload')
     page.close()
