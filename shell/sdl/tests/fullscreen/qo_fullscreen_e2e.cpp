@@ -245,17 +245,22 @@ bool StartManager() {
                                  &manager);
   }
   fs::create_directories(runtimeDir / "home");
-  manager = Spawn({"openbox", "--sm-disable"},
-                  {"DISPLAY=" + display, "HOME=" + (runtimeDir / "home").string(),
-                   "XDG_CONFIG_HOME=" + (runtimeDir / "home").string()},
-                  false, -1, runtimeDir);
-  // Up once it names its check window on the root.
-  for (int i = 0; i < 100; ++i) {
-    if (Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
-        std::string::npos) {
-      return true;
+  // Up once it names its check window on the root. On a busy machine
+  // openbox now and then cannot open a display that has just come up: one
+  // that ends is started again, three times at most.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    manager = Spawn({"openbox", "--sm-disable"},
+                    {"DISPLAY=" + display, "HOME=" + (runtimeDir / "home").string(),
+                     "XDG_CONFIG_HOME=" + (runtimeDir / "home").string()},
+                    false, -1, runtimeDir);
+    for (int i = 0; i < 100; ++i) {
+      if (Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+          std::string::npos) {
+        return true;
+      }
+      if (Wait(manager.pid, 0)) break;
+      Sleep(100);
     }
-    Sleep(100);
   }
   return false;
 }
