@@ -2,7 +2,8 @@
 // window. Chosen once per window, by what the video driver offers:
 //
 //   - the window surface, SDL's software framebuffer (X11: shared memory),
-//     composed in place and pushed with SDL_UpdateWindowSurfaceRects;
+//     composed in place and pushed with SDL_UpdateWindowSurfaceRects, on
+//     X11 small damage as plain images of its own (present_x11.cpp);
 //   - on Wayland, which has none, shared-memory buffers of the backend's own
 //     attached to SDL's surface (present_wayland.cpp), composed as the
 //     surface would be;
@@ -21,6 +22,9 @@
 #include "shell/sdl/zoom.h"
 #if QO_WAYLAND_SHM
 #include "shell/sdl/present_wayland.h"
+#endif
+#if QO_X11_PUT
+#include "shell/sdl/present_x11.h"
 #endif
 
 namespace win::sdl {
@@ -79,6 +83,9 @@ bool StartPresenting(MainWindow& w) {
   // software framebuffers is set at start).
   if (SDL_GetWindowSurface(w.sdl) != nullptr) {
     w.path = PresentPath::WindowSurface;
+#if QO_X11_PUT
+    w.x11 = StartX11Pusher(w.sdl);  // small damage without a round trip
+#endif
     return true;
   }
 #if QO_WAYLAND_SHM
@@ -107,6 +114,10 @@ void StopPresenting(MainWindow& w) {
   StopShmPresenter(w.shm);
 #endif
   w.shm = nullptr;
+#if QO_X11_PUT
+  StopX11Pusher(w.x11);
+#endif
+  w.x11 = nullptr;
   if (w.texture != nullptr) SDL_DestroyTexture(w.texture);
   if (w.renderer != nullptr) SDL_DestroyRenderer(w.renderer);
   w.texture = nullptr;
@@ -151,6 +162,12 @@ SDL_Rect SdlRect(const gfx::sw::Rect& r) {
 void PushScreen(MainWindow& w, const gfx::sw::DamageList& rects) {
   switch (w.path) {
     case PresentPath::WindowSurface: {
+#if QO_X11_PUT
+      if (const SDL_Surface* screen = SDL_GetWindowSurface(w.sdl);
+          screen != nullptr && X11Push(w.x11, *screen, rects)) {
+        break;
+      }
+#endif
       std::array<SDL_Rect, gfx::sw::DamageList::Capacity> list;
       int count = 0;
       for (const gfx::sw::Rect& r : rects) list[static_cast<std::size_t>(count++)] = SdlRect(r);

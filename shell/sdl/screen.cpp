@@ -328,9 +328,21 @@ void ShowChanged(MainWindow& w, const gfx::sw::Rect& damage) {
       endRun(y);
       continue;
     }
+    // The row differs somewhere: its first and last changed pixels, found
+    // a block at a time from each end (the clock's digits change in the
+    // middle of a row as wide as the window).
+    constexpr int Block = 8;
+    const std::size_t blockBytes = Block * 4;
     int first = left;
+    while (first + Block <= right && std::memcmp(now + first, was + first, blockBytes) == 0) {
+      first += Block;
+    }
     while (now[first] == was[first]) ++first;
     int last = right - 1;
+    while (last - Block >= first &&
+           std::memcmp(now + last - Block + 1, was + last - Block + 1, blockBytes) == 0) {
+      last -= Block;
+    }
     while (now[last] == was[last]) --last;
     if (!inRun) run = Rect{first, y, last + 1, y + 1};
     inRun = true;

@@ -21,6 +21,7 @@
 namespace win::sdl {
 struct MainWindow;
 struct ShmPresenter;  // present_wayland.h
+struct X11Pusher;     // present_x11.h
 
 // How the composed screen reaches the window (present.cpp).
 // WaylandShm: present_wayland.cpp; Canvas: the browser's page canvas
@@ -104,6 +105,7 @@ struct MainWindow {
   int decorationRedrawsDue = 0;
   PresentPath path = PresentPath::Unchosen;
   ShmPresenter* shm = nullptr;       // the Wayland path's buffers
+  X11Pusher* x11 = nullptr;          // the window surface's small pushes on X11
   SDL_Renderer* renderer = nullptr;  // the renderer path's
   SDL_Texture* texture = nullptr;
   gfx::WindowObject screen;  // the renderer path's screen, drawable-sized
