@@ -165,6 +165,7 @@ void PushScreen(MainWindow& w, const gfx::sw::DamageList& rects) {
 #if QO_X11_PUT
       if (const SDL_Surface* screen = SDL_GetWindowSurface(w.sdl);
           screen != nullptr && X11Push(w.x11, *screen, rects)) {
+        ++B().plainImagePushes;
         break;
       }
 #endif

@@ -10,14 +10,14 @@
 // libX11 is the one SDL's driver loaded (the game does not link it).
 #include "shell/sdl/present_x11.h"
 
-#include "shell/sdl/sdl_window.h"
-
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
 #include <bit>
+
+#include "shell/sdl/sdl_window.h"
 
 namespace win::sdl {
 
@@ -61,9 +61,8 @@ X11Pusher* StartX11Pusher(SDL_Window* window) {
   // The window's depth and visual, once: the images must match them. Only
   // the common true-colour layout the surface has (0x00RRGGBB) is taken.
   if (attributes == nullptr || createGc == nullptr || p->put == nullptr || p->flush == nullptr ||
-      p->init == nullptr || p->freeGc == nullptr ||
-      attributes(p->display, p->window, &a) == 0 || a.visual == nullptr ||
-      (a.depth != 24 && a.depth != 32) || a.visual->red_mask != 0xff0000 ||
+      p->init == nullptr || p->freeGc == nullptr || attributes(p->display, p->window, &a) == 0 ||
+      a.visual == nullptr || (a.depth != 24 && a.depth != 32) || a.visual->red_mask != 0xff0000 ||
       a.visual->green_mask != 0xff00 || a.visual->blue_mask != 0xff) {
     delete p;
     return nullptr;

@@ -411,6 +411,8 @@ int ScreenUpdateCount() { return B().screenUpdates; }
 
 long long PushedPixelCount() { return B().pushedPixels; }
 
+int PlainImagePushCount() { return B().plainImagePushes; }
+
 void ObserveScreenUpdates(ScreenObserver observer) { B().observer = std::move(observer); }
 
 }  // namespace win::sdl

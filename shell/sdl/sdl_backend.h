@@ -176,6 +176,9 @@ void ShowWholeWindow(Window window);
 int ScreenUpdateCount();
 // Screen pixels pushed so far (each update's rectangles' areas).
 long long PushedPixelCount();
+// Of the updates, those sent to an X11 window as plain images, copied into
+// the connection (small damage), not through shared memory.
+int PlainImagePushCount();
 using ScreenObserver = std::function<void(const SDL_Surface& screen, const SDL_Rect& area)>;
 void ObserveScreenUpdates(ScreenObserver observer);
 

@@ -143,6 +143,7 @@ struct Backend {
   int presents = 0;
   int screenUpdates = 0;
   long long pushedPixels = 0;
+  int plainImagePushes = 0;  // X11: updates sent as plain images (present_x11.h)
   int forcedZoom = 0;
   SDL_Cursor* arrow = nullptr;
   bool arrowTried = false;
