@@ -116,8 +116,8 @@ int WriteSource() {
                                         0,
                                         static_cast<std::uint16_t>(glyph.runs.size())};
       if (!Fits(instance.ppem, 1, 65535) || !Fits(glyph.left, -32768, 32767) ||
-          !Fits(glyph.top, -32768, 32767) || !Fits(glyph.width, 0, 65535) ||
-          !Fits(glyph.rows, 0, 65535) || !Fits(glyph.advance, -32768, 32767) ||
+          !Fits(glyph.top, -32768, 32767) || !Fits(glyph.width, 0, 255) ||
+          !Fits(glyph.rows, 0, 255) || !Fits(glyph.advance, -32768, 32767) ||
           !Fits(glyph.penAdvance, -32768, 32767) ||
           !Fits(static_cast<int>(glyph.runs.size()), 0, 65535)) {
         std::fprintf(stderr, "qo-glyphs: a glyph of %s at %d does not fit the table\n",
@@ -125,9 +125,9 @@ int WriteSource() {
         return 1;
       }
       for (const gfx::sw::GlyphRun& run : glyph.runs) {
-        entry.runs.push_back(gfx::sw::BakedRun{static_cast<std::uint16_t>(run.row),
-                                               static_cast<std::uint16_t>(run.from),
-                                               static_cast<std::uint16_t>(run.to)});
+        entry.runs.push_back(gfx::sw::BakedRun{static_cast<std::uint8_t>(run.row),
+                                               static_cast<std::uint8_t>(run.from),
+                                               static_cast<std::uint8_t>(run.to)});
       }
       glyphs.emplace(
           std::make_tuple(faceIndex, instance.ppem, instance.xScale, static_cast<int>(c)),
@@ -150,7 +150,8 @@ int WriteSource() {
   for (auto& [key, entry] : glyphs) {
     entry.glyph.firstRun = next;
     for (const gfx::sw::BakedRun& run : entry.runs) {
-      std::fprintf(out, "    {%u, %u, %u},\n", run.row, run.from, run.to);
+      std::fprintf(out, "    {%u, %u, %u},\n", static_cast<unsigned>(run.row),
+                   static_cast<unsigned>(run.from), static_cast<unsigned>(run.to));
     }
     next += static_cast<std::uint32_t>(entry.runs.size());
   }

@@ -105,10 +105,10 @@ struct BakedFace {
   std::int32_t averageWidth;
   bool fixedPitch;
 };
-struct BakedRun {
-  std::uint16_t row;
-  std::uint16_t from;
-  std::uint16_t to;
+struct BakedRun {  // a GlyphRun of a glyph at most 255 pixels wide and high
+  std::uint8_t row;
+  std::uint8_t from;
+  std::uint8_t to;
 };
 // Sorted by (face, ppem, xScale, character), each glyph's runs in `runs`
 // from `firstRun` on.
