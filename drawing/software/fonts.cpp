@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -39,10 +40,13 @@ namespace gfx::sw {
 
 struct FontFace {
   int id = 0;
-  FT_Face face = nullptr;
+  FT_Face face = nullptr;           // opened when first needed
   std::vector<unsigned char> data;  // the file, which FreeType reads from
+  std::string name;                 // the face name it was first found for
   std::string family;
   std::string file;
+  int index = 0;
+  int bakedIndex = -1;  // its place in the table of baked glyphs, if there
   long unitsPerEm = 2048;
   long winAscent = 1;
   long winDescent = 0;
@@ -61,8 +65,9 @@ constexpr int MaxFontPixels = 4096;
 constexpr std::size_t MaxCacheBytes = std::size_t{32} << 20;
 
 struct Engine {
-  bool ready = false;  // the lookup and FreeType set up
-  FT_Library library = nullptr;
+  bool ready = false;            // the lookup set up
+  FT_Library library = nullptr;  // set up when a face is first opened
+  const BakedGlyphs* baked = nullptr;
   // (face name, lookup weight) -> face: a handful of entries, searched
   // without building a key, since every tile's digit makes a font.
   struct Known {
@@ -123,7 +128,6 @@ long RoundDiv(long long numerator, long long denominator) {
 void InitEngine(Engine& engine) {
   if (engine.ready) return;
   if (StartFaceLookup()) ++engine.stats.fontconfigInits;
-  if (NewFreeType(&engine.library) != 0) NoFace("any", "FreeType could not be initialised");
   engine.ready = true;
 }
 
@@ -141,24 +145,59 @@ bool ReadFile(const char* path, std::vector<unsigned char>* out) {
   return ok && !out->empty();
 }
 
+// Reads the face's file and opens it with FreeType (set up on the first).
+void OpenFaceFile(Engine& engine, FontFace& face) {
+  if (engine.library == nullptr && NewFreeType(&engine.library) != 0) {
+    engine.library = nullptr;
+    NoFace("any", "FreeType could not be initialised");
+  }
+  ++engine.stats.faceFileReads;
+  if (!ReadFile(face.file.c_str(), &face.data))
+    NoFace(face.name, "its face file could not be read");
+  if (FT_New_Memory_Face(engine.library, face.data.data(), static_cast<FT_Long>(face.data.size()),
+                         face.index, &face.face) != 0) {
+    face.face = nullptr;
+    NoFace(face.name, "FreeType could not open its face file");
+  }
+  if (!FT_IS_SCALABLE(face.face)) NoFace(face.name, "the face found is not scalable");
+  FT_Select_Charmap(face.face, FT_ENCODING_UNICODE);
+}
+
+const BakedFace* BakedFaceOf(const Engine& engine, const std::string& file, int index, int* at) {
+  if (engine.baked == nullptr || index != 0) return nullptr;
+  for (std::size_t i = 0; i < engine.baked->faceCount; ++i) {
+    if (file == engine.baked->faces[i].file) {
+      *at = static_cast<int>(i);
+      return &engine.baked->faces[i];
+    }
+  }
+  return nullptr;
+}
+
 FontFace* OpenFace(Engine& engine, const std::string& name, const char* file, int index,
                    const std::string& family) {
   const std::string key = std::string(file) + '\n' + std::to_string(index);
   if (auto it = engine.byFile.find(key); it != engine.byFile.end()) return it->second;
 
   auto face = std::make_unique<FontFace>();
-  ++engine.stats.faceFileReads;
-  if (!ReadFile(file, &face->data)) NoFace(name, "its face file could not be read");
-  if (FT_New_Memory_Face(engine.library, face->data.data(), static_cast<FT_Long>(face->data.size()),
-                         index, &face->face) != 0) {
-    NoFace(name, "FreeType could not open its face file");
-  }
-  if (!FT_IS_SCALABLE(face->face)) NoFace(name, "the face found is not scalable");
-  FT_Select_Charmap(face->face, FT_ENCODING_UNICODE);
-
   face->id = static_cast<int>(engine.faces.size());
+  face->name = name;
   face->family = family;
   face->file = file;
+  face->index = index;
+  if (const BakedFace* baked = BakedFaceOf(engine, face->file, index, &face->bakedIndex)) {
+    // Its metrics from the table; its file is opened for a glyph not there.
+    face->unitsPerEm = std::max<long>(1, baked->unitsPerEm);
+    face->winAscent = baked->winAscent;
+    face->winDescent = baked->winDescent;
+    face->averageWidth = baked->averageWidth;
+    face->fixedPitch = baked->fixedPitch;
+    FontFace* raw = face.get();
+    engine.faces.push_back(std::move(face));
+    engine.byFile.emplace(key, raw);
+    return raw;
+  }
+  OpenFaceFile(engine, *face);
   face->unitsPerEm = std::max<long>(1, face->face->units_per_EM);
   face->fixedPitch = FT_IS_FIXED_WIDTH(face->face);
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face->face, FT_SFNT_OS2));
@@ -206,9 +245,46 @@ std::uint64_t GlyphKey(const FontInstance& font, unsigned char c) {
          static_cast<std::uint64_t>(static_cast<std::uint32_t>(font.xScale) & 0x1FFFFFFF) << 8 | c;
 }
 
+// The table's glyph of `c` in `font`, if it holds one.
+const BakedGlyph* BakedGlyphOf(const Engine& engine, const FontInstance& font, unsigned char c) {
+  if (engine.baked == nullptr || font.face->bakedIndex < 0) return nullptr;
+  const auto key = std::make_tuple(font.face->bakedIndex, font.ppem, font.xScale, c);
+  auto keyOf = [](const BakedGlyph& g) {
+    return std::make_tuple(static_cast<int>(g.face), static_cast<int>(g.ppem), g.xScale,
+                           static_cast<unsigned char>(g.character));
+  };
+  const BakedGlyph* begin = engine.baked->glyphs;
+  const BakedGlyph* end = begin + engine.baked->glyphCount;
+  const BakedGlyph* it = std::lower_bound(
+      begin, end, key, [&](const BakedGlyph& g, const auto& k) { return keyOf(g) < k; });
+  if (it == end || keyOf(*it) != key) return nullptr;
+  return it;
+}
+
+Glyph FromBaked(const Engine& engine, const BakedGlyph& baked) {
+  Glyph glyph;
+  glyph.left = baked.left;
+  glyph.top = baked.top;
+  glyph.width = baked.width;
+  glyph.rows = baked.rows;
+  glyph.advance = baked.advance;
+  glyph.penAdvance = baked.penAdvance;
+  glyph.runs.reserve(baked.runCount);
+  for (std::uint32_t i = 0; i < baked.runCount; ++i) {
+    const BakedRun& run = engine.baked->runs[baked.firstRun + i];
+    glyph.runs.push_back(GlyphRun{run.row, run.from, run.to});
+  }
+  return glyph;
+}
+
 Glyph Render(Engine& engine, const FontInstance& font, unsigned char c) {
+  if (const BakedGlyph* baked = BakedGlyphOf(engine, font, c)) {
+    ++engine.stats.bakedGlyphs;
+    return FromBaked(engine, *baked);
+  }
   ++engine.stats.glyphRenders;
   FontFace& face = *font.face;
+  if (face.face == nullptr) OpenFaceFile(engine, face);
   Glyph glyph;
   if (face.sizedPpem != font.ppem) {
     if (FT_Set_Pixel_Sizes(face.face, static_cast<FT_UInt>(font.ppem),
@@ -356,6 +432,22 @@ void DescribeInstance(const FontInstance& font, FontDescription* out) {
   out->cellHeight = font.cellHeight;
   out->baseline = font.baseline;
   out->fixedAdvance = font.fixedAdvance;
+}
+
+void UseBakedGlyphs(const BakedGlyphs* table) {
+  AwaitPreparedFaces();
+  TheEngine().baked = table;
+}
+
+void DescribeFace(const FontInstance& font, BakedFace* out) {
+  *out = BakedFace{};
+  if (font.face == nullptr) return;
+  out->file = font.face->file.c_str();
+  out->unitsPerEm = static_cast<std::int32_t>(font.face->unitsPerEm);
+  out->winAscent = static_cast<std::int32_t>(font.face->winAscent);
+  out->winDescent = static_cast<std::int32_t>(font.face->winDescent);
+  out->averageWidth = static_cast<std::int32_t>(font.face->averageWidth);
+  out->fixedPitch = font.face->fixedPitch;
 }
 
 FontEngineStats GetFontEngineStats() {

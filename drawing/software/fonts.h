@@ -11,6 +11,7 @@
 // are for tests and benchmarks. Nothing here includes a FreeType header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -89,6 +90,58 @@ struct FontPreparation {
 void PrepareFaces(const std::vector<FontPreparation>& fonts);
 void AwaitPreparedFaces();
 
+// ---- Glyphs rendered ahead at build time ----
+
+// A table of faces' metrics and of glyphs rendered from them, made by a tool
+// with this same code and FreeType build (tools/qo_glyphs.cpp), so that a
+// glyph from it has the pixels FreeType would give. While a table is in use,
+// a face it holds is opened with FreeType only for a glyph it does not hold,
+// and FreeType itself is set up only then.
+struct BakedFace {
+  const char* file;  // as the platform's lookup names it (FoundFace::file)
+  std::int32_t unitsPerEm;
+  std::int32_t winAscent;
+  std::int32_t winDescent;
+  std::int32_t averageWidth;
+  bool fixedPitch;
+};
+struct BakedRun {  // a GlyphRun of a glyph at most 255 pixels wide and high
+  std::uint8_t row;
+  std::uint8_t from;
+  std::uint8_t to;
+};
+// Sorted by (face, ppem, xScale, character), each glyph's runs in `runs`
+// from `firstRun` on.
+struct BakedGlyph {
+  std::uint16_t face;  // an index into the table's faces
+  std::uint16_t ppem;
+  std::int32_t xScale;
+  std::uint8_t character;
+  std::int16_t left;
+  std::int16_t top;
+  std::uint16_t width;
+  std::uint16_t rows;
+  std::int16_t advance;
+  std::int16_t penAdvance;
+  std::uint32_t firstRun;
+  std::uint16_t runCount;
+};
+struct BakedGlyphs {
+  const BakedFace* faces;
+  std::size_t faceCount;
+  const BakedGlyph* glyphs;
+  std::size_t glyphCount;
+  const BakedRun* runs;
+};
+
+// Serves faces and glyphs from `table` (which must outlive every use) from
+// now on; nullptr stops that for faces and glyphs not yet used. Call it
+// before the first font is resolved.
+void UseBakedGlyphs(const BakedGlyphs* table);
+
+// What a face's metrics are, for the tool that writes a table.
+void DescribeFace(const FontInstance& font, BakedFace* out);
+
 // ---- Test and benchmark hooks ----
 
 struct FontEngineStats {
@@ -97,6 +150,7 @@ struct FontEngineStats {
   int faceFileReads = 0;    // face files read from disk
   int glyphRenders = 0;     // glyphs rendered by FreeType
   int glyphCacheHits = 0;   // glyphs served from the cache
+  int bakedGlyphs = 0;      // glyphs taken from a table made at build time
 };
 FontEngineStats GetFontEngineStats();
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "champions/file_ops.h"
+#include "drawing/software/fonts.h"
 #include "game/deal.h"
 #include "shell/sdl/sdl_window.h"
 
@@ -29,6 +30,10 @@ int qo_web_store();
 void qo_web_tell(const char* what, int code);
 void qo_web_fit();
 void qo_web_present(const void* pixels, int x, int y, int w, int h);
+}
+
+namespace gfx::sw {
+extern const BakedGlyphs bakedGlyphs;  // written at build time (tools/qo_glyphs.cpp)
 }
 
 namespace win::sdl::web {
@@ -116,6 +121,9 @@ int WakeOnEvent(void*, SDL_Event*) {
 }  // namespace
 
 void SetUp() {
+  // The faces and glyphs of the first board and the panels come from the
+  // table made at build time: FreeType starts only for another glyph.
+  gfx::sw::UseBakedGlyphs(&gfx::sw::bakedGlyphs);
   static const qo::FileOps browserFileOps = BrowserFileOps();
   qo::fileOps = &browserFileOps;
   // QO_SEED (set by the page for tests): every deal is dealt from it.
