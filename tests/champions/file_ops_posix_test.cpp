@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,14 @@ struct Synced {
 };
 std::vector<Synced> synced;
 
+// The errors renameat2 and linkat give instead of their work, as a file
+// system without a no-replace rename or without second names does; 0 for
+// the system call itself.
+int renameError = 0;
+int linkError = 0;
+// The error fsync gives instead of its work; 0 for the system call itself.
+int fsyncError = 0;
+
 }  // namespace
 }  // namespace qo::test
 
@@ -34,7 +43,28 @@ extern "C" int fsync(int fd) {
   if (::fstat(fd, &st) == 0) {
     qo::test::synced.push_back({st.st_dev, st.st_ino, S_ISDIR(st.st_mode)});
   }
+  if (qo::test::fsyncError != 0) {
+    errno = qo::test::fsyncError;
+    return -1;
+  }
   return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                         unsigned flags) {
+  if (qo::test::renameError != 0) {
+    errno = qo::test::renameError;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+  if (qo::test::linkError != 0) {
+    errno = qo::test::linkError;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_linkat, fromFolder, from, toFolder, to, flags));
 }
 
 namespace qo::test {
@@ -64,6 +94,7 @@ TEST_F(PosixFileOpsTest, OperationsReportTheErrorsTheCallersTest) {
   // nothing waits on the FIFO (no writer or reader ever comes).
   std::filesystem::create_symlink("file", "link");
   std::filesystem::create_symlink("missing", "dangling");
+  std::filesystem::create_directory_symlink("folder", "folder-link");
   ASSERT_EQ(::mkfifo("fifo", 0666), 0);
   FileHandle handle = NoFileHandle;
   FileHandle held = NoFileHandle;
@@ -112,6 +143,8 @@ TEST_F(PosixFileOpsTest, OperationsReportTheErrorsTheCallersTest) {
       {"syncDirectory of a missing folder", systemFileOps.syncDirectory("missing"), ENOENT},
       {"syncDirectory of the folder", systemFileOps.syncDirectory("folder"), 0},
       {"syncDirectory of the working folder", systemFileOps.syncDirectory("."), 0},
+      {"syncDirectory of a link to a folder", systemFileOps.syncDirectory("folder-link"), ENOTDIR},
+      {"syncDirectory of a FIFO", systemFileOps.syncDirectory("fifo"), ENOTDIR},
       {"rename of a missing file", systemFileOps.rename("missing", "file"), ENOENT},
       {"removeFile of a missing file", systemFileOps.removeFile("missing"), ENOENT},
       {"removeAbandoned of a missing file", systemFileOps.removeAbandoned("missing"), ENOENT},
@@ -127,6 +160,11 @@ TEST_F(PosixFileOpsTest, OperationsReportTheErrorsTheCallersTest) {
        ENOENT},
       {"lockDirectory of a plain file", systemFileOps.lockDirectory("file", &handle), ENOTDIR},
       {"lockDirectory of a held folder", systemFileOps.lockDirectory("folder", &handle), EBUSY},
+      {"lockDirectory of a link to a folder", systemFileOps.lockDirectory("folder-link", &handle),
+       ENOTDIR},
+      {"lockDirectory of a FIFO", systemFileOps.lockDirectory("fifo", &handle), ENOTDIR},
+      {"truncateFile past the largest offset", systemFileOps.truncateFile(held, UINT64_MAX), EFBIG},
+      {"seekFile past the largest offset", systemFileOps.seekFile(held, UINT64_MAX), EFBIG},
   };
   for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
   EXPECT_EQ(systemFileOps.unlockDirectory(lock), 0);
@@ -134,8 +172,8 @@ TEST_F(PosixFileOpsTest, OperationsReportTheErrorsTheCallersTest) {
   // Once its writer has closed it, the file is abandoned and goes.
   EXPECT_EQ(systemFileOps.removeAbandoned("being-written"), 0);
   EXPECT_EQ(ReadBytes("file"), "0123456789");
-  EXPECT_EQ(ListDirectory(),
-            (std::vector<std::string>{"dangling", "fifo", "file", "folder", "link"}));
+  EXPECT_EQ(ListDirectory(), (std::vector<std::string>{"dangling", "fifo", "file", "folder",
+                                                       "folder-link", "link"}));
   // A link of one's own in one's own folder may be followed; its target
   // is read from the link.
   ASSERT_EQ(systemFileOps.readLink("link", &link), 0);
@@ -152,6 +190,114 @@ TEST_F(PosixFileOpsTest, OperationsReportTheErrorsTheCallersTest) {
   EXPECT_EQ(info.device, static_cast<std::uint64_t>(moved.st_dev));
   EXPECT_TRUE(info.ownedByUser);
   EXPECT_TRUE(info.writable);
+}
+
+// A no-replace rename gives the file the new name only where that name is
+// free, whatever the file system offers: the kernel's own rename, a second
+// name made and the first removed, or the name looked at first.
+TEST_F(PosixFileOpsTest, ARenameWithoutReplacingKeepsAFileInTheWayOnEveryFileSystem) {
+  struct Way {
+    const char* what;
+    int renameError;
+    int linkError;
+  };
+  const Way ways[] = {
+      {"the kernel's no-replace rename", 0, 0},
+      {"no no-replace rename (EINVAL)", EINVAL, 0},
+      {"no no-replace rename (ENOSYS)", ENOSYS, 0},
+      {"no second names either (EPERM)", EINVAL, EPERM},
+      {"no second names either (EMLINK)", EINVAL, EMLINK},
+      {"no second names either (EOPNOTSUPP)", ENOSYS, EOPNOTSUPP},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    std::filesystem::remove_all("d");
+    std::filesystem::create_directory("d");
+    WriteBytes("d/new", "new");
+    WriteBytes("d/old", "old");
+    renameError = way.renameError;
+    linkError = way.linkError;
+    const int inTheWay = systemFileOps.renameNoReplace("d/new", "d/old");
+    const int free = systemFileOps.renameNoReplace("d/new", "d/moved");
+    const int missing = systemFileOps.renameNoReplace("d/gone", "d/other");
+    renameError = 0;
+    linkError = 0;
+    EXPECT_EQ(inTheWay, EEXIST);
+    EXPECT_EQ(free, 0);
+    EXPECT_EQ(missing, ENOENT);
+    EXPECT_EQ(ListDirectory("d"), (std::vector<std::string>{"moved", "old"}));
+    EXPECT_EQ(ReadBytes("d/moved"), "new");
+    EXPECT_EQ(ReadBytes("d/old"), "old");
+  }
+  // Any other failure of the kernel's rename is the answer.
+  WriteBytes("file", "content");
+  renameError = EACCES;
+  EXPECT_EQ(systemFileOps.renameNoReplace("file", "elsewhere"), EACCES);
+  renameError = EINVAL;
+  linkError = EACCES;
+  EXPECT_EQ(systemFileOps.renameNoReplace("file", "elsewhere"), EACCES);
+  renameError = 0;
+  linkError = 0;
+  EXPECT_EQ(ListDirectory(), (std::vector<std::string>{"d", "file"}));
+}
+
+// Nothing the file operations open is handed to a program the game starts:
+// a lock or a file being written must end with the game.
+TEST_F(PosixFileOpsTest, NoDescriptorIsInheritedByAProgramStarted) {
+  WriteBytes("file", "content");
+  std::filesystem::create_directory("folder");
+  struct Opened {
+    const char* what;
+    int error;
+    FileHandle handle;
+  };
+  Opened opened[] = {{"openRead", 0, NoFileHandle},
+                     {"openWrite", 0, NoFileHandle},
+                     {"openAppend", 0, NoFileHandle},
+                     {"createExclusive", 0, NoFileHandle},
+                     {"lockDirectory", 0, NoFileHandle}};
+  opened[0].error = systemFileOps.openRead("file", &opened[0].handle);
+  opened[1].error = systemFileOps.openWrite("file", &opened[1].handle);
+  opened[2].error = systemFileOps.openAppend("file", &opened[2].handle);
+  opened[3].error = systemFileOps.createExclusive("new", &opened[3].handle);
+  opened[4].error = systemFileOps.lockDirectory("folder", &opened[4].handle);
+  for (const Opened& o : opened) {
+    SCOPED_TRACE(o.what);
+    ASSERT_EQ(o.error, 0);
+    const int flags = ::fcntl(static_cast<int>(o.handle), F_GETFD);
+    EXPECT_NE(flags & FD_CLOEXEC, 0);
+    EXPECT_EQ(systemFileOps.close(o.handle), 0);
+  }
+}
+
+// A game started with its standard input closed gets descriptor 0 for the
+// first file it opens: that is a file like any other.
+TEST_F(PosixFileOpsTest, DescriptorZeroIsAFileLikeAnother) {
+  WriteBytes("file", "content");
+  std::filesystem::create_directory("folder");
+  const int savedInput = ::dup(0);
+  ASSERT_GE(savedInput, 0);
+  ::close(0);
+  FileHandle file = NoFileHandle;
+  const int opened = systemFileOps.openRead("file", &file);
+  char buffer[16] = {};
+  std::size_t count = 0;
+  const int read = opened == 0 ? systemFileOps.read(file, buffer, sizeof buffer, &count) : -1;
+  if (opened == 0) systemFileOps.close(file);
+  const int folderSynced = systemFileOps.syncDirectory("folder");
+  FileHandle lock = NoFileHandle;
+  const int locked = systemFileOps.lockDirectory("folder", &lock);
+  const FileHandle lockHandle = lock;
+  if (locked == 0) systemFileOps.unlockDirectory(lock);
+  ::dup2(savedInput, 0);
+  ::close(savedInput);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(file, FileHandle{0});
+  EXPECT_EQ(read, 0);
+  EXPECT_EQ(std::string(buffer, count), "content");
+  EXPECT_EQ(folderSynced, 0);
+  EXPECT_EQ(locked, 0);
+  EXPECT_EQ(lockHandle, FileHandle{0});
 }
 
 bool Is(const Synced& s, const struct stat& st) {
@@ -172,6 +318,31 @@ TEST_F(PosixFileOpsTest, SyncsReachTheSystemForTheFileAndTheFolder) {
   EXPECT_FALSE(synced[0].directory);
   EXPECT_TRUE(Is(synced[1], Identity("folder")));
   EXPECT_TRUE(synced[1].directory);
+}
+
+// A failed sync is the caller's to judge, except a folder's EINVAL: a file
+// system that cannot sync folders keeps their entries as it can.
+TEST_F(PosixFileOpsTest, ASyncsFailureIsReported) {
+  WriteBytes("file", "content");
+  std::filesystem::create_directory("folder");
+  FileHandle file = NoFileHandle;
+  ASSERT_EQ(systemFileOps.openWrite("file", &file), 0);
+  struct Case {
+    int error;
+    int file;
+    int folder;
+  };
+  const Case cases[] = {{EIO, EIO, EIO}, {ENOSPC, ENOSPC, ENOSPC}, {EINVAL, EINVAL, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    fsyncError = c.error;
+    const int fileResult = systemFileOps.syncFile(file);
+    const int folderResult = systemFileOps.syncDirectory("folder");
+    fsyncError = 0;
+    EXPECT_EQ(fileResult, c.file);
+    EXPECT_EQ(folderResult, c.folder);
+  }
+  EXPECT_EQ(systemFileOps.close(file), 0);
 }
 
 // A save replacing the file in a folder: the new file is synced before it
