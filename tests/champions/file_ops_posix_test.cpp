@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "champions/champions_file.h"
@@ -34,6 +36,8 @@ int renameError = 0;
 int linkError = 0;
 // The error fsync gives instead of its work; 0 for the system call itself.
 int fsyncError = 0;
+// Run before each flock, once: what another process may do meanwhile.
+std::function<void()> beforeFlock;
 
 }  // namespace
 }  // namespace qo::test
@@ -49,6 +53,15 @@ extern "C" int fsync(int fd) {
   }
   return static_cast<int>(::syscall(SYS_fsync, fd));
 }
+
+// The function shares its name with fcntl.h's struct flock.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+extern "C" int flock(int fd, int operation) {
+  if (qo::test::beforeFlock) std::exchange(qo::test::beforeFlock, nullptr)();
+  return static_cast<int>(::syscall(SYS_flock, fd, operation));
+}
+#pragma GCC diagnostic pop
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                          unsigned flags) {
@@ -236,6 +249,9 @@ TEST_F(PosixFileOpsTest, ARenameWithoutReplacingKeepsAFileInTheWayOnEveryFileSys
   renameError = EINVAL;
   linkError = EACCES;
   EXPECT_EQ(systemFileOps.renameNoReplace("file", "elsewhere"), EACCES);
+  // With neither, a name that cannot be looked at is no free name.
+  linkError = EPERM;
+  EXPECT_EQ(systemFileOps.renameNoReplace("file", "file/inside"), ENOTDIR);
   renameError = 0;
   linkError = 0;
   EXPECT_EQ(ListDirectory(), (std::vector<std::string>{"d", "file"}));
@@ -264,10 +280,34 @@ TEST_F(PosixFileOpsTest, NoDescriptorIsInheritedByAProgramStarted) {
   for (const Opened& o : opened) {
     SCOPED_TRACE(o.what);
     ASSERT_EQ(o.error, 0);
-    const int flags = ::fcntl(static_cast<int>(o.handle), F_GETFD);
-    EXPECT_NE(flags & FD_CLOEXEC, 0);
+    EXPECT_NE(::fcntl(static_cast<int>(o.handle), F_GETFD) & FD_CLOEXEC, 0);
+    // A file is opened without waiting, then left to read and write as
+    // files do (the folder's lock is never read).
+    if (&o != &opened[4]) {
+      EXPECT_EQ(::fcntl(static_cast<int>(o.handle), F_GETFL) & O_NONBLOCK, 0);
+    }
     EXPECT_EQ(systemFileOps.close(o.handle), 0);
   }
+}
+
+// A leftover is removed only as it was locked: a file another save put under
+// its name meanwhile stays, and so does anything that is no plain file.
+TEST_F(PosixFileOpsTest, RemoveAbandonedRemovesOnlyTheFileItLocked) {
+  WriteBytes("leftover", "old");
+  WriteBytes("other", "new");
+  beforeFlock = [] { std::filesystem::rename("other", "leftover"); };
+  EXPECT_EQ(systemFileOps.removeAbandoned("leftover"), EBUSY);
+  EXPECT_EQ(ReadBytes("leftover"), "new");
+  // A link is no file being written: the link goes, its target stays.
+  std::filesystem::create_symlink("leftover", "link");
+  std::filesystem::create_directory("folder");
+  ASSERT_EQ(::mkfifo("fifo", 0666), 0);
+  EXPECT_EQ(systemFileOps.removeAbandoned("link"), 0);
+  EXPECT_EQ(systemFileOps.removeAbandoned("folder"), EBUSY);
+  EXPECT_EQ(systemFileOps.removeAbandoned("fifo"), EBUSY);
+  EXPECT_EQ(ListDirectory(), (std::vector<std::string>{"fifo", "folder", "leftover"}));
+  EXPECT_EQ(systemFileOps.removeAbandoned("leftover"), 0);
+  EXPECT_EQ(ListDirectory(), (std::vector<std::string>{"fifo", "folder"}));
 }
 
 // A game started with its standard input closed gets descriptor 0 for the
