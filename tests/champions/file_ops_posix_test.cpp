@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -181,6 +182,10 @@ TEST_F(PosixFileOpsTest, OperationsReportTheErrorsTheCallersTest) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
   EXPECT_EQ(systemFileOps.unlockDirectory(lock), 0);
+  ASSERT_EQ(systemFileOps.listDirectory(".", &names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"being-written", "dangling", "fifo", "file", "folder",
+                                             "folder-link", "link"}));
   EXPECT_EQ(systemFileOps.close(held), 0);
   // Once its writer has closed it, the file is abandoned and goes.
   EXPECT_EQ(systemFileOps.removeAbandoned("being-written"), 0);
@@ -324,6 +329,9 @@ TEST_F(PosixFileOpsTest, DescriptorZeroIsAFileLikeAnother) {
   std::size_t count = 0;
   const int read = opened == 0 ? systemFileOps.read(file, buffer, sizeof buffer, &count) : -1;
   if (opened == 0) systemFileOps.close(file);
+  FileHandle created = NoFileHandle;
+  const int made = systemFileOps.createExclusive("new", &created);
+  if (made == 0) systemFileOps.close(created);
   const int folderSynced = systemFileOps.syncDirectory("folder");
   FileHandle lock = NoFileHandle;
   const int locked = systemFileOps.lockDirectory("folder", &lock);
@@ -334,6 +342,8 @@ TEST_F(PosixFileOpsTest, DescriptorZeroIsAFileLikeAnother) {
   EXPECT_EQ(opened, 0);
   EXPECT_EQ(file, FileHandle{0});
   EXPECT_EQ(read, 0);
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(created, FileHandle{0});
   EXPECT_EQ(std::string(buffer, count), "content");
   EXPECT_EQ(folderSynced, 0);
   EXPECT_EQ(locked, 0);
