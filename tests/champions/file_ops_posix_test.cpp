@@ -332,6 +332,7 @@ TEST_F(PosixFileOpsTest, DescriptorZeroIsAFileLikeAnother) {
   FileHandle created = NoFileHandle;
   const int made = systemFileOps.createExclusive("new", &created);
   if (made == 0) systemFileOps.close(created);
+  const int removed = systemFileOps.removeAbandoned("new");
   const int folderSynced = systemFileOps.syncDirectory("folder");
   FileHandle lock = NoFileHandle;
   const int locked = systemFileOps.lockDirectory("folder", &lock);
@@ -344,6 +345,8 @@ TEST_F(PosixFileOpsTest, DescriptorZeroIsAFileLikeAnother) {
   EXPECT_EQ(read, 0);
   EXPECT_EQ(made, 0);
   EXPECT_EQ(created, FileHandle{0});
+  EXPECT_EQ(removed, 0);
+  EXPECT_FALSE(std::filesystem::exists("new"));
   EXPECT_EQ(std::string(buffer, count), "content");
   EXPECT_EQ(folderSynced, 0);
   EXPECT_EQ(locked, 0);
