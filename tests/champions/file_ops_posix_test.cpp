@@ -295,6 +295,41 @@ TEST_F(PosixFileOpsTest, NoDescriptorIsInheritedByAProgramStarted) {
   }
 }
 
+// A link's target is read whole at any length, in the working folder, in a
+// folder named by a path and at the root's level of a path.
+TEST_F(PosixFileOpsTest, ALinksTargetIsReadWholeAtAnyLength) {
+  std::filesystem::create_directory("folder");
+  for (const std::size_t length : {1u, 255u, 256u, 257u, 511u, 512u, 1500u}) {
+    SCOPED_TRACE(length);
+    const std::string target(length, 't');
+    for (const std::string path : {"link", "folder/link"}) {
+      SCOPED_TRACE(path);
+      std::filesystem::remove(path);
+      std::filesystem::create_symlink(target, path);
+      LinkInfo link;
+      ASSERT_EQ(systemFileOps.readLink(path.c_str(), &link), 0);
+      EXPECT_EQ(link.target, target);
+      EXPECT_TRUE(link.followable);
+    }
+  }
+  LinkInfo link;
+  EXPECT_EQ(systemFileOps.readLink("folder/", &link), EINVAL);
+  EXPECT_EQ(systemFileOps.readLink("/", &link), EINVAL);
+  EXPECT_EQ(systemFileOps.readLink("/qo-no-such-link", &link), ENOENT);
+  const std::string absolute = (directory() / "folder" / "link").string();
+  ASSERT_EQ(systemFileOps.readLink(absolute.c_str(), &link), 0);
+  EXPECT_EQ(link.target, std::string(1500, 't'));
+  // Another user's link is read but not to be followed (root alone can
+  // give a link away).
+  if (::geteuid() == 0) {
+    std::filesystem::create_symlink("file", "theirs");
+    ASSERT_EQ(::lchown("theirs", 61001, 61001), 0);
+    ASSERT_EQ(systemFileOps.readLink("theirs", &link), 0);
+    EXPECT_EQ(link.target, "file");
+    EXPECT_FALSE(link.followable);
+  }
+}
+
 // A leftover is removed only as it was locked: a file another save put under
 // its name meanwhile stays, and so does anything that is no plain file.
 TEST_F(PosixFileOpsTest, RemoveAbandonedRemovesOnlyTheFileItLocked) {
