@@ -3,8 +3,11 @@
 // defined here for this test program: it notes which file each call named
 // and then makes the system call itself.
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -328,6 +331,45 @@ TEST_F(PosixFileOpsTest, ALinksTargetIsReadWholeAtAnyLength) {
     EXPECT_EQ(link.target, "file");
     EXPECT_FALSE(link.followable);
   }
+}
+
+// A file on a read-only file system is not writable, whatever its mode and
+// even for root: the kernel is asked. Judged in a child with a mount space
+// of its own, where the test's folder is bound read-only onto itself.
+TEST_F(PosixFileOpsTest, AFileOnAReadOnlyFileSystemIsNotWritable) {
+  WriteBytes("file", "content");
+  ASSERT_EQ(::chmod("file", 0666), 0);
+  const std::string folder = directory().string();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+      ::_exit(77);
+    }
+    // The working folder still lies on the mount below: entered anew.
+    if (::chdir(folder.c_str()) != 0) ::_exit(4);
+    FileHandle file = NoFileHandle;
+    FileInfo info;
+    if (systemFileOps.openRead("file", &file) != 0) ::_exit(2);
+    if (systemFileOps.statFile(file, &info) != 0) ::_exit(3);
+    ::_exit(info.writable ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount space of its own here";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: taken for writable; 2, 3, 4: not opened, not judged, not entered";
+  // Outside the child's mounts the same file is writable.
+  FileHandle file = NoFileHandle;
+  FileInfo info;
+  ASSERT_EQ(systemFileOps.openRead("file", &file), 0);
+  ASSERT_EQ(systemFileOps.statFile(file, &info), 0);
+  EXPECT_EQ(systemFileOps.close(file), 0);
+  EXPECT_TRUE(info.writable);
 }
 
 // A leftover is removed only as it was locked: a file another save put under
