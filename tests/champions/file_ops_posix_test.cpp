@@ -21,6 +21,7 @@
 #include "champions/champions_file.h"
 #include "champions/file_ops.h"
 #include "champions_test_support.h"
+#include "tests/support/as_user.h"
 
 namespace qo::test {
 namespace {
@@ -370,6 +371,61 @@ TEST_F(PosixFileOpsTest, AFileOnAReadOnlyFileSystemIsNotWritable) {
   ASSERT_EQ(systemFileOps.statFile(file, &info), 0);
   EXPECT_EQ(systemFileOps.close(file), 0);
   EXPECT_TRUE(info.writable);
+}
+
+// Without /proc, writability is judged from the mode: root may write, else
+// the owner's bit for the owner, the group's for the group, the others'.
+// Judged in a child with a mount space of its own and an empty /proc.
+TEST_F(PosixFileOpsTest, WithoutProcTheModeSaysWhoMayWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can become another user";
+  const User player = SpareUsers().first;
+  ASSERT_EQ(::chmod(directory().c_str(), 0755), 0);
+  WriteBytes("file", "content");
+  struct Case {
+    const char* what;
+    bool asPlayer;
+    bool playersFile;
+    bool playersGroup;
+    mode_t mode;
+    bool writable;
+  };
+  const Case cases[] = {
+      {"root, no write bit", false, false, false, 0444, true},
+      {"the owner, its bit", true, true, true, 0644, true},
+      {"the owner, no bit", true, true, true, 0444, false},
+      {"the owner, the group's and others' bits only", true, true, true, 0466, false},
+      {"the group, its bit", true, false, true, 0464, true},
+      {"the group, the others' bit only", true, false, true, 0446, false},
+      {"the group, the owner's bit only", true, false, true, 0644, false},
+      {"another, the others' bit", true, false, false, 0446, true},
+      {"another, the group's bit only", true, false, false, 0464, false},
+  };
+  const int failed = RunAs(nullptr, 60, [&] {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+      return 77;
+    }
+    int index = 0;
+    for (const Case& c : cases) {
+      ++index;
+      if (::chown("file", c.playersFile ? player.uid : 0, c.playersGroup ? player.gid : 0) != 0 ||
+          ::chmod("file", c.mode) != 0) {
+        return 100 + index;
+      }
+      const int writable = RunAs(c.asPlayer ? &player : nullptr, 10, [] {
+        FileHandle file = NoFileHandle;
+        FileInfo info;
+        if (systemFileOps.openRead("file", &file) != 0) return 2;
+        if (systemFileOps.statFile(file, &info) != 0) return 3;
+        return info.writable ? 1 : 0;
+      });
+      if (writable != (c.writable ? 1 : 0)) return index;
+    }
+    return 0;
+  });
+  if (failed == 77) GTEST_SKIP() << "no mount space of its own here";
+  ASSERT_EQ(failed, 0) << (failed >= 1 && failed <= 9 ? cases[failed - 1].what : "not set up");
 }
 
 // A leftover is removed only as it was locked: a file another save put under
