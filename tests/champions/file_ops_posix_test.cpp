@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -152,6 +153,7 @@ TEST_F(PosixFileOpsTest, OperationsReportTheErrorsTheCallersTest) {
       {"createExclusive over a folder", systemFileOps.createExclusive("folder", &handle), EEXIST},
       {"read of a closed handle", systemFileOps.read(closed, buffer, sizeof buffer, &count), EBADF},
       {"write of a closed handle", systemFileOps.write(closed, "x", 1, &count), EBADF},
+      {"write of nothing", systemFileOps.write(held, "", 0, &count), 0},
       {"syncFile of a closed handle", systemFileOps.syncFile(closed), EBADF},
       {"truncateFile of a closed handle", systemFileOps.truncateFile(closed, 0), EBADF},
       {"setPermissions of a closed handle", systemFileOps.setPermissions(closed, 0644), EBADF},
@@ -426,6 +428,28 @@ TEST_F(PosixFileOpsTest, WithoutProcTheModeSaysWhoMayWrite) {
   });
   if (failed == 77) GTEST_SKIP() << "no mount space of its own here";
   ASSERT_EQ(failed, 0) << (failed >= 1 && failed <= 9 ? cases[failed - 1].what : "not set up");
+}
+
+// A terminal planted under a file's name is refused without becoming the
+// game's controlling terminal (a game started in a session of its own has
+// none).
+TEST_F(PosixFileOpsTest, ATerminalIsNeverTakenForTheControllingOne) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  const int result = RunAs(nullptr, 10, [&] {
+    if (::setsid() < 0) return 10;
+    FileHandle file = NoFileHandle;
+    const int read = systemFileOps.openRead(terminal.c_str(), &file);
+    const int written = systemFileOps.openWrite(terminal.c_str(), &file);
+    if (read != ENXIO || written != ENXIO) return 11;
+    const int controlling = ::open("/dev/tty", O_RDONLY | O_NOCTTY);
+    return controlling < 0 ? 0 : 1;
+  });
+  ::close(master);
+  EXPECT_EQ(result, 0) << "1: the terminal became the controlling one; 11: it was opened";
 }
 
 // A leftover is removed only as it was locked: a file another save put under
