@@ -325,6 +325,11 @@ TEST_F(PosixFileOpsTest, ALinksTargetIsReadWholeAtAnyLength) {
   const std::string absolute = (directory() / "folder" / "link").string();
   ASSERT_EQ(systemFileOps.readLink(absolute.c_str(), &link), 0);
   EXPECT_EQ(link.target, std::string(1500, 't'));
+  // A link at the root's level (Debian's /bin is one on a merged /usr).
+  if (std::filesystem::is_symlink("/bin")) {
+    ASSERT_EQ(systemFileOps.readLink("/bin", &link), 0);
+    EXPECT_EQ(link.target, std::filesystem::read_symlink("/bin").string());
+  }
   // Another user's link is read but not to be followed (root alone can
   // give a link away).
   if (::geteuid() == 0) {
@@ -333,6 +338,21 @@ TEST_F(PosixFileOpsTest, ALinksTargetIsReadWholeAtAnyLength) {
     ASSERT_EQ(systemFileOps.readLink("theirs", &link), 0);
     EXPECT_EQ(link.target, "file");
     EXPECT_FALSE(link.followable);
+    // A player's link in a folder the player may enter but not read.
+    const User player = SpareUsers().first;
+    ASSERT_EQ(::chmod(directory().c_str(), 0755), 0);
+    std::filesystem::create_directory("unreadable");
+    std::filesystem::create_symlink("target", "unreadable/link");
+    ASSERT_EQ(::lchown("unreadable/link", player.uid, player.gid), 0);
+    ASSERT_EQ(::chown("unreadable", player.uid, player.gid), 0);
+    ASSERT_EQ(::chmod("unreadable", 0300), 0);
+    const int read = RunAs(&player, 10, [] {
+      LinkInfo theirs;
+      const int error = systemFileOps.readLink("unreadable/link", &theirs);
+      if (error != 0) return error;
+      return theirs.target == "target" && theirs.followable ? 0 : 254;
+    });
+    EXPECT_EQ(read, 0);
   }
 }
 
