@@ -480,6 +480,10 @@ TEST_F(PosixFileOpsTest, RemoveAbandonedRemovesOnlyTheFileItLocked) {
   beforeFlock = [] { std::filesystem::rename("other", "leftover"); };
   EXPECT_EQ(systemFileOps.removeAbandoned("leftover"), EBUSY);
   EXPECT_EQ(ReadBytes("leftover"), "new");
+  // One another cleaner removed meanwhile is not this one's to report.
+  WriteBytes("gone", "old");
+  beforeFlock = [] { std::filesystem::remove("gone"); };
+  EXPECT_EQ(systemFileOps.removeAbandoned("gone"), ENOENT);
   // A link is no file being written: the link goes, its target stays.
   std::filesystem::create_symlink("leftover", "link");
   std::filesystem::create_directory("folder");
@@ -496,6 +500,7 @@ TEST_F(PosixFileOpsTest, RemoveAbandonedRemovesOnlyTheFileItLocked) {
 // first file it opens: that is a file like any other.
 TEST_F(PosixFileOpsTest, DescriptorZeroIsAFileLikeAnother) {
   WriteBytes("file", "content");
+  std::filesystem::create_symlink("file", "link");
   std::filesystem::create_directory("folder");
   const int savedInput = ::dup(0);
   ASSERT_GE(savedInput, 0);
@@ -510,6 +515,8 @@ TEST_F(PosixFileOpsTest, DescriptorZeroIsAFileLikeAnother) {
   const int made = systemFileOps.createExclusive("new", &created);
   if (made == 0) systemFileOps.close(created);
   const int removed = systemFileOps.removeAbandoned("new");
+  LinkInfo link;
+  const int linkRead = systemFileOps.readLink("link", &link);
   const int folderSynced = systemFileOps.syncDirectory("folder");
   FileHandle lock = NoFileHandle;
   const int locked = systemFileOps.lockDirectory("folder", &lock);
@@ -523,6 +530,8 @@ TEST_F(PosixFileOpsTest, DescriptorZeroIsAFileLikeAnother) {
   EXPECT_EQ(made, 0);
   EXPECT_EQ(created, FileHandle{0});
   EXPECT_EQ(removed, 0);
+  EXPECT_EQ(linkRead, 0);
+  EXPECT_EQ(link.target, "file");
   EXPECT_FALSE(std::filesystem::exists("new"));
   EXPECT_EQ(std::string(buffer, count), "content");
   EXPECT_EQ(folderSynced, 0);
