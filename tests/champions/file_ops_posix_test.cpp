@@ -127,6 +127,7 @@ TEST_F(PosixFileOpsTest, OperationsReportTheErrorsTheCallersTest) {
   FileInfo info;
   char buffer[4];
   std::size_t count = 0;
+  std::uint64_t size = 0;
 
   struct Case {
     const char* what;
@@ -173,6 +174,10 @@ TEST_F(PosixFileOpsTest, OperationsReportTheErrorsTheCallersTest) {
       {"listDirectory of a plain file", systemFileOps.listDirectory("file", &names), ENOTDIR},
       {"listDirectory of a missing folder", systemFileOps.listDirectory("missing", &names), ENOENT},
       {"statFile of a closed handle", systemFileOps.statFile(closed, &info), EBADF},
+      {"fileSize of a closed handle", systemFileOps.fileSize(closed, &size), EBADF},
+      {"seekFile of a closed handle", systemFileOps.seekFile(closed, 0), EBADF},
+      {"setOwner of a closed handle", systemFileOps.setOwner(closed, 0, 0), EBADF},
+      {"setOwner without a group", systemFileOps.setOwner(held, 0, UnknownOwner), EINVAL},
       {"readLink of a plain file", systemFileOps.readLink("file", &link), EINVAL},
       {"readLink of a missing file", systemFileOps.readLink("missing", &link), ENOENT},
       {"readLink in a missing folder", systemFileOps.readLink("no/link", &link), ENOENT},
