@@ -176,6 +176,7 @@ TEST_F(PosixFileOpsTest, OperationsReportTheErrorsTheCallersTest) {
       {"statFile of a closed handle", systemFileOps.statFile(closed, &info), EBADF},
       {"fileSize of a closed handle", systemFileOps.fileSize(closed, &size), EBADF},
       {"seekFile of a closed handle", systemFileOps.seekFile(closed, 0), EBADF},
+      {"seekFile to the start", systemFileOps.seekFile(held, 0), 0},
       {"setOwner of a closed handle", systemFileOps.setOwner(closed, 0, 0), EBADF},
       {"setOwner without a group", systemFileOps.setOwner(held, 0, UnknownOwner), EINVAL},
       {"readLink of a plain file", systemFileOps.readLink("file", &link), EINVAL},
