@@ -31,6 +31,9 @@ add_test(NAME fixture.Count COMMAND check count)
 add_executable(unrelated src/unrelated.cpp)
 add_test(NAME other.Unrelated COMMAND unrelated)
 EOF
+# A slow test that notes each of its runs: a mutant caught by a fast test
+# must not wait for it.
+echo "add_test(NAME fixture.Slow COMMAND check slow $scratch/slow-runs)" >>CMakeLists.txt
 cat >src/logic.cpp <<'EOF'
 // "a < b" in a comment, and in a string below, is no operator.
 const char* Label() { return "a < b"; }
@@ -45,11 +48,19 @@ int Count(int n) {
 }
 EOF
 cat >src/check.cpp <<'EOF'
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <thread>
 int Sum(int a, int b);
 bool Less(int a, int b);
 int Count(int n);
 int main(int, char** argv) {
+  if (std::strcmp(argv[1], "slow") == 0) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::ofstream(argv[2], std::ios::app) << "ran\n";
+    return 0;
+  }
   if (std::strcmp(argv[1], "sum") == 0) return Sum(2, 3) == 5 && Less(1, 2) ? 0 : 1;
   return Count(3) == 3 ? 0 : 1;
 }
@@ -140,6 +151,24 @@ done
 grep -q "other.Unrelated" "$scratch/log" && fail "a test that cannot see the code was run"
 [ -z "$(git status --porcelain --untracked-files=no)" ] || fail "the checkout was changed"
 [ "$(git worktree list | wc -l)" -eq 3 ] || fail "not one worktree per worker"
+
+# A caught mutant's run starts with the fastest tests: the slow one runs
+# for the unmutated baseline only, not before the fast test that fails (two
+# test slots: ctest orders by cost only when it runs tests in parallel).
+cat >tests/mutants/order.mutants <<'EOF'
+tests = check
+
+[sum]
+file = src/logic.cpp
+find = return a + b;
+replace = return a - b;
+EOF
+rm -f "$scratch/slow-runs"
+"$mutate" run tests/mutants/order.mutants --jobs 1 --build-jobs 2 --test-jobs 2 \
+  --scratch "$scratch/work" >>"$scratch/log" 2>&1 || fail "mutate run of order.mutants failed"
+grep -q "^caught	sum	" tests/mutants/order.result || fail "[sum] not caught in order.mutants"
+[ "$(wc -l <"$scratch/slow-runs")" -eq 1 ] ||
+  fail "the slow test ran $(wc -l <"$scratch/slow-runs") times, not once (the baseline's)"
 
 # Operator sweeps: code only, stable for a seed, cut to the limit.
 "$mutate" generate src/logic.cpp --ops cmp >"$scratch/cmp"
