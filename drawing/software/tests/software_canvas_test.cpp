@@ -170,7 +170,9 @@ class LineTest : public SoftwareCanvasCaseTest<LineCase> {};
 
 TEST_P(LineTest, DrawsUpToButNotIncludingTheEndPoint) {
   const LineCase& c = GetParam();
-  Painted p(8, 8);
+  // The canvas is as large as the picture: 8 x 8 but where a line's clipping
+  // needs a canvas wider than high or higher than wide.
+  Painted p(static_cast<int>(c.picture[0].size()), static_cast<int>(c.picture.size()));
   gfx::MoveToEx(p.canvas.dc(), c.fromX, c.fromY);
   gfx::LineTo(p.canvas.dc(), c.toX, c.toY);
   EXPECT_EQ(p.canvas.Picture(legend), c.picture);
@@ -250,6 +252,47 @@ INSTANTIATE_TEST_SUITE_P(Software, LineTest, ::testing::Values(
               "........",
               "........",
               "........"}},
+    LineCase{"OnePixelDown", 4, 4, 4, 5,
+             {"........",
+              "........",
+              "........",
+              "........",
+              "....#...",
+              "........",
+              "........",
+              "........"}},
+    LineCase{"SteepOneColumnAcross", 2, 0, 3, 8,
+             {"..#.....",
+              "..#.....",
+              "..#.....",
+              "..#.....",
+              "...#....",
+              "...#....",
+              "...#....",
+              "...#...."}},
+    LineCase{"ShallowOnAWideCanvas", 0, 0, 12, 3,
+             {"##..........",
+              "..####......",
+              "......####..",
+              "..........##"}},
+    LineCase{"ShallowBackOnAWideCanvas", 11, 3, -1, 0,
+             {"##..........",
+              "..####......",
+              "......####..",
+              "..........##"}},
+    LineCase{"SteepOnATallCanvas", 0, 0, 3, 12,
+             {"#...",
+              "#...",
+              ".#..",
+              ".#..",
+              ".#..",
+              ".#..",
+              "..#.",
+              "..#.",
+              "..#.",
+              "..#.",
+              "...#",
+              "...#"}},
     LineCase{"ZeroLength", 4, 4, 4, 4, untouched},
     LineCase{"FromOutsideLeft", -100, 6, 3, 6,
              {"........",

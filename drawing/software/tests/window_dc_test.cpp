@@ -156,14 +156,38 @@ TEST(SoftwareWindowDcTest, AWindowContextHoldsNoBitmap) {
   gfx::ReleaseDC(AsWindow(&window), dc);
 }
 
+// A backend may hand out a client area with no pixels, a size without
+// memory behind it (a window whose surface could not be made), or memory
+// with no width or height (a window shrunk to nothing): nothing is drawn,
+// and the memory is left as it was.
 TEST(SoftwareWindowDcTest, AWindowWithoutPixelsDrawsNothing) {
-  FakeWindow window;  // no surface at all
-  gfx::Dc dc = gfx::GetDC(AsWindow(&window));
-  gfx::Rectangle(dc, 0, 0, 10, 10);
-  gfx::TextOutA(dc, 0, 0, "12", 2);
-  EXPECT_EQ(gfx::GetPixel(dc, 0, 0), gfx::InvalidColour);
-  gfx::ReleaseDC(AsWindow(&window), dc);
-  EXPECT_EQ(window.releases, 1);
+  struct Case {
+    const char* name;
+    int width, height, memory;
+  };
+  for (const Case& c :
+       {Case{"NoSurfaceAtAll", 0, 0, 0}, Case{"ASizeButNoPixels", 6, 4, 0},
+        Case{"NoWidth", 0, 4, 24}, Case{"NoHeight", 6, 0, 24}, Case{"NegativeSize", -6, -4, 24}}) {
+    SCOPED_TRACE(c.name);
+    FakeWindow window;
+    window.width = c.width;
+    window.height = c.height;
+    window.pixels.assign(static_cast<std::size_t>(c.memory), 0x010203);
+    gfx::Dc dc = gfx::GetDC(AsWindow(&window));
+    gfx::Rectangle(dc, 0, 0, 10, 10);
+    gfx::MoveToEx(dc, 0, 0);
+    gfx::LineTo(dc, 5, 3);
+    gfx::SetPixel(dc, 1, 1, Rgb(1, 2, 3));
+    gfx::TextOutA(dc, 0, 0, "12", 2);
+    gfx::Dc memory = gfx::CreateCompatibleDC(dc);
+    gfx::BitBlt(dc, 0, 0, 6, 4, memory, 0, 0);
+    gfx::DeleteDC(memory);
+    EXPECT_EQ(gfx::GetPixel(dc, 0, 0), gfx::InvalidColour);
+    gfx::ReleaseDC(AsWindow(&window), dc);
+    EXPECT_EQ(window.releases, 1);
+    EXPECT_EQ(window.pixels,
+              std::vector<std::uint32_t>(static_cast<std::size_t>(c.memory), 0x010203));
+  }
 }
 
 TEST(SoftwareWindowDcTest, TheScreenContextServesAsALikeForCanvases) {
