@@ -439,6 +439,28 @@ TEST_F(SoftwareCanvasTest, TextColoursReadBackExactly) {
   gfx::DeleteObject(font);
 }
 
+// A fixed-pitch text is its characters drawn one by one, each in the next
+// cell: a tile's two digits, the title, a line of the champions view.
+TEST_F(SoftwareCanvasTest, AFixedPitchTextIsItsCharactersSideBySide) {
+  struct Case {
+    int height, width;
+    std::string text;
+  };
+  for (const Case& c :
+       {Case{58, 19, "10"}, Case{28, 9, "47"}, Case{48, 64, "Qo"}, Case{24, 16, "Name:"}}) {
+    SCOPED_TRACE(c.text + " at " + std::to_string(c.width) + " x " + std::to_string(c.height));
+    const int width = c.width * static_cast<int>(c.text.size()) + 10;
+    Canvas whole(width, c.height + 6, Marker);
+    Draw(whole, "Courier New", c.height, c.width, 700, c.text, 3, 2);
+    Canvas apart(width, c.height + 6, Marker);
+    for (std::size_t i = 0; i < c.text.size(); ++i) {
+      Draw(apart, "Courier New", c.height, c.width, 700, c.text.substr(i, 1),
+           3 + static_cast<int>(i) * c.width, 2);
+    }
+    EXPECT_EQ(whole.Pixels(), apart.Pixels());
+  }
+}
+
 struct ClipCase {
   std::string name;
   int x, y;
