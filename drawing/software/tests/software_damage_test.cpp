@@ -367,6 +367,15 @@ TEST(SoftwareDamageTest, WindowDamageCoversWhatContextsWroteSinceTheLastLook) {
   hl::FillClient(0x123456);
   gfx::sw::InvalidateWindowSurface(w.window());
   EXPECT_TRUE(SameRect(gfx::sw::TakeWindowDamage(w.window()).Bounds(), Rect{0, 25, 40, 30}));
+  // One pixel's damage is that pixel, in the client area's last column and
+  // row too.
+  for (const auto& [x, y] : {std::array<int, 2>{3, 4}, std::array<int, 2>{39, 29}}) {
+    dc = gfx::GetDC(w.window());
+    gfx::SetPixel(dc, x, y, Rgb(1, 1, 1));
+    gfx::ReleaseDC(w.window(), dc);
+    const gfx::sw::DamageList one = gfx::sw::TakeWindowDamage(w.window());
+    EXPECT_TRUE(SameRect(one.Bounds(), Rect{x, y, x + 1, y + 1})) << Describe(one);
+  }
 
   // Every copy adds to what was written before it.
   gfx::sw::EnableDamageTracking(w.window(), true);
