@@ -597,6 +597,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlitCase{"TargetOffLeftTop", -2, -1, 5, 4, 0, 0},
         BlitCase{"TargetOffRightBottom", 5, 3, 5, 5, 0, 0},
         BlitCase{"SourceOffLeftTop", 1, 1, 5, 4, -2, -3},
+        BlitCase{"SourceOffTopOnly", 0, 0, 3, 3, 0, -2},
         BlitCase{"SourceOffRightBottom", 0, 0, 7, 5, 5, 4}, BlitCase{"BothOff", -1, 2, 6, 6, 4, -1},
         BlitCase{"SourceWhollyOutside", 0, 0, 3, 3, 8, 0},
         BlitCase{"TargetWhollyOutside", 7, 0, 3, 3, 0, 0}, BlitCase{"ZeroWidth", 0, 0, 0, 3, 0, 0},

@@ -269,6 +269,47 @@ TEST(SoftwareWindowDcTest, ABitmapShownOnTwoWindowsReachesBothWhole) {
   gfx::sw::EnableDamageTracking(AsWindow(&b), false);
 }
 
+// A window the backend never turned tracking on for gets every copy whole,
+// whatever the backend wrote on it unseen.
+TEST(SoftwareWindowDcTest, TrackingIsOffUntilTheBackendTurnsItOn) {
+  static FakeWindow window = MakeWindow(4, 4);  // at an address no other window had
+  Board board(4, 4, Rgb(10, 10, 10));
+  Present(window, board);
+  std::fill(window.pixels.begin(), window.pixels.end(), 0x010203);
+  Present(window, board);
+  ExpectShows(window, board);
+}
+
+// A bitmap made after another was shown is not a repeat of that copy, even
+// where the old one's copy was the program's first (as when ctest runs this
+// test alone).
+TEST(SoftwareWindowDcTest, ANewBitmapIsNeverTakenForOneShownBefore) {
+  FakeWindow window = MakeWindow(4, 4);
+  gfx::sw::EnableDamageTracking(AsWindow(&window), true);
+  {
+    Board first(4, 4, Rgb(10, 10, 10));
+    Present(window, first);
+  }
+  gfx::Dc dc = gfx::CreateCompatibleDC(nullptr);
+  gfx::Bitmap bitmap = gfx::CreateCompatibleBitmap(dc, 4, 4);  // black but one pixel
+  gfx::Bitmap old = gfx::SelectObject(dc, bitmap);
+  gfx::SetPixel(dc, 1, 2, Rgb(200, 0, 0));
+  gfx::Dc windowDc = gfx::GetDC(AsWindow(&window));
+  gfx::BitBlt(windowDc, 0, 0, 4, 4, dc, 0, 0);
+  gfx::ReleaseDC(AsWindow(&window), windowDc);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      EXPECT_EQ(window.pixels[static_cast<std::size_t>(y * 4 + x)],
+                x == 1 && y == 2 ? 0xC80000u : 0u)
+          << x << ", " << y;
+    }
+  }
+  gfx::SelectObject(dc, old);
+  gfx::DeleteDC(dc);
+  gfx::DeleteObject(bitmap);
+  gfx::sw::EnableDamageTracking(AsWindow(&window), false);
+}
+
 TEST(SoftwareWindowDcTest, ANewClientAreaGetsAWholeCopy) {
   FakeWindow window = MakeWindow(4, 4);
   gfx::sw::EnableDamageTracking(AsWindow(&window), true);
