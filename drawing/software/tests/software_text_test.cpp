@@ -553,7 +553,27 @@ TEST(SoftwareFontFailureTest, NoScalableFaceEndsTheProgramWithAMessage) {
         setenv("FONTCONFIG_FILE", config.c_str(), 1);
         gfx::CreateFontA(15, 0, gfx::WeightThin, "Arial");
       },
-      ::testing::ExitedWithCode(1), "no scalable font for \"Arial\"");
+      ::testing::ExitedWithCode(1),
+      ::testing::Matcher<const std::string&>(
+          "qo: no scalable font for \"Arial\": fontconfig found no font at all. Qo needs the "
+          "Liberation fonts (Debian package fonts-liberation) or any scalable font known to "
+          "fontconfig.\n"));
+}
+
+// Each face name with a metric-compatible stand-in gets it without a word;
+// the child starts afresh, so no earlier font of the name hid a warning.
+TEST(SoftwareFontFailureTest, TheStandInsOfTheWindowsFacesNeedNoWarning) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        for (const char* face : {"Arial", "Courier New", "Times New Roman"}) {
+          for (const int weight : {gfx::WeightThin, gfx::WeightBold}) {
+            gfx::DeleteObject(gfx::CreateFontA(24, 0, weight, face));
+          }
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), ::testing::Matcher<const std::string&>(""));
 }
 
 // Counts the warnings the font engine prints while making fonts of a face
@@ -601,8 +621,13 @@ TEST(SoftwareFontFailureTest, AnotherFamilyIsUsedWithOneWarning) {
   std::filesystem::remove(link, ignored);
   std::filesystem::create_symlink(other, link);
   const std::string config = WriteFontconfig("one", dir.string());
+  const std::string family =
+      other.find("Liberation") != std::string::npos ? "Liberation Sans" : "DejaVu Sans";
   EXPECT_EXIT(CountWarnings(config), ::testing::ExitedWithCode(1),
-              "warning: font \"Courier New\" is \"[^\"]+\"");
+              ::testing::Matcher<const std::string&>(
+                  "qo: warning: font \"Courier New\" is \"" + family + "\" (" + link.string() +
+                  "), not a metric-compatible face; text will not look as on Windows (install "
+                  "fonts-liberation)\n"));
 }
 
 }  // namespace
