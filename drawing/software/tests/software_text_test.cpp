@@ -357,6 +357,12 @@ TEST_F(SoftwareCanvasTest, FaceNamesAreMatchedWithoutRegardToCase) {
   EXPECT_EQ(Describe(24, 16, 700, "courier new").file, Describe(24, 16, 700, "Courier New").file);
 }
 
+TEST_F(SoftwareCanvasTest, AFontWithoutAFaceNameIsArial) {
+  const std::string arial = Describe(15, 0, gfx::WeightThin, "Arial").file;
+  EXPECT_EQ(Describe(15, 0, gfx::WeightThin, nullptr).file, arial);
+  EXPECT_EQ(Describe(15, 0, gfx::WeightThin, "").file, arial);
+}
+
 // ---- Files and rendering done once ------------------------------------------------
 
 TEST_F(SoftwareCanvasTest, ASecondFontOfAFaceTouchesNoFile) {
@@ -374,6 +380,18 @@ TEST_F(SoftwareCanvasTest, ASecondFontOfAFaceTouchesNoFile) {
   EXPECT_EQ(after.faceFileReads, before.faceFileReads);
   // One read per face and weight at most, however many fonts were made.
   EXPECT_LE(after.faceFileReads, after.faceLookups);
+}
+
+// Another name for a face already open (its family's own name) is looked up,
+// but its file is not read again.
+TEST_F(SoftwareCanvasTest, AFaceFileIsReadOnceUnderAnyName) {
+  const gfx::sw::FontDescription arial = Describe(15, 0, gfx::WeightThin, "Arial");
+  const gfx::sw::FontEngineStats before = gfx::sw::GetFontEngineStats();
+  const gfx::sw::FontDescription family = Describe(15, 0, gfx::WeightThin, arial.family.c_str());
+  const gfx::sw::FontEngineStats after = gfx::sw::GetFontEngineStats();
+  ASSERT_EQ(family.file, arial.file);
+  EXPECT_EQ(after.faceLookups, before.faceLookups + (arial.family == "Arial" ? 0 : 1));
+  EXPECT_EQ(after.faceFileReads, before.faceFileReads);
 }
 
 TEST_F(SoftwareCanvasTest, AGlyphIsRenderedOncePerFaceSizeAndCharacter) {
