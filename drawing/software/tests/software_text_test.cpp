@@ -392,6 +392,11 @@ TEST_F(SoftwareCanvasTest, AFaceFileIsReadOnceUnderAnyName) {
   ASSERT_EQ(family.file, arial.file);
   EXPECT_EQ(after.faceLookups, before.faceLookups + (arial.family == "Arial" ? 0 : 1));
   EXPECT_EQ(after.faceFileReads, before.faceFileReads);
+  // A face not open yet: one lookup, one read.
+  Describe(15, 0, gfx::WeightThin, "Times New Roman");
+  const gfx::sw::FontEngineStats times = gfx::sw::GetFontEngineStats();
+  EXPECT_EQ(times.faceLookups, after.faceLookups + 1);
+  EXPECT_EQ(times.faceFileReads, after.faceFileReads + 1);
 }
 
 TEST_F(SoftwareCanvasTest, AGlyphIsRenderedOncePerFaceSizeAndCharacter) {
@@ -414,6 +419,54 @@ TEST_F(SoftwareCanvasTest, AGlyphIsRenderedOncePerFaceSizeAndCharacter) {
 }
 
 // ---- What TextOutA draws --------------------------------------------------------------
+
+// Each character's picture in a stretched font (Courier New 24 x 16), one
+// canvas a character, in the order of `order`.
+std::vector<std::vector<gfx::Colour>> CharacterPictures(const std::vector<int>& order) {
+  std::vector<std::vector<gfx::Colour>> pictures(256);
+  for (const int c : order) {
+    Canvas canvas(16, 23, Marker);
+    Draw(canvas, "Courier New", 24, 16, 700, std::string(1, static_cast<char>(c)), 0, 0);
+    pictures[static_cast<std::size_t>(c)] = canvas.Pixels();
+  }
+  return pictures;
+}
+
+// The glyph cache gives each character of a font its own glyph: drawn in
+// any order, every character looks the same.
+TEST_F(SoftwareCanvasTest, EveryCharacterHasItsOwnCachedGlyph) {
+  std::vector<int> order;
+  for (int c = 0x20; c <= 0xFF; ++c) order.push_back(c);
+  gfx::sw::ClearGlyphCache();
+  const auto forward = CharacterPictures(order);
+  std::reverse(order.begin(), order.end());
+  gfx::sw::ClearGlyphCache();
+  const auto backward = CharacterPictures(order);
+  for (const int c : order) {
+    EXPECT_EQ(forward[static_cast<std::size_t>(c)], backward[static_cast<std::size_t>(c)])
+        << "character " << c;
+  }
+}
+
+// 0x80 to 0x9F are the Western code page's own characters (the euro sign to
+// Y with diaeresis), each with a glyph unlike the others and unlike the
+// missing-glyph box of the five bytes the code page leaves out.
+TEST_F(SoftwareCanvasTest, TheWesternCodePagesOwnCharactersAreDrawn) {
+  std::vector<int> order;
+  for (int c = 0x80; c <= 0x9F; ++c) order.push_back(c);
+  const auto pictures = CharacterPictures(order);
+  const std::vector<gfx::Colour> missing = pictures[0x81];
+  const std::vector<int> undefined = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
+  for (const int c : order) {
+    if (std::find(undefined.begin(), undefined.end(), c) != undefined.end()) continue;
+    EXPECT_NE(pictures[static_cast<std::size_t>(c)], missing) << "character " << c;
+    for (const int d : order) {
+      if (d <= c || std::find(undefined.begin(), undefined.end(), d) != undefined.end()) continue;
+      EXPECT_NE(pictures[static_cast<std::size_t>(c)], pictures[static_cast<std::size_t>(d)])
+          << "characters " << c << " and " << d;
+    }
+  }
+}
 
 TEST_F(SoftwareCanvasTest, DifferentDigitsLookDifferent) {
   std::vector<std::vector<gfx::Colour>> pictures;
