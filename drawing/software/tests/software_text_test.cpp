@@ -357,6 +357,14 @@ TEST_F(SoftwareCanvasTest, FaceNamesAreMatchedWithoutRegardToCase) {
   EXPECT_EQ(Describe(24, 16, 700, "courier new").file, Describe(24, 16, 700, "Courier New").file);
 }
 
+// A height of 0 is the platform's default size, 16 pixels.
+TEST_F(SoftwareCanvasTest, AFontOfNoHeightIsSixteenHigh) {
+  const gfx::sw::FontDescription none = Describe(0, 0, gfx::WeightThin, "Arial");
+  const gfx::sw::FontDescription sixteen = Describe(16, 0, gfx::WeightThin, "Arial");
+  EXPECT_EQ(none.cellHeight, sixteen.cellHeight);
+  EXPECT_EQ(none.ppem, sixteen.ppem);
+}
+
 TEST_F(SoftwareCanvasTest, AFontWithoutAFaceNameIsArial) {
   const std::string arial = Describe(15, 0, gfx::WeightThin, "Arial").file;
   EXPECT_EQ(Describe(15, 0, gfx::WeightThin, nullptr).file, arial);
@@ -569,6 +577,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ClipCase{"ExtremeNegative", INT32_MIN, INT32_MIN},
                       ClipCase{"ExtremePositive", INT32_MAX, INT32_MAX}),
     test::CaseName());
+
+// Glyphs of a single row (a hyphen, an underscore in the status font) are
+// drawn like any other.
+TEST_F(SoftwareCanvasTest, GlyphsOneRowHighAreDrawn) {
+  for (const char* text : {"-", "_"}) {
+    Canvas canvas(20, 20, Marker);
+    EXPECT_GT(Draw(canvas, "Arial", 15, 0, gfx::WeightThin, text, 0, 0).ink, 0) << text;
+  }
+}
 
 TEST_F(SoftwareCanvasTest, EmptyTextDrawsNothing) {
   Canvas canvas(20, 30, Marker);
