@@ -357,6 +357,14 @@ TEST_F(SoftwareCanvasTest, FaceNamesAreMatchedWithoutRegardToCase) {
   EXPECT_EQ(Describe(24, 16, 700, "courier new").file, Describe(24, 16, 700, "Courier New").file);
 }
 
+// A negative height is the character's (the em's) height, whatever the width.
+TEST_F(SoftwareCanvasTest, ANegativeHeightIsTheEmSize) {
+  for (const int width : {0, 8}) {
+    EXPECT_EQ(Describe(-20, width, gfx::WeightThin, "Arial").ppem, 20) << width;
+    EXPECT_EQ(Describe(-20, width, gfx::WeightBold, "Courier New").ppem, 20) << width;
+  }
+}
+
 // A height of 0 is the platform's default size, 16 pixels.
 TEST_F(SoftwareCanvasTest, AFontOfNoHeightIsSixteenHigh) {
   const gfx::sw::FontDescription none = Describe(0, 0, gfx::WeightThin, "Arial");
@@ -646,6 +654,29 @@ TEST(SoftwareFontFailureTest, NoScalableFaceEndsTheProgramWithAMessage) {
           "qo: no scalable font for \"Arial\": fontconfig found no font at all. Qo needs the "
           "Liberation fonts (Debian package fonts-liberation) or any scalable font known to "
           "fontconfig.\n"));
+}
+
+// A face that cannot be found while being prepared ahead does not end the
+// program from the preparing thread: the main thread's own request then
+// meets the failure and reports it, once.
+TEST(SoftwareFontFailureTest, APreparationThatFailsLeavesTheReportToTheMainThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::filesystem::path empty = std::filesystem::temp_directory_path() / "qo-no-fonts-here";
+  std::filesystem::create_directories(empty);
+  const std::string config = WriteFontconfig("none", empty.string());
+  EXPECT_EXIT(
+      {
+        setenv("FONTCONFIG_FILE", config.c_str(), 1);
+        gfx::sw::PrepareFaces({{{15, 0, gfx::WeightThin, "Arial"}, "0"}});
+        gfx::sw::AwaitPreparedFaces();
+        std::fputs("prepared\n", stderr);
+        gfx::CreateFontA(15, 0, gfx::WeightThin, "Arial");
+      },
+      ::testing::ExitedWithCode(1),
+      ::testing::Matcher<const std::string&>(
+          "prepared\nqo: no scalable font for \"Arial\": fontconfig found no font at all. Qo "
+          "needs the Liberation fonts (Debian package fonts-liberation) or any scalable font "
+          "known to fontconfig.\n"));
 }
 
 // Each face name with a metric-compatible stand-in gets it without a word;
