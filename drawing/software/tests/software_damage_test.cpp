@@ -245,7 +245,9 @@ const ShortcutCase ShortcutCases[] = {
        w.Paint(dc, 26, 2, 30, 6, 3);
        gfx::ReleaseDC(w.window(), dc);
      },
-     true},
+     true},  // The tile lies partly left of and above the block's source.
+    {"OfABlockRightOfTheTile", true, {7, 1, 24, 12, 7, 1}, {7, 1, 24, 12, 7, 1}, 0, &Nothing, true},
+    {"OfABlockBelowTheTile", true, {1, 7, 12, 16, 1, 7}, {1, 7, 12, 16, 1, 7}, 0, &Nothing, true},
 };
 
 class ShortcutTest : public ::testing::TestWithParam<ShortcutCase> {};
@@ -263,6 +265,7 @@ TEST_P(ShortcutTest, CopiesAllThatCanDifferAndNoMore) {
   w.Paint(w.source(0), Tile.left, Tile.top, Tile.right, Tile.bottom, 3);
   c.between(w);
   (void)gfx::sw::TakeWindowDamage(w.window());
+  const std::vector<std::uint32_t> before = hl::ClientPixels();
   w.Present(c.secondSource, c.second);
 
   const gfx::Dc source = w.source(c.secondSource);
@@ -278,13 +281,29 @@ TEST_P(ShortcutTest, CopiesAllThatCanDifferAndNoMore) {
       ASSERT_EQ(WindowAt(x, y), shown) << x << ", " << y;
     }
   }
+  // Outside the block the window stays as it was.
+  const std::vector<std::uint32_t> after = hl::ClientPixels();
+  for (int y = 0; y < ClientHeight; ++y) {
+    for (int x = 0; x < ClientWidth; ++x) {
+      const auto at = static_cast<std::size_t>(y * ClientWidth + x);
+      if (Inside(block, x, y)) continue;
+      ASSERT_EQ(after[at], before[at]) << x << ", " << y;
+    }
+  }
   EXPECT_EQ(hl::Pixel(ProbeX, ProbeY) == ProbeRgb, c.probeSurvives);
   // What the second copy wrote: just the tile when it took the shortcut.
   const gfx::sw::DamageList damage = gfx::sw::TakeWindowDamage(w.window());
   if (c.probeSurvives) {
     EXPECT_FALSE(Inside(damage, ProbeX, ProbeY)) << Describe(damage);
-    for (int y = Tile.top; y < Tile.bottom; ++y) {
-      for (int x = Tile.left; x < Tile.right; ++x) ASSERT_TRUE(Inside(damage, x, y));
+    // The tile where the block shows it.
+    const int dx = c.second.x - c.second.sourceX;
+    const int dy = c.second.y - c.second.sourceY;
+    for (int y = std::max(Tile.top + dy, block.top); y < std::min(Tile.bottom + dy, block.bottom);
+         ++y) {
+      for (int x = std::max(Tile.left + dx, block.left); x < std::min(Tile.right + dx, block.right);
+           ++x) {
+        ASSERT_TRUE(Inside(damage, x, y)) << x << ", " << y;
+      }
     }
   } else {
     EXPECT_TRUE(Inside(damage, ProbeX, ProbeY)) << Describe(damage);
@@ -348,6 +367,15 @@ TEST(SoftwareDamageTest, WindowDamageCoversWhatContextsWroteSinceTheLastLook) {
   hl::FillClient(0x123456);
   gfx::sw::InvalidateWindowSurface(w.window());
   EXPECT_TRUE(SameRect(gfx::sw::TakeWindowDamage(w.window()).Bounds(), Rect{0, 25, 40, 30}));
+  // One pixel's damage is that pixel, in the client area's last column and
+  // row too.
+  for (const auto& [x, y] : {std::array<int, 2>{3, 4}, std::array<int, 2>{39, 29}}) {
+    dc = gfx::GetDC(w.window());
+    gfx::SetPixel(dc, x, y, Rgb(1, 1, 1));
+    gfx::ReleaseDC(w.window(), dc);
+    const gfx::sw::DamageList one = gfx::sw::TakeWindowDamage(w.window());
+    EXPECT_TRUE(SameRect(one.Bounds(), Rect{x, y, x + 1, y + 1})) << Describe(one);
+  }
 
   // Every copy adds to what was written before it.
   gfx::sw::EnableDamageTracking(w.window(), true);
@@ -374,7 +402,11 @@ constexpr Geometry Geometries[] = {Board,
                                    {5, 3, 20, 15, 2, 1},
                                    {4, 3, 20, 15, 2, 2},
                                    {-3, -2, 40, 30, 0, 0},
-                                   {10, 8, 40, 30, 5, 5}};
+                                   {10, 8, 40, 30, 5, 5},
+                                   // Wide and tall blocks from far off the
+                                   // source's corner, along x or along y.
+                                   {3, 2, 24, 12, 7, 1},
+                                   {2, 3, 12, 20, 1, 7}};
 
 class Random {
  public:

@@ -357,6 +357,28 @@ TEST_F(SoftwareCanvasTest, FaceNamesAreMatchedWithoutRegardToCase) {
   EXPECT_EQ(Describe(24, 16, 700, "courier new").file, Describe(24, 16, 700, "Courier New").file);
 }
 
+// A negative height is the character's (the em's) height, whatever the width.
+TEST_F(SoftwareCanvasTest, ANegativeHeightIsTheEmSize) {
+  for (const int width : {0, 8}) {
+    EXPECT_EQ(Describe(-20, width, gfx::WeightThin, "Arial").ppem, 20) << width;
+    EXPECT_EQ(Describe(-20, width, gfx::WeightBold, "Courier New").ppem, 20) << width;
+  }
+}
+
+// A height of 0 is the platform's default size, 16 pixels.
+TEST_F(SoftwareCanvasTest, AFontOfNoHeightIsSixteenHigh) {
+  const gfx::sw::FontDescription none = Describe(0, 0, gfx::WeightThin, "Arial");
+  const gfx::sw::FontDescription sixteen = Describe(16, 0, gfx::WeightThin, "Arial");
+  EXPECT_EQ(none.cellHeight, sixteen.cellHeight);
+  EXPECT_EQ(none.ppem, sixteen.ppem);
+}
+
+TEST_F(SoftwareCanvasTest, AFontWithoutAFaceNameIsArial) {
+  const std::string arial = Describe(15, 0, gfx::WeightThin, "Arial").file;
+  EXPECT_EQ(Describe(15, 0, gfx::WeightThin, nullptr).file, arial);
+  EXPECT_EQ(Describe(15, 0, gfx::WeightThin, "").file, arial);
+}
+
 // ---- Files and rendering done once ------------------------------------------------
 
 TEST_F(SoftwareCanvasTest, ASecondFontOfAFaceTouchesNoFile) {
@@ -374,6 +396,23 @@ TEST_F(SoftwareCanvasTest, ASecondFontOfAFaceTouchesNoFile) {
   EXPECT_EQ(after.faceFileReads, before.faceFileReads);
   // One read per face and weight at most, however many fonts were made.
   EXPECT_LE(after.faceFileReads, after.faceLookups);
+}
+
+// Another name for a face already open (its family's own name) is looked up,
+// but its file is not read again.
+TEST_F(SoftwareCanvasTest, AFaceFileIsReadOnceUnderAnyName) {
+  const gfx::sw::FontDescription arial = Describe(15, 0, gfx::WeightThin, "Arial");
+  const gfx::sw::FontEngineStats before = gfx::sw::GetFontEngineStats();
+  const gfx::sw::FontDescription family = Describe(15, 0, gfx::WeightThin, arial.family.c_str());
+  const gfx::sw::FontEngineStats after = gfx::sw::GetFontEngineStats();
+  ASSERT_EQ(family.file, arial.file);
+  EXPECT_EQ(after.faceLookups, before.faceLookups + (arial.family == "Arial" ? 0 : 1));
+  EXPECT_EQ(after.faceFileReads, before.faceFileReads);
+  // A face not open yet: one lookup, one read.
+  Describe(15, 0, gfx::WeightThin, "Times New Roman");
+  const gfx::sw::FontEngineStats times = gfx::sw::GetFontEngineStats();
+  EXPECT_EQ(times.faceLookups, after.faceLookups + 1);
+  EXPECT_EQ(times.faceFileReads, after.faceFileReads + 1);
 }
 
 TEST_F(SoftwareCanvasTest, AGlyphIsRenderedOncePerFaceSizeAndCharacter) {
@@ -396,6 +435,54 @@ TEST_F(SoftwareCanvasTest, AGlyphIsRenderedOncePerFaceSizeAndCharacter) {
 }
 
 // ---- What TextOutA draws --------------------------------------------------------------
+
+// Each character's picture in a stretched font (Courier New 24 x 16), one
+// canvas a character, in the order of `order`.
+std::vector<std::vector<gfx::Colour>> CharacterPictures(const std::vector<int>& order) {
+  std::vector<std::vector<gfx::Colour>> pictures(256);
+  for (const int c : order) {
+    Canvas canvas(16, 23, Marker);
+    Draw(canvas, "Courier New", 24, 16, 700, std::string(1, static_cast<char>(c)), 0, 0);
+    pictures[static_cast<std::size_t>(c)] = canvas.Pixels();
+  }
+  return pictures;
+}
+
+// The glyph cache gives each character of a font its own glyph: drawn in
+// any order, every character looks the same.
+TEST_F(SoftwareCanvasTest, EveryCharacterHasItsOwnCachedGlyph) {
+  std::vector<int> order;
+  for (int c = 0x20; c <= 0xFF; ++c) order.push_back(c);
+  gfx::sw::ClearGlyphCache();
+  const auto forward = CharacterPictures(order);
+  std::reverse(order.begin(), order.end());
+  gfx::sw::ClearGlyphCache();
+  const auto backward = CharacterPictures(order);
+  for (const int c : order) {
+    EXPECT_EQ(forward[static_cast<std::size_t>(c)], backward[static_cast<std::size_t>(c)])
+        << "character " << c;
+  }
+}
+
+// 0x80 to 0x9F are the Western code page's own characters (the euro sign to
+// Y with diaeresis), each with a glyph unlike the others and unlike the
+// missing-glyph box of the five bytes the code page leaves out.
+TEST_F(SoftwareCanvasTest, TheWesternCodePagesOwnCharactersAreDrawn) {
+  std::vector<int> order;
+  for (int c = 0x80; c <= 0x9F; ++c) order.push_back(c);
+  const auto pictures = CharacterPictures(order);
+  const std::vector<gfx::Colour> missing = pictures[0x81];
+  const std::vector<int> undefined = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
+  for (const int c : order) {
+    if (std::find(undefined.begin(), undefined.end(), c) != undefined.end()) continue;
+    EXPECT_NE(pictures[static_cast<std::size_t>(c)], missing) << "character " << c;
+    for (const int d : order) {
+      if (d <= c || std::find(undefined.begin(), undefined.end(), d) != undefined.end()) continue;
+      EXPECT_NE(pictures[static_cast<std::size_t>(c)], pictures[static_cast<std::size_t>(d)])
+          << "characters " << c << " and " << d;
+    }
+  }
+}
 
 TEST_F(SoftwareCanvasTest, DifferentDigitsLookDifferent) {
   std::vector<std::vector<gfx::Colour>> pictures;
@@ -439,6 +526,28 @@ TEST_F(SoftwareCanvasTest, TextColoursReadBackExactly) {
   gfx::DeleteObject(font);
 }
 
+// A fixed-pitch text is its characters drawn one by one, each in the next
+// cell: a tile's two digits, the title, a line of the champions view.
+TEST_F(SoftwareCanvasTest, AFixedPitchTextIsItsCharactersSideBySide) {
+  struct Case {
+    int height, width;
+    std::string text;
+  };
+  for (const Case& c :
+       {Case{58, 19, "10"}, Case{28, 9, "47"}, Case{48, 64, "Qo"}, Case{24, 16, "Name:"}}) {
+    SCOPED_TRACE(c.text + " at " + std::to_string(c.width) + " x " + std::to_string(c.height));
+    const int width = c.width * static_cast<int>(c.text.size()) + 10;
+    Canvas whole(width, c.height + 6, Marker);
+    Draw(whole, "Courier New", c.height, c.width, 700, c.text, 3, 2);
+    Canvas apart(width, c.height + 6, Marker);
+    for (std::size_t i = 0; i < c.text.size(); ++i) {
+      Draw(apart, "Courier New", c.height, c.width, 700, c.text.substr(i, 1),
+           3 + static_cast<int>(i) * c.width, 2);
+    }
+    EXPECT_EQ(whole.Pixels(), apart.Pixels());
+  }
+}
+
 struct ClipCase {
   std::string name;
   int x, y;
@@ -476,6 +585,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ClipCase{"ExtremeNegative", INT32_MIN, INT32_MIN},
                       ClipCase{"ExtremePositive", INT32_MAX, INT32_MAX}),
     test::CaseName());
+
+// Glyphs of a single row (a hyphen, an underscore in the status font) are
+// drawn like any other.
+TEST_F(SoftwareCanvasTest, GlyphsOneRowHighAreDrawn) {
+  for (const char* text : {"-", "_"}) {
+    Canvas canvas(20, 20, Marker);
+    EXPECT_GT(Draw(canvas, "Arial", 15, 0, gfx::WeightThin, text, 0, 0).ink, 0) << text;
+  }
+}
 
 TEST_F(SoftwareCanvasTest, EmptyTextDrawsNothing) {
   Canvas canvas(20, 30, Marker);
@@ -531,7 +649,50 @@ TEST(SoftwareFontFailureTest, NoScalableFaceEndsTheProgramWithAMessage) {
         setenv("FONTCONFIG_FILE", config.c_str(), 1);
         gfx::CreateFontA(15, 0, gfx::WeightThin, "Arial");
       },
-      ::testing::ExitedWithCode(1), "no scalable font for \"Arial\"");
+      ::testing::ExitedWithCode(1),
+      ::testing::Matcher<const std::string&>(
+          "qo: no scalable font for \"Arial\": fontconfig found no font at all. Qo needs the "
+          "Liberation fonts (Debian package fonts-liberation) or any scalable font known to "
+          "fontconfig.\n"));
+}
+
+// A face that cannot be found while being prepared ahead does not end the
+// program from the preparing thread: the main thread's own request then
+// meets the failure and reports it, once.
+TEST(SoftwareFontFailureTest, APreparationThatFailsLeavesTheReportToTheMainThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::filesystem::path empty = std::filesystem::temp_directory_path() / "qo-no-fonts-here";
+  std::filesystem::create_directories(empty);
+  const std::string config = WriteFontconfig("none", empty.string());
+  EXPECT_EXIT(
+      {
+        setenv("FONTCONFIG_FILE", config.c_str(), 1);
+        gfx::sw::PrepareFaces({{{15, 0, gfx::WeightThin, "Arial"}, "0"}});
+        gfx::sw::AwaitPreparedFaces();
+        std::fputs("prepared\n", stderr);
+        gfx::CreateFontA(15, 0, gfx::WeightThin, "Arial");
+      },
+      ::testing::ExitedWithCode(1),
+      ::testing::Matcher<const std::string&>(
+          "prepared\nqo: no scalable font for \"Arial\": fontconfig found no font at all. Qo "
+          "needs the Liberation fonts (Debian package fonts-liberation) or any scalable font "
+          "known to fontconfig.\n"));
+}
+
+// Each face name with a metric-compatible stand-in gets it without a word;
+// the child starts afresh, so no earlier font of the name hid a warning.
+TEST(SoftwareFontFailureTest, TheStandInsOfTheWindowsFacesNeedNoWarning) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        for (const char* face : {"Arial", "Courier New", "Times New Roman"}) {
+          for (const int weight : {gfx::WeightThin, gfx::WeightBold}) {
+            gfx::DeleteObject(gfx::CreateFontA(24, 0, weight, face));
+          }
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), ::testing::Matcher<const std::string&>(""));
 }
 
 // Counts the warnings the font engine prints while making fonts of a face
@@ -579,8 +740,13 @@ TEST(SoftwareFontFailureTest, AnotherFamilyIsUsedWithOneWarning) {
   std::filesystem::remove(link, ignored);
   std::filesystem::create_symlink(other, link);
   const std::string config = WriteFontconfig("one", dir.string());
+  const std::string family =
+      other.find("Liberation") != std::string::npos ? "Liberation Sans" : "DejaVu Sans";
   EXPECT_EXIT(CountWarnings(config), ::testing::ExitedWithCode(1),
-              "warning: font \"Courier New\" is \"[^\"]+\"");
+              ::testing::Matcher<const std::string&>(
+                  "qo: warning: font \"Courier New\" is \"" + family + "\" (" + link.string() +
+                  "), not a metric-compatible face; text will not look as on Windows (install "
+                  "fonts-liberation)\n"));
 }
 
 }  // namespace

@@ -156,14 +156,38 @@ TEST(SoftwareWindowDcTest, AWindowContextHoldsNoBitmap) {
   gfx::ReleaseDC(AsWindow(&window), dc);
 }
 
+// A backend may hand out a client area with no pixels, a size without
+// memory behind it (a window whose surface could not be made), or memory
+// with no width or height (a window shrunk to nothing): nothing is drawn,
+// and the memory is left as it was.
 TEST(SoftwareWindowDcTest, AWindowWithoutPixelsDrawsNothing) {
-  FakeWindow window;  // no surface at all
-  gfx::Dc dc = gfx::GetDC(AsWindow(&window));
-  gfx::Rectangle(dc, 0, 0, 10, 10);
-  gfx::TextOutA(dc, 0, 0, "12", 2);
-  EXPECT_EQ(gfx::GetPixel(dc, 0, 0), gfx::InvalidColour);
-  gfx::ReleaseDC(AsWindow(&window), dc);
-  EXPECT_EQ(window.releases, 1);
+  struct Case {
+    const char* name;
+    int width, height, memory;
+  };
+  for (const Case& c :
+       {Case{"NoSurfaceAtAll", 0, 0, 0}, Case{"ASizeButNoPixels", 6, 4, 0},
+        Case{"NoWidth", 0, 4, 24}, Case{"NoHeight", 6, 0, 24}, Case{"NegativeSize", -6, -4, 24}}) {
+    SCOPED_TRACE(c.name);
+    FakeWindow window;
+    window.width = c.width;
+    window.height = c.height;
+    window.pixels.assign(static_cast<std::size_t>(c.memory), 0x010203);
+    gfx::Dc dc = gfx::GetDC(AsWindow(&window));
+    gfx::Rectangle(dc, 0, 0, 10, 10);
+    gfx::MoveToEx(dc, 0, 0);
+    gfx::LineTo(dc, 5, 3);
+    gfx::SetPixel(dc, 1, 1, Rgb(1, 2, 3));
+    gfx::TextOutA(dc, 0, 0, "12", 2);
+    gfx::Dc memory = gfx::CreateCompatibleDC(dc);
+    gfx::BitBlt(dc, 0, 0, 6, 4, memory, 0, 0);
+    gfx::DeleteDC(memory);
+    EXPECT_EQ(gfx::GetPixel(dc, 0, 0), gfx::InvalidColour);
+    gfx::ReleaseDC(AsWindow(&window), dc);
+    EXPECT_EQ(window.releases, 1);
+    EXPECT_EQ(window.pixels,
+              std::vector<std::uint32_t>(static_cast<std::size_t>(c.memory), 0x010203));
+  }
 }
 
 TEST(SoftwareWindowDcTest, TheScreenContextServesAsALikeForCanvases) {
@@ -243,6 +267,47 @@ TEST(SoftwareWindowDcTest, ABitmapShownOnTwoWindowsReachesBothWhole) {
   ExpectShows(b, board);
   gfx::sw::EnableDamageTracking(AsWindow(&a), false);
   gfx::sw::EnableDamageTracking(AsWindow(&b), false);
+}
+
+// A window the backend never turned tracking on for gets every copy whole,
+// whatever the backend wrote on it unseen.
+TEST(SoftwareWindowDcTest, TrackingIsOffUntilTheBackendTurnsItOn) {
+  static FakeWindow window = MakeWindow(4, 4);  // at an address no other window had
+  Board board(4, 4, Rgb(10, 10, 10));
+  Present(window, board);
+  std::fill(window.pixels.begin(), window.pixels.end(), 0x010203);
+  Present(window, board);
+  ExpectShows(window, board);
+}
+
+// A bitmap made after another was shown is not a repeat of that copy, even
+// where the old one's copy was the program's first (as when ctest runs this
+// test alone).
+TEST(SoftwareWindowDcTest, ANewBitmapIsNeverTakenForOneShownBefore) {
+  FakeWindow window = MakeWindow(4, 4);
+  gfx::sw::EnableDamageTracking(AsWindow(&window), true);
+  {
+    Board first(4, 4, Rgb(10, 10, 10));
+    Present(window, first);
+  }
+  gfx::Dc dc = gfx::CreateCompatibleDC(nullptr);
+  gfx::Bitmap bitmap = gfx::CreateCompatibleBitmap(dc, 4, 4);  // black but one pixel
+  gfx::Bitmap old = gfx::SelectObject(dc, bitmap);
+  gfx::SetPixel(dc, 1, 2, Rgb(200, 0, 0));
+  gfx::Dc windowDc = gfx::GetDC(AsWindow(&window));
+  gfx::BitBlt(windowDc, 0, 0, 4, 4, dc, 0, 0);
+  gfx::ReleaseDC(AsWindow(&window), windowDc);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      EXPECT_EQ(window.pixels[static_cast<std::size_t>(y * 4 + x)],
+                x == 1 && y == 2 ? 0xC80000u : 0u)
+          << x << ", " << y;
+    }
+  }
+  gfx::SelectObject(dc, old);
+  gfx::DeleteDC(dc);
+  gfx::DeleteObject(bitmap);
+  gfx::sw::EnableDamageTracking(AsWindow(&window), false);
 }
 
 TEST(SoftwareWindowDcTest, ANewClientAreaGetsAWholeCopy) {
