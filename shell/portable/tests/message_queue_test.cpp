@@ -27,6 +27,9 @@ std::vector<unsigned> Take(MessageQueue& queue, std::int64_t now) {
   std::vector<unsigned> taken;
   while (const std::optional<Msg> m = queue.Next(now)) {
     taken.push_back(m->message);
+    if (m->message == WM_TIMER) {
+      EXPECT_EQ(m->lParam, 0);  // a tick carries its timer's id alone
+    }
     if (m->message == WM_PAINT) {
       EXPECT_EQ(m->wParam, 0u);  // a paint request carries nothing
       EXPECT_EQ(m->lParam, 0);
@@ -98,7 +101,12 @@ TEST(Queue, OwedTicksComeOneAPeriodUntilATimerWithoutSlackIsFirst) {
   EXPECT_EQ(queue.NextStrictDeadline(), 250);
   EXPECT_EQ(queue.NextDeadline(), 100);
   std::vector<WParam> owed;
-  while (const std::optional<Msg> m = queue.NextOwed(520)) owed.push_back(m->wParam);
+  while (const std::optional<Msg> m = queue.NextOwed(520)) {
+    EXPECT_EQ(m->message, WM_TIMER);
+    EXPECT_EQ(m->window, First());
+    EXPECT_EQ(m->lParam, 0);
+    owed.push_back(m->wParam);
+  }
   EXPECT_EQ(owed, (std::vector<WParam>{1, 1}));
   EXPECT_EQ(queue.FindTimer(First(), 1)->deadline, 300);
   // A tie goes to the timer set first, without slack or with it.
@@ -193,8 +201,10 @@ TEST(Queue, PaintsOnlyForAWindowOnTheScreen) {
     EXPECT_EQ(queue.Shown(First()), step.shown) << step.what;
     EXPECT_EQ(queue.Minimized(First()), step.minimized) << step.what;
   }
-  // A window the queue does not know is neither shown, nor minimized, nor
-  // waiting for a paint, and showing it changes nothing.
+  // A null window is never added; a window the queue does not know is neither shown, nor minimized,
+  // nor waiting for a paint, and showing it changes nothing.
+  queue.AddWindow(nullptr);
+  EXPECT_FALSE(queue.Knows(nullptr));
   queue.Show(Second(), 1);
   queue.SetShown(Second(), true);
   queue.SetMinimized(Second(), true);
@@ -248,6 +258,8 @@ TEST(Queue, QuitCarriesItsCodeAndComesOnce) {
   ASSERT_TRUE(quit.has_value());
   EXPECT_EQ(quit->message, WM_QUIT);
   EXPECT_EQ(static_cast<int>(static_cast<LParam>(quit->wParam)), -3);
+  EXPECT_EQ(quit->lParam, 0);
+  EXPECT_EQ(quit->window, nullptr);
   EXPECT_FALSE(queue.Next(0).has_value());
 }
 
