@@ -27,6 +27,9 @@ std::vector<unsigned> Take(MessageQueue& queue, std::int64_t now) {
   std::vector<unsigned> taken;
   while (const std::optional<Msg> m = queue.Next(now)) {
     taken.push_back(m->message);
+    if (m->message == WM_TIMER) {
+      EXPECT_EQ(m->lParam, 0);  // a tick carries its timer's id alone
+    }
     if (m->message == WM_PAINT) {
       EXPECT_EQ(m->wParam, 0u);  // a paint request carries nothing
       EXPECT_EQ(m->lParam, 0);
@@ -98,7 +101,12 @@ TEST(Queue, OwedTicksComeOneAPeriodUntilATimerWithoutSlackIsFirst) {
   EXPECT_EQ(queue.NextStrictDeadline(), 250);
   EXPECT_EQ(queue.NextDeadline(), 100);
   std::vector<WParam> owed;
-  while (const std::optional<Msg> m = queue.NextOwed(520)) owed.push_back(m->wParam);
+  while (const std::optional<Msg> m = queue.NextOwed(520)) {
+    EXPECT_EQ(m->message, WM_TIMER);
+    EXPECT_EQ(m->window, First());
+    EXPECT_EQ(m->lParam, 0);
+    owed.push_back(m->wParam);
+  }
   EXPECT_EQ(owed, (std::vector<WParam>{1, 1}));
   EXPECT_EQ(queue.FindTimer(First(), 1)->deadline, 300);
   // A tie goes to the timer set first, without slack or with it.
@@ -120,34 +128,91 @@ TEST(Queue, PaintsOnlyForAWindowOnTheScreen) {
   MessageQueue queue;
   queue.AddWindow(First());
   EXPECT_FALSE(queue.PaintPending(First())) << "a new window is valid";
+  EXPECT_FALSE(queue.Shown(First()));
+  EXPECT_FALSE(queue.Minimized(First()));
   queue.Invalidate(First());
   EXPECT_TRUE(Take(queue, 0).empty()) << "hidden";
 
+  // Each step's paints, then whether the window is shown and minimized.
   struct Step {
     const char* what;
     void (*act)(MessageQueue&);
     std::vector<unsigned> taken;
+    bool shown;
+    bool minimized;
   };
   const Step steps[] = {
-      {"shown", [](MessageQueue& q) { q.Show(First(), 5); }, {WM_PAINT}},
-      {"shown again", [](MessageQueue& q) { q.Show(First(), 5); }, {}},
-      {"minimized", [](MessageQueue& q) { q.Show(First(), 6); }, {}},
-      {"exposed while minimized", [](MessageQueue& q) { q.Invalidate(First()); }, {}},
-      {"restored", [](MessageQueue& q) { q.Show(First(), 9); }, {WM_PAINT}},
-      {"minimized by the user", [](MessageQueue& q) { q.SetMinimized(First(), true); }, {}},
-      {"restored by the user", [](MessageQueue& q) { q.SetMinimized(First(), false); }, {WM_PAINT}},
-      {"shown minimized", [](MessageQueue& q) { q.Show(First(), 2); }, {}},
-      {"shown normal", [](MessageQueue& q) { q.Show(First(), 1); }, {WM_PAINT}},
-      {"hidden", [](MessageQueue& q) { q.Show(First(), 0); }, {}},
-      {"uncovered while hidden", [](MessageQueue& q) { q.Invalidate(First()); }, {}},
+      {"shown", [](MessageQueue& q) { q.Show(First(), 5); }, {WM_PAINT}, true, false},
+      {"shown again", [](MessageQueue& q) { q.Show(First(), 5); }, {}, true, false},
+      {"minimized", [](MessageQueue& q) { q.Show(First(), 6); }, {}, true, true},
+      {"exposed while minimized", [](MessageQueue& q) { q.Invalidate(First()); }, {}, true, true},
+      {"shown as it was, minimized", [](MessageQueue& q) { q.Show(First(), 5); }, {}, true, true},
+      {"restored", [](MessageQueue& q) { q.Show(First(), 9); }, {WM_PAINT}, true, false},
+      {"minimized by the user",
+       [](MessageQueue& q) { q.SetMinimized(First(), true); },
+       {},
+       true,
+       true},
+      {"restored by the user",
+       [](MessageQueue& q) { q.SetMinimized(First(), false); },
+       {WM_PAINT},
+       true,
+       false},
+      {"shown minimized without activation",
+       [](MessageQueue& q) { q.Show(First(), 7); },
+       {},
+       true,
+       true},
+      {"shown normal", [](MessageQueue& q) { q.Show(First(), 1); }, {WM_PAINT}, true, false},
+      {"shown minimized", [](MessageQueue& q) { q.Show(First(), 2); }, {}, true, true},
+      {"hidden while minimized", [](MessageQueue& q) { q.Show(First(), 0); }, {}, false, true},
+      {"shown as it was, hidden and minimized",
+       [](MessageQueue& q) { q.Show(First(), 8); },
+       {},
+       true,
+       true},
+      {"restored again", [](MessageQueue& q) { q.Show(First(), 9); }, {WM_PAINT}, true, false},
+      {"hidden", [](MessageQueue& q) { q.Show(First(), 0); }, {}, false, false},
+      {"uncovered while hidden", [](MessageQueue& q) { q.Invalidate(First()); }, {}, false, false},
+      {"minimized by the user while hidden",
+       [](MessageQueue& q) { q.SetMinimized(First(), true); },
+       {},
+       false,
+       true},
+      {"restored by the user while hidden",
+       [](MessageQueue& q) { q.SetMinimized(First(), false); },
+       {},
+       false,
+       false},
       {"shown by the window system",
        [](MessageQueue& q) { q.SetShown(First(), true); },
-       {WM_PAINT}},
+       {WM_PAINT},
+       true,
+       false},
+      {"hidden by the window system",
+       [](MessageQueue& q) { q.SetShown(First(), false); },
+       {},
+       false,
+       false},
   };
   for (const Step& step : steps) {
     step.act(queue);
     EXPECT_EQ(Take(queue, 0), step.taken) << step.what;
+    EXPECT_EQ(queue.Shown(First()), step.shown) << step.what;
+    EXPECT_EQ(queue.Minimized(First()), step.minimized) << step.what;
   }
+  // A null window is never added; a window the queue does not know is neither shown, nor minimized,
+  // nor waiting for a paint, and showing it changes nothing.
+  queue.AddWindow(nullptr);
+  EXPECT_FALSE(queue.Knows(nullptr));
+  queue.Show(Second(), 1);
+  queue.SetShown(Second(), true);
+  queue.SetMinimized(Second(), true);
+  queue.Invalidate(Second());
+  EXPECT_FALSE(queue.Shown(Second()));
+  EXPECT_FALSE(queue.Minimized(Second()));
+  EXPECT_FALSE(queue.PaintPending(Second()));
+  EXPECT_TRUE(Take(queue, 0).empty());
 }
 
 TEST(Queue, PaintsComeInTheOrderWindowsWereAdded) {
@@ -193,6 +258,8 @@ TEST(Queue, QuitCarriesItsCodeAndComesOnce) {
   ASSERT_TRUE(quit.has_value());
   EXPECT_EQ(quit->message, WM_QUIT);
   EXPECT_EQ(static_cast<int>(static_cast<LParam>(quit->wParam)), -3);
+  EXPECT_EQ(quit->lParam, 0);
+  EXPECT_EQ(quit->window, nullptr);
   EXPECT_FALSE(queue.Next(0).has_value());
 }
 
