@@ -35,6 +35,8 @@ chmod +x "$prefix/bin/$program"
 mkdir -p "$scratch/links" "$scratch/start" "$scratch/file"
 ln -s "$prefix/bin/qo" "$scratch/links/qo"
 touch "$scratch/file/plain" "$scratch/file/qo"
+mkdir -p "$scratch/open/qo"
+chmod 777 "$scratch/open/qo"
 mkdir "$scratch/dangling"
 ln -s "$scratch/nowhere" "$scratch/dangling/qo"
 
@@ -101,6 +103,7 @@ the game's exit code|@/xdg|@/home|qo|@/xdg/qo|3|-
 no folder can be made|@/file/plain/x|@/home|qo|@/start|0|qo: cannot make the data folder $scratch/file/plain/x/qo (Not a directory); records are kept in $scratch/start
 a folder name too long to make|@/$long|@/home|qo|@/start|0|qo: cannot make the data folder $long_quoted (File name too long); records are kept in $scratch/start
 no absolute HOME either|-|relative|qo|@/start|0|qo: no data folder (neither XDG_DATA_HOME nor HOME is an absolute path); records are kept in $scratch/start
+a data folder others may write, and no absolute HOME|@/open|relative|qo|@/start|0|qo: not using the data folder $scratch/open/qo (other users may write it); records are kept in $scratch/start
 no HOME at all|-|-|qo|@/start|0|qo: no data folder (neither XDG_DATA_HOME nor HOME is an absolute path); records are kept in $scratch/start
 the player's file where the data folder goes|@/file|@/home|qo|@/home/.local/share/qo|0|qo: not using the data folder $scratch/file/qo (not a folder); records are kept in $scratch/home/.local/share/qo
 a dangling link where the data folder goes|@/dangling|@/home|qo|@/home/.local/share/qo|0|qo: not using the data folder $scratch/dangling/qo (not a folder); records are kept in $scratch/home/.local/share/qo

@@ -293,6 +293,7 @@ GDK_SCALE=2|-XDG_DATA_HOME GDK_SCALE=2|qo|@/home/.local/share/qo|962|-|-
 QO_ZOOM=9|-XDG_DATA_HOME QO_ZOOM=9|qo|@/home/.local/share/qo|481|qo: QO_ZOOM="9" is no zoom from 1 to 8; the desktop decides|-
 the desktop entry's Exec line|-XDG_DATA_HOME|$desktop_exec|@/home/.local/share/qo|481|-|-
 tools/play.sh|-XDG_DATA_HOME|bash $source_dir/tools/play.sh|@/home/.local/share/qo|481|-|-
+tools/play.sh, XDG_DATA_HOME relative|XDG_DATA_HOME=relative/data|bash $source_dir/tools/play.sh|@/home/.local/share/qo|481|-|-
 tools/play.sh, XDG_DATA_HOME set|XDG_DATA_HOME=@/data|bash $source_dir/tools/play.sh --zoom 2|@/data/qo|962|-|-
 the program by itself|XDG_DATA_HOME=@/data|@/usr/lib/games/qo/qo|@/elsewhere|481|-|-
 qo without a display|-XDG_DATA_HOME -DISPLAY -WAYLAND_DISPLAY|qo|-|exit 1|qo: no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set|-
