@@ -107,6 +107,12 @@ bad_modes=$(dpkg-deb -c "$deb" | awk '{
   else if ($6 == "./usr/games/qo" || $6 == "./usr/lib/games/qo/qo") want = "-rwxr-xr-x"
   if ($1 != want) print $1, $6 }')
 [ -z "$bad_modes" ] || fail "modes: $bad_modes"
+# `cmake --install` by an administrator whose umask leaves every bit: the
+# folders it makes are 755 all the same, none writable by all users.
+(umask 000 && DESTDIR=$scratch/installed cmake --install build/package >/dev/null) ||
+  fail "cmake --install build/package"
+open_folders=$(find "$scratch/installed/usr" -type d ! -perm 755 -printf '%m %P\n')
+[ -z "$open_folders" ] || fail "cmake --install under umask 000 makes the folders: $open_folders"
 # The manual page: section 6 of this version, and the options it describes
 # are those the game's usage line gives.
 manual=$(zcat "$root/usr/share/man/man6/qo.6.gz")
