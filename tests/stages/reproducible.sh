@@ -290,5 +290,11 @@ readme=$unpacked/zip/Qo-$version-win64/README.txt
 first=$(head -1 "$readme" | tr -d '\r')
 [ "$first" = "extract the whole folder first, then run qo.exe" ] ||
   fail "README.txt begins with '$first'"
+# Its texts in the system's line ends, as Notepad shows them.
+for text in README.txt LICENSE.txt; do
+  file=$unpacked/zip/Qo-$version-win64/$text
+  [ -s "$file" ] && [ "$(grep -c $'\r$' "$file")" -eq "$(wc -l <"$file")" ] ||
+    fail "the released zip's $text has lines without the system's line end"
+done
 
 finish reproducibility
