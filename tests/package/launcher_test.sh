@@ -20,7 +20,8 @@ program=$(sed -n 's|.*"$here/\([^"]*\)".*|\1|p' "$launcher" | head -1)
   echo "FAIL: no exec line in $launcher"
   exit 1
 }
-prefix=$scratch/prefix
+# Installed under a folder with a space in its name.
+prefix="$scratch/game folder/prefix"
 mkdir -p "$prefix/bin" "$(dirname "$prefix/bin/$program")"
 cp "$launcher" "$prefix/bin/qo"
 chmod +x "$prefix/bin/qo"
@@ -34,21 +35,31 @@ chmod +x "$prefix/bin/$program"
 mkdir -p "$scratch/links" "$scratch/start" "$scratch/file"
 ln -s "$prefix/bin/qo" "$scratch/links/qo"
 touch "$scratch/file/plain" "$scratch/file/qo"
+mkdir -p "$scratch/open/qo"
+chmod 777 "$scratch/open/qo"
+mkdir "$scratch/dangling"
+ln -s "$scratch/nowhere" "$scratch/dangling/qo"
 
 # A folder name far too long for the system, quoted by its first 64
 # characters.
 long=$(printf 'x%.0s' $(seq 5000))
 long_quoted="$(printf '%.64s' "$scratch/$long/qo")…"
 
-# name | XDG_DATA_HOME (- unset) | HOME (- unset) | command | folder the game runs in |
-# status | what standard error says (- nothing)
+# name | XDG_DATA_HOME (- unset) | HOME (- unset) | command (qo: the installed
+# launcher, link: a link to it) | folder the game runs in | status | what
+# standard error says (- nothing)
 home=$scratch/home
 while IFS='|' read -r name xdg home_dir command folder status said; do
   record=$scratch/record
   xdg=${xdg//@/$scratch}
   [ "$xdg" != "''" ] || xdg=""
   home_dir=${home_dir//@/$scratch}
-  rm -rf "$home" "$record" "$scratch/xdg"
+  rm -rf "$home" "$record" "$scratch/xdg" "$scratch/with space"
+  read -ra words <<<"$command"
+  case "${words[0]}" in
+    qo) program_path=$prefix/bin/qo ;;
+    link) program_path=$scratch/links/qo ;;
+  esac
   mkdir -p "$home"
   set +e
   (
@@ -56,7 +67,7 @@ while IFS='|' read -r name xdg home_dir command folder status said; do
     export QO_TEST_RECORD=$record QO_TEST_STATUS=$status
     if [ "$home_dir" = - ]; then unset HOME; else export HOME=$home_dir; fi
     if [ "$xdg" = - ]; then unset XDG_DATA_HOME; else export XDG_DATA_HOME=$xdg; fi
-    exec $command "two words" ""
+    exec "$program_path" "${words[@]:1}" "two words" ""
   ) 2>"$scratch/err"
   got=$?
   set -e
@@ -67,7 +78,8 @@ while IFS='|' read -r name xdg home_dir command folder status said; do
     continue
   }
   [ "$(sed -n 1p "$record")" = "$folder" ] || fail "$name: ran in $(sed -n 1p "$record"), not $folder"
-  expected_arguments="$(sed 's/^[^ ]*//; s/ *$//' <<<"$command" | tr ' ' '\n' | sed '/^$/d; s/.*/[&]/' | tr '\n' ' ')[two words] [] "
+  expected_arguments="$(printf '[%s] ' "${words[@]:1}")[two words] [] "
+  [ ${#words[@]} -gt 1 ] || expected_arguments="[two words] [] "
   [ "$(sed -n '2,$p' "$record" | tr '\n' ' ')" = "$expected_arguments" ] ||
     fail "$name: arguments $(sed -n '2,$p' "$record" | tr '\n' ' ')"
   if [ "$said" = - ]; then
@@ -81,19 +93,22 @@ while IFS='|' read -r name xdg home_dir command folder status said; do
     [ ! -e "$scratch/xdg" ] && [ ! -e "$home/.local" ] || fail "$name: a data folder was made"
   fi
 done <<CASES
-absolute XDG_DATA_HOME|@/xdg|@/home|$prefix/bin/qo --zoom 2|@/xdg/qo|0|-
-unset XDG_DATA_HOME|-|@/home|$prefix/bin/qo --zoom 2|@/home/.local/share/qo|0|-
-empty XDG_DATA_HOME|''|@/home|$prefix/bin/qo|@/home/.local/share/qo|0|-
-relative XDG_DATA_HOME|rel/data|@/home|$prefix/bin/qo|@/home/.local/share/qo|0|-
-through a link|@/xdg|@/home|$scratch/links/qo|@/xdg/qo|0|-
-the game's exit code|@/xdg|@/home|$prefix/bin/qo|@/xdg/qo|3|-
-no folder can be made|@/file/plain/x|@/home|$prefix/bin/qo|@/start|0|qo: cannot make the data folder $scratch/file/plain/x/qo (Not a directory); records are kept in $scratch/start
-a folder name too long to make|@/$long|@/home|$prefix/bin/qo|@/start|0|qo: cannot make the data folder $long_quoted (File name too long); records are kept in $scratch/start
-no absolute HOME either|-|relative|$prefix/bin/qo|@/start|0|qo: no data folder (neither XDG_DATA_HOME nor HOME is an absolute path); records are kept in $scratch/start
-no HOME at all|-|-|$prefix/bin/qo|@/start|0|qo: no data folder (neither XDG_DATA_HOME nor HOME is an absolute path); records are kept in $scratch/start
-the player's file where the data folder goes|@/file|@/home|$prefix/bin/qo|@/home/.local/share/qo|0|qo: not using the data folder $scratch/file/qo (not a folder); records are kept in $scratch/home/.local/share/qo
-the version makes no folder|@/xdg|@/home|$prefix/bin/qo --version|@/start|0|-
-the help makes no folder|-|@/home|$prefix/bin/qo --zoom 2 --help|@/start|0|-
+absolute XDG_DATA_HOME|@/xdg|@/home|qo --zoom 2|@/xdg/qo|0|-
+unset XDG_DATA_HOME|-|@/home|qo --zoom 2|@/home/.local/share/qo|0|-
+empty XDG_DATA_HOME|''|@/home|qo|@/home/.local/share/qo|0|-
+relative XDG_DATA_HOME|rel/data|@/home|qo|@/home/.local/share/qo|0|-
+through a link|@/xdg|@/home|link|@/xdg/qo|0|-
+XDG_DATA_HOME with a space|@/with space/xdg|@/home|qo|@/with space/xdg/qo|0|-
+the game's exit code|@/xdg|@/home|qo|@/xdg/qo|3|-
+no folder can be made|@/file/plain/x|@/home|qo|@/start|0|qo: cannot make the data folder $scratch/file/plain/x/qo (Not a directory); records are kept in $scratch/start
+a folder name too long to make|@/$long|@/home|qo|@/start|0|qo: cannot make the data folder $long_quoted (File name too long); records are kept in $scratch/start
+no absolute HOME either|-|relative|qo|@/start|0|qo: no data folder (neither XDG_DATA_HOME nor HOME is an absolute path); records are kept in $scratch/start
+a data folder others may write, and no absolute HOME|@/open|relative|qo|@/start|0|qo: not using the data folder $scratch/open/qo (other users may write it); records are kept in $scratch/start
+no HOME at all|-|-|qo|@/start|0|qo: no data folder (neither XDG_DATA_HOME nor HOME is an absolute path); records are kept in $scratch/start
+the player's file where the data folder goes|@/file|@/home|qo|@/home/.local/share/qo|0|qo: not using the data folder $scratch/file/qo (not a folder); records are kept in $scratch/home/.local/share/qo
+a dangling link where the data folder goes|@/dangling|@/home|qo|@/home/.local/share/qo|0|qo: not using the data folder $scratch/dangling/qo (not a folder); records are kept in $scratch/home/.local/share/qo
+the version makes no folder|@/xdg|@/home|qo --version|@/start|0|-
+the help makes no folder|-|@/home|qo --zoom 2 --help|@/start|0|-
 CASES
 [ -z "$(ls -A "$scratch/start")" ] || fail "files left in the starting folder"
 
@@ -259,6 +274,8 @@ the player's data folder that other users may write|player_does "mkdir -p $users
 another user's qo/ in XDG_DATA_HOME and ~/.local/share/qo theirs too|other_does "mkdir $users/shared/qo"; player_does "mkdir -p $users/home/.local/share && ln -s $users/theirs $users/home/.local/share/qo"|$users/shared|@/.qo|qo: not using the data folder $users/shared/qo (it belongs to user %o); records are kept in @/.qo
 the player's link to a folder of the player's|player_does "mkdir -p $users/home/.local/share $users/home/games && chmod 700 $users/home/games && ln -s $users/home/games $users/home/.local/share/qo"|-|@/.local/share/qo|-
 a missing XDG_DATA_HOME is made the player's alone|:|@/new/data|@/new/data/qo|-
+the player's ~/.local/share/qo links to another user's private folder|chmod 700 $users/theirs; player_does "mkdir -p $users/home/.local/share && ln -s $users/theirs $users/home/.local/share/qo"|-|@/.qo|qo: not using the data folder @/.local/share/qo (it belongs to user %o); records are kept in @/.qo
+the player's own data folder that cannot be entered|made_as player 600 $users/data/qo|$users/data|@/.local/share/qo|qo: not using the data folder $users/data/qo (it cannot be entered); records are kept in @/.local/share/qo
 $(write_bit_cases)
 CASES
 fi

@@ -86,8 +86,44 @@ zcat "$root/usr/share/doc/qo/changelog.gz" | head -1 | grep -q "^qo ($version) "
   fail "the changelog's latest entry is not version $version"
 grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
   "$root/usr/share/doc/qo/copyright" || fail "copyright is not in the machine-readable format"
-grep -q "release version=\"$version\"" "$root/usr/share/metainfo/org.qoteam.qo.metainfo.xml" ||
-  fail "the metainfo names no release $version"
+metainfo=$root/usr/share/metainfo/org.qoteam.qo.metainfo.xml
+grep -q "release version=\"$version\" date=\"[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]\"" "$metainfo" ||
+  fail "the metainfo names no dated release $version"
+# What software centres start and offer: the desktop entry and the commands
+# the metainfo names are in the package.
+launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+[ -n "$launchable" ] && [ -f "$root/usr/share/applications/$launchable" ] ||
+  fail "the metainfo launches '$launchable', which the package lacks"
+for binary in $(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$metainfo"); do
+  [ -x "$root/usr/games/$binary" ] || fail "the metainfo provides '$binary', which the package lacks"
+done
+[ "$(field Recommends)" = libdecor-0-plugin-1-cairo ] ||
+  fail "Recommends is '$(field Recommends)', not the plugin that draws Wayland's title bar"
+# Modes as a packager expects them: folders and the two programs 755, every
+# other file 644.
+bad_modes=$(dpkg-deb -c "$deb" | awk '{
+  want = "-rw-r--r--"
+  if ($1 ~ /^d/) want = "drwxr-xr-x"
+  else if ($6 == "./usr/games/qo" || $6 == "./usr/lib/games/qo/qo") want = "-rwxr-xr-x"
+  if ($1 != want) print $1, $6 }')
+[ -z "$bad_modes" ] || fail "modes: $bad_modes"
+# `cmake --install` by an administrator whose umask leaves every bit: the
+# folders it makes are 755 all the same, none writable by all users.
+(umask 000 && DESTDIR=$scratch/installed cmake --install build/package >/dev/null) ||
+  fail "cmake --install build/package"
+open_folders=$(find "$scratch/installed/usr" -type d ! -perm 755 -printf '%m %P\n')
+[ -z "$open_folders" ] || fail "cmake --install under umask 000 makes the folders: $open_folders"
+# The manual page: section 6 of this version, and the options it describes
+# are those the game's usage line gives.
+manual=$(zcat "$root/usr/share/man/man6/qo.6.gz")
+head -1 <<<"$manual" | grep -q "^\.TH QO 6 \"[0-9-]*\" \"Qo $version\" \"Games\"$" ||
+  fail "the manual page's title line: $(head -1 <<<"$manual")"
+manual_options=$(sed -n '/^\.SH OPTIONS/,/^\.SH [^O]/p' <<<"$manual" |
+  sed -n 's/^\.BI\{0,1\} \\-\\-\([a-z]*\).*/--\1/p' | sort | tr '\n' ' ')
+usage_options=$("$root/usr/lib/games/qo/qo" --help | head -1 | grep -o '\[--[a-z]*' | tr -d '[' |
+  sort | tr '\n' ' ')
+[ -n "$usage_options" ] && [ "$manual_options" = "$usage_options" ] ||
+  fail "the manual page describes $manual_options; the game takes $usage_options"
 
 # The metadata shows players no placeholder address.
 placeholders=$(grep -lE 'example\.(org|com|net)' "$root/usr/share/applications/qo.desktop" \
@@ -102,6 +138,11 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/org.qoteam.qo.metainfo.
 desktop=$root/usr/share/applications/qo.desktop
 exec_command=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 [ -x "$root/usr/games/$exec_command" ] || fail "the desktop entry starts '$exec_command'"
+# How menus show it: a program named as its window is, in the Games menu,
+# with no terminal.
+entry=$(grep -E '^(Type|Name|Terminal|Categories)=' "$desktop" | sort | tr '\n' ' ')
+[ "$entry" = "Categories=Game;LogicGame; Name=Qo Terminal=false Type=Application " ] ||
+  fail "the desktop entry says: $entry"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$root/usr/share/icons/hicolor/48x48/apps/$icon.png" ] ||
   fail "the desktop entry names icon '$icon', which the package lacks"
@@ -258,6 +299,7 @@ GDK_SCALE=2|-XDG_DATA_HOME GDK_SCALE=2|qo|@/home/.local/share/qo|962|-|-
 QO_ZOOM=9|-XDG_DATA_HOME QO_ZOOM=9|qo|@/home/.local/share/qo|481|qo: QO_ZOOM="9" is no zoom from 1 to 8; the desktop decides|-
 the desktop entry's Exec line|-XDG_DATA_HOME|$desktop_exec|@/home/.local/share/qo|481|-|-
 tools/play.sh|-XDG_DATA_HOME|bash $source_dir/tools/play.sh|@/home/.local/share/qo|481|-|-
+tools/play.sh, XDG_DATA_HOME relative|XDG_DATA_HOME=relative/data|bash $source_dir/tools/play.sh|@/home/.local/share/qo|481|-|-
 tools/play.sh, XDG_DATA_HOME set|XDG_DATA_HOME=@/data|bash $source_dir/tools/play.sh --zoom 2|@/data/qo|962|-|-
 the program by itself|XDG_DATA_HOME=@/data|@/usr/lib/games/qo/qo|@/elsewhere|481|-|-
 qo without a display|-XDG_DATA_HOME -DISPLAY -WAYLAND_DISPLAY|qo|-|exit 1|qo: no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set|-

@@ -8,17 +8,24 @@
 # the zip's entries. Also checks that each folder holds the packages and a
 # SHA256SUMS that `sha256sum -c` accepts, and nothing else, and that no
 # package names the build's folder or the host.
-#   bash tests/stages/reproducible.sh [--compare DIST_A DIST_B]
+#   bash tests/stages/reproducible.sh [--compare DIST_A DIST_B | --here]
+# --here builds the checkout as it is, uncommitted changes included, twice in
+# its own build folders (other time zones, umasks and locales, the same path)
+# and compares the two: minutes where the clones take many, for trying a
+# change to the release's scripts (a difference of paths shows as the
+# checkout's folder named in a package).
 set -euo pipefail
 given=()
+here=no
 if [ "${1:-}" = --compare ]; then given=("$(realpath "$2")" "$(realpath "$3")"); fi
+if [ "${1:-}" = --here ]; then here=yes; fi
 cd "$(dirname "$0")/../.."
 source tests/stages/lib.sh
 
 source_dir=$PWD
 jobs=${QO_JOBS:-$(nproc)}
 commit=$(git rev-parse HEAD)
-if [ ${#given[@]} -eq 0 ] && [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+if [ ${#given[@]} -eq 0 ] && [ $here = no ] && [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "note: uncommitted changes are left out: both builds are of commit $commit"
 fi
 
@@ -71,6 +78,36 @@ if [ ${#given[@]} -gt 0 ]; then
   dist_a=${given[0]}
   dist_b=${given[1]}
   other=()
+elif [ $here = yes ]; then
+  other=()
+  # build_here NAME TZ UMASK LOCALE: the release of the checkout, its
+  # build/dist copied to $scratch/NAME.
+  build_here() {
+    local start=$SECONDS
+    if ! (
+      umask "$3"
+      env TZ="$2" LANG="$4" LC_ALL="$4" CMAKE_BUILD_PARALLEL_LEVEL="$jobs" QO_JOBS="$jobs" \
+        nice -n 5 cmake --workflow --preset release-artefacts
+    ) >"$scratch/$1.log" 2>&1; then
+      tail -40 "$scratch/$1.log"
+      echo "FAIL: the release build of the checkout failed"
+      exit 1
+    fi
+    cp -a build/dist "$scratch/$1"
+    echo "build $1: here, TZ=$2, umask $3, $4: $((SECONDS - start)) s"
+  }
+  build_here a UTC 0022 C.UTF-8
+  # The second as if built at another time: the files the packages take
+  # (the programs, pages, icons, texts) made anew a few seconds later; only
+  # what is made from them is made again.
+  sleep 2
+  find build/package build/windows-game build/web -path '*/CMakeFiles' -prune -o \
+    -path build/web/deps -prune -o -type f \( -name qo -o -name 'qo.*' -o -name '*.png' -o \
+    -name '*.gz' -o -name '*.xml' -o -name copyright -o -name qo-launcher -o -name README.txt -o \
+    -name LICENSE.txt -o -name index.html -o -name sw.js \) -exec touch -h {} +
+  build_here b Pacific/Kiritimati 0077 C
+  dist_a=$scratch/a
+  dist_b=$scratch/b
 else
   # The two builds overlap to save time; the second starts once the first
   # has packed its .deb, so they run at other times. The first, from
@@ -105,6 +142,9 @@ for dist in "$dist_a" "$dist_b"; do
   listing=$(ls -A "$dist" | LC_ALL=C sort)
   [ "$listing" = "$(LC_ALL=C sort <<<"$expected")" ] || fail "$dist holds:" $listing
   (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "sha256sum -c rejects $dist/SHA256SUMS"
+  # Each line names a file beside it, as a player checks a download.
+  odd=$(grep -v '^[0-9a-f]\{64\}  [^/]*$' "$dist/SHA256SUMS") || true
+  [ -z "$odd" ] || fail "SHA256SUMS lines that name no file beside it: $odd"
 done
 
 # ---- Byte for byte, member by member ----
@@ -220,16 +260,41 @@ dpkg-deb -x "$deb_b" "$unpacked/deb"
 dpkg-deb -e "$deb_b" "$unpacked/deb/DEBIAN"
 unzip -q "$dist_b/Qo-$version-win64.zip" -d "$unpacked/zip"
 needles=("$scratch")
+if [ $here = yes ]; then needles+=("$source_dir"); fi
 if [ ${#other[@]} -gt 0 ]; then needles+=("$other_host"); fi
 for needle in "${needles[@]}"; do
   named=$(grep -rlaF "$needle" "$unpacked/deb" "$unpacked/zip" | sed "s|^$unpacked/||") || true
   [ -z "$named" ] || fail "these name '$needle':" $named
 done
 
+# The browser bundle's zip holds the page and every file its service worker
+# keeps for play offline, and nothing else.
+web_zip=$dist_b/Qo-$version-web.zip
+if [ -f "$web_zip" ]; then
+  mkdir -p "$unpacked/web"
+  unzip -q "$web_zip" -d "$unpacked/web"
+  worker=$unpacked/web/Qo-$version-web/sw.js
+  if [ ! -f "$worker" ]; then
+    fail "the browser bundle's zip has no sw.js"
+  else
+    kept=$(sed -n 's/^const FILES = \[\(.*\)\];$/\1/p' "$worker" | tr -d "' " | tr ',' '\n')
+    want=$(printf '%s\n' $kept sw.js | LC_ALL=C sort)
+    got=$(unzip -Z1 "$web_zip" | sed "s|^Qo-$version-web/||" | LC_ALL=C sort)
+    [ -n "$kept" ] && [ "$got" = "$want" ] ||
+      fail "the browser bundle's zip holds" $got "; its page needs" $want
+  fi
+fi
+
 # The Windows README's first line tells what to do with the zip.
 readme=$unpacked/zip/Qo-$version-win64/README.txt
 first=$(head -1 "$readme" | tr -d '\r')
 [ "$first" = "extract the whole folder first, then run qo.exe" ] ||
   fail "README.txt begins with '$first'"
+# Its texts in the system's line ends, as Notepad shows them.
+for text in README.txt LICENSE.txt; do
+  file=$unpacked/zip/Qo-$version-win64/$text
+  [ -s "$file" ] && [ "$(grep -c $'\r$' "$file")" -eq "$(wc -l <"$file")" ] ||
+    fail "the released zip's $text has lines without the system's line end"
+done
 
 finish reproducibility

@@ -8,6 +8,7 @@ Each case runs in a browser context of its own (fresh storage); the pages of
 one context share it, as the tabs of one browser do. Prints one line per case
 and closes with "N passed, N failed".
 """
+import http.client
 import json
 import os
 import shutil
@@ -312,6 +313,8 @@ def case_page(run):
                          ' canvas.getBoundingClientRect().height, document.activeElement === canvas,'
                          ' getComputedStyle(canvas).imageRendering]')
     check(size == [481, 400, 481, 400, True, 'pixelated'], 'canvas and focus: %s' % size)
+    notice = page.evaluate('notice.hidden ? "" : notice.textContent')
+    check(notice == '', 'a page that starts well says: "%s"' % notice)
     run.client_click(page, 470, 370)  # the pointer over the client area (a click on nothing)
     cursor = page.evaluate('canvas.style.cursor')
     check(cursor.startswith('url("data:image/png'), 'the game cursor: %s' % cursor[:60])
@@ -328,6 +331,10 @@ def case_page(run):
                 found = seed
                 break
     check(found is not None, 'the clock-dealt board is none of the 1000 deals of its level')
+    # The clock runs with no input: its second is drawn by itself.
+    frames = run.frames(page)
+    time.sleep(2.5)
+    check(run.frames(page) > frames, 'the clock stood still for 2.5 s without input')
     page.close()
 
 
@@ -518,6 +525,30 @@ def case_offline(run):
                                                             'tools', 'web-serve.py'), folder, '0'],
                               stdout=subprocess.PIPE, text=True)
     url = server.stdout.readline().strip()
+    # The server gives the bundle's own files and nothing beside them: no
+    # folder, no dot file, no other kind, nothing above the folder.
+    os.makedirs(os.path.join(folder, 'sub'))
+    for name in ('sub/inside.js', '.hidden.js', 'notes.txt'):
+        open(os.path.join(folder, name), 'w').write('kept')
+    open(os.path.join(run.scratch, 'above.js'), 'w').write('kept')
+    host, port = url.split('/')[2].split(':')
+    for path, want in (('/', 200), ('/qo.js?v=1', 200), ('/sub/inside.js', 404),
+                       ('/.hidden.js', 404), ('/notes.txt', 404), ('/../above.js', 404)):
+        connection = http.client.HTTPConnection(host, int(port), timeout=10)
+        connection.request('GET', path)
+        got = connection.getresponse().status
+        connection.close()
+        check(got == want, 'the server answers %s with %d, not %d' % (path, got, want))
+    # It listens on the loopback address alone (the system's table of
+    # listening sockets: address and port in hexadecimal, state 0A).
+    listening = set()
+    for table in ('/proc/net/tcp', '/proc/net/tcp6'):
+        if os.path.exists(table):
+            for line in open(table).read().splitlines()[1:]:
+                local, state = line.split()[1], line.split()[3]
+                if state == '0A' and int(local.split(':')[1], 16) == int(port):
+                    listening.add(local.split(':')[0])
+    check(listening == {'0100007F'}, 'the server listens on %s' % sorted(listening))
     try:
         context = run.browser.context()
         page = run.browser.page(context, before_load=PROBE)
@@ -529,6 +560,31 @@ def case_offline(run):
             return [names, (await cache.keys()).map(r => new URL(r.url).pathname).sort()];
         })""")
         sw = open(os.path.join(folder, 'sw.js')).read()
+        # Named by the files' contents: the same files give the same name, a
+        # byte changed in one of them another (a new release drops the old).
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
+        listed = sw.split('const FILES = [', 1)[1].split(']', 1)[0]
+        names_kept = [n.strip().strip("'") for n in listed.split(',')]
+
+        def cache_name(change):
+            again = os.path.join(run.scratch, 'again')
+            shutil.rmtree(again, ignore_errors=True)
+            shutil.copytree(folder, again)
+            if change:
+                with open(os.path.join(again, change), 'ab') as f:
+                    f.write(b'\0')
+            subprocess.run(['cmake', '-DBUNDLE=' + again, '-DSTEP=worker',
+                            '-DFILES=' + ';'.join(names_kept),
+                            '-DTEMPLATE=' + os.path.join(source, 'shell/sdl/web/sw.js.in'), '-P',
+                            os.path.join(source, 'shell/sdl/web/bundle.cmake')], check=True)
+            return open(os.path.join(again, 'sw.js')).read().split("const CACHE = '")[1].split("'")[0]
+
+        same_name = cache_name(None)
+        check(("const CACHE = '%s'" % same_name) in sw, 'the same files name another cache: %s'
+              % same_name)
+        for changed in ('qo.data', 'index.html'):
+            check(cache_name(changed) != same_name, 'a changed %s keeps the cache %s'
+                  % (changed, same_name))
         check(len(kept[0]) == 1 and ("'%s'" % kept[0][0]) in sw,
               'the cache is not the one sw.js names: %s' % kept[0])
         files = sorted('/' + f for f in ('index.html', 'qo.js', 'qo.wasm', 'qo.data',
@@ -638,7 +694,8 @@ def case_failed_store(run):
     store_record(run, page, 5, 'Bob')
     run.settle(page)
     notice = page.evaluate('document.getElementById("notice").textContent')
-    check('could not be stored' in notice, 'the failed save is told: "%s"' % notice)
+    check(notice == 'Your record could not be stored in this browser: it will be gone when the'
+          ' page closes.', 'the failed save is told: "%s"' % notice)
     run.go(page, seed=5)
     run.settle(page)
     check(names(run, page) == ['Ada'], 'after the failed save: %s' % names(run, page))
@@ -720,7 +777,8 @@ def case_board(run):
         page = run.open(context, query='?board=' + bad)
         run.settle(page)
         notice = page.evaluate('notice.hidden ? "" : notice.textContent')
-        check('no board' in notice, '?board=%s: the page says %r' % (bad, notice))
+        check(notice == 'There is no board of that name (13-0 to 69-999): this one comes from'
+              ' the clock.', '?board=%s: the page says %r' % (bad, notice))
         board = run.client(page)
         check(any(board[y][x] != 0 for y in range(0, 360, 7) for x in range(0, 480, 7)),
               '?board=%s: a board is dealt all the same' % bad)
