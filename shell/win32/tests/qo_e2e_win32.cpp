@@ -349,7 +349,14 @@ int main(int argc, char** argv) {
     const int rows = 60 * windowZoom;
     const std::vector<std::uint32_t> column = ScreenPixels(corner.x, corner.y - rows, 1, rows);
     const std::uint32_t menu = qo::test::PixelOf(::GetSysColor(COLOR_MENU));
-    const auto barRows = std::count(column.begin(), column.end(), menu);
+    auto barRows = std::count(column.begin(), column.end(), menu);
+    // On a busy machine the system may paint the bar after the window
+    // shows: look again for a few seconds before judging it.
+    for (int tries = 0; barRows < 17 * windowZoom && tries < 50; ++tries) {
+      ::Sleep(100);
+      const std::vector<std::uint32_t> again = ScreenPixels(corner.x, corner.y - rows, 1, rows);
+      barRows = std::count(again.begin(), again.end(), menu);
+    }
     Check(barRows >= 17 * windowZoom, "the system's menu bar above it, " + std::to_string(barRows) +
                                           " rows at zoom " + std::to_string(windowZoom));
   }
