@@ -8,8 +8,8 @@
 // timers); display.cpp the display connection, with its platform's part in
 // display_x11_wayland.cpp (the video driver's choice, the lost-display
 // handling) or web/web_display.cpp; events.cpp SDL's events as messages;
-// screen.cpp the composition of the layers; present.cpp and
-// present_wayland.cpp the present paths; menu_bar.cpp and menu_painter.cpp
+// screen.cpp the composition of the layers; present.cpp,
+// present_x11.cpp and present_wayland.cpp the present paths; menu_bar.cpp and menu_painter.cpp
 // the menu; icons_cursor.cpp, placement.cpp, zoom.cpp, options.cpp and
 // main.cpp the rest of the Linux game; web/ the browser's own pieces.
 //
@@ -23,7 +23,8 @@
 //   - the software canvas's window surfaces, composed on the screen once per
 //     message (screen.cpp) and presented by the path the video driver offers
 //     (present.cpp): on X11 SDL's window surface (shared memory, with
-//     framebuffer acceleration off); on Wayland, where SDL has no software
+//     framebuffer acceleration off; small damage sent as plain images,
+//     with no wait for the server's answer: present_x11.cpp); on Wayland, where SDL has no software
 //     framebuffer, wl_shm buffers of the backend's own attached to SDL's
 //     surface at the output's buffer scale (present_wayland.cpp: two in
 //     turn, each reused once released, on an event queue apart from SDL's);

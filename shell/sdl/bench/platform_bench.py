@@ -20,7 +20,10 @@ game. Each round, on each platform in turn:
   - the idle yardstick (X11 only: SDL 2.26 has a shared-memory window
     surface only there; shell/sdl/qo_idle_yardstick): a bare SDL window
     that changes a 30 x 16 rectangle once a second, the least a window with
-    a clock can cost, measured as the game in play.
+    a clock can cost, measured as the game in play; once pushed by SDL
+    (shared memory, then a wait for the server's answer: two wake-ups a
+    second) and once as a plain image with no wait (--plain, one wake-up a
+    second, as the game pushes small damage).
 Prints each round and the medians, the game's idle in play over the
 yardstick's, and the Wayland / X11 ratios, with the
 load average at the start and the end; for start-up also the quartiles and
@@ -196,7 +199,7 @@ def main():
             "wayland": dict(base, WAYLAND_DISPLAY=socket, XDG_RUNTIME_DIR=runtime),
         }
         load_before = os.getloadavg()
-        results = {name: {"start": [], "cpu": [], "rss": [], "yardstick": []}
+        results = {name: {"start": [], "cpu": [], "rss": [], "yardstick": [], "plain": []}
                    for name in platforms}
         pair_ratios = []
         finished = []
@@ -220,6 +223,10 @@ def main():
                     results[name]["yardstick"].append(cpu)
                     print("round %d %-7s idle yardstick %6.2f ms CPU / 10 s" % (r + 1, name, cpu),
                           flush=True)
+                    cpu, _, _ = idle_of([yardstick, "--plain"], env, workdir)
+                    results[name]["plain"].append(cpu)
+                    print("round %d %-7s idle yardstick, plain push %6.2f ms CPU / 10 s"
+                          % (r + 1, name, cpu), flush=True)
                 if name == "x11":
                     cpu, _, _ = idle(qo, env, workdir, deal)
                     finished.append(cpu)
@@ -238,6 +245,10 @@ def main():
                 y = med[name]["yardstick"]
                 print("  %-7s idle yardstick %6.2f ms CPU / 10 s: the game in play %.2fx" %
                       (name, y, med[name]["cpu"] / y if y > 0 else float("inf")))
+            if "plain" in med[name]:
+                y = med[name]["plain"]
+                print("  %-7s idle yardstick, plain push %6.2f ms CPU / 10 s: the game in play "
+                      "%.2fx" % (name, y, med[name]["cpu"] / y if y > 0 else float("inf")))
         for name in platforms:
             q = quartiles(results[name]["start"])
             print("  %-7s start-up of %d starts: quartiles %.1f / %.1f / %.1f ms, "
