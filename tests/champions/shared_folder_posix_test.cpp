@@ -233,6 +233,10 @@ TEST_F(SharedFolderTest, AFileThatHoldsNoTableIsReplacedOnlyWhenItIsThePlayersOw
        [&] { fs::create_hard_link(diary, file); }, SaveFailure::NotATable},
       {"another user's file that holds no table, writable by all",
        [&] { Plant(file, diaryBytes, other, 0666); }, SaveFailure::NotATable},
+      {"another user's file that holds no table, writable by its owner only",
+       [&] { Plant(file, diaryBytes, other, 0644); }, SaveFailure::NoPermission},
+      {"the player's own Qo.ini that holds no table, read-only",
+       [&] { Plant(file, diaryBytes, player, 0444); }, SaveFailure::NoPermission},
       {"the player's own Qo.ini that holds no table",
        [&] { Plant(file, diaryBytes, player, 0644); }, SaveFailure::NoFailure},
   };
