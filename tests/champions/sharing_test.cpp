@@ -360,5 +360,47 @@ TEST_F(LeftoversTest, ARecordInADeadSavesLeftoverIsKept) {
   EXPECT_EQ(ListDirectory(), std::vector<std::string>{ChampionsFileName});
 }
 
+// The record a dead save's leftover holds is kept at any level and rank,
+// the last of the last level too, whatever level this game's record is on.
+TEST_F(LeftoversTest, ARecordAtAnyPlaceOfADeadSavesLeftoverIsKept) {
+  // Full levels, each with times of its own.
+  ChampionTable full = DefaultChampionTable();
+  for (int level = 0; level < LevelCount; ++level) {
+    for (int rank = 0; rank < RanksPerLevel; ++rank) {
+      full[level][rank] = MakeEntry("Full", 100 + 10 * rank + level);
+    }
+  }
+  struct Case {
+    Level level;
+    int rank;
+    Level ours;
+  };
+  const Case cases[] = {{LevelLittle, 0, LevelMedium},
+                        {LevelLittle, 9, LevelMedium},
+                        {LevelGreatest, 9, LevelLittle},
+                        {LevelGreatest, 0, LevelGreatest},
+                        {LevelMedium, 9, LevelMedium}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level << ", rank " << c.rank);
+    for (const std::string& name : ListDirectory()) std::filesystem::remove(name);
+    ResetGameState();
+    const ChampionEntry dee = MakeEntry("Dee", 100 + 10 * c.rank - 5);
+    // Dee beats the entry at the rank, which moves down; the last goes.
+    ChampionTable dead = full;
+    auto& entries = dead[static_cast<std::size_t>(c.level)];
+    std::copy_backward(entries.begin() + c.rank, entries.end() - 1, entries.end());
+    entries[static_cast<std::size_t>(c.rank)] = dee;
+    WriteBytes(ChampionsFileName, ExpectedFileBytes(full));
+    WriteBytes("Qo.ini.0123456789ab.tmp", ExpectedFileBytes(dead));
+    LoadChampions();
+    FinishAndStore(c.ours, 30, "Ann");
+    EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure);
+    const ChampionTable expected = With(dead, c.ours, 0, MakeEntry("Ann", 30));
+    EXPECT_EQ(OnDisk(), expected);
+    EXPECT_EQ(game.championTable, expected);
+    EXPECT_EQ(ListDirectory(), std::vector<std::string>{ChampionsFileName});
+  }
+}
+
 }  // namespace
 }  // namespace qo::test
