@@ -261,6 +261,20 @@ TEST_F(SharedFolderTest, AFileThatHoldsNoTableIsReplacedOnlyWhenItIsThePlayersOw
   }
 }
 
+// The player's own Qo.ini holding no table, in a folder the player may not
+// write: it cannot be set aside, and the save says why and keeps it.
+TEST_F(SharedFolderTest, AFileThatHoldsNoTableInAFolderThePlayerCannotWriteStays) {
+  const fs::path closed = directory() / "closed";  // root's, 0755
+  fs::create_directory(closed);
+  ASSERT_EQ(chmod(closed.c_str(), 0755), 0);
+  const std::string bytes = "dear diary\n";
+  const fs::path file = closed / ChampionsFileName;
+  Plant(file, bytes, player, 0644);
+  EXPECT_EQ(Play(&player, closed), (Outcome{true, SaveFailure::NoPermission}));
+  EXPECT_EQ(ReadBytes(file), bytes);
+  EXPECT_EQ(ListDirectory(closed), std::vector<std::string>{ChampionsFileName});
+}
+
 // What is not a regular file is never waited on, read or replaced: the
 // default table, and the save fails and says why. Device nodes can be made
 // only by root, and root plays those cases.
