@@ -194,6 +194,47 @@ TEST_F(TwoGamesTest, ADamagedOrRemovedFileGetsTheTableInMemory) {
   }
 }
 
+// fileOps over the system's where another game removes Qo.ini the moment
+// each save has put it in place.
+int RemovedAfter(int error, const char* to) {
+  if (error == 0 && std::filesystem::path(to).filename() == ChampionsFileName) {
+    std::filesystem::remove(to);
+  }
+  return error;
+}
+int RenameThenRemoved(const char* from, const char* to) {
+  return RemovedAfter(systemFileOps.rename(from, to), to);
+}
+int RenameNoReplaceThenRemoved(const char* from, const char* to) {
+  return RemovedAfter(systemFileOps.renameNoReplace(from, to), to);
+}
+int ExchangeThenRemoved(const char* from, const char* to) {
+  return RemovedAfter(systemFileOps.exchange(from, to), to);
+}
+
+// A file gone right after the save placed it holds nothing to merge with:
+// the record counts as stored, nothing is told, no round is made again.
+TEST_F(TwoGamesTest, AFileRemovedRightAfterTheSaveLeavesTheRecordStored) {
+  FileOps ops = systemFileOps;
+  ops.rename = &RenameThenRemoved;
+  ops.renameNoReplace = &RenameNoReplaceThenRemoved;
+  ops.exchange = &ExchangeThenRemoved;
+  for (const bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "over a table" : "no file before");
+    ResetGameState();
+    if (existed) WriteBytes(ChampionsFileName, ExpectedFileBytes(TableWithRecord("Old", 50)));
+    LoadChampions();
+    {
+      const ScopedFileOps scoped(ops);
+      FinishAndStore(LevelMedium, 45, "Mine");
+    }
+    EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure);
+    EXPECT_TRUE(game.unsavedRecords.empty());
+    EXPECT_EQ(game.championTable[LevelMedium][0], MakeEntry("Mine", 45));
+    EXPECT_EQ(ListDirectory(), std::vector<std::string>{});
+  }
+}
+
 // fileOps over the system's, counting the lock's calls and results.
 struct LockLog {
   std::atomic<int> tries{0}, busy{0}, taken{0}, released{0};
