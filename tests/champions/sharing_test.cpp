@@ -352,6 +352,38 @@ TEST_F(FolderLockTest, ALockReleasedSoonIsWaitedFor) {
   EXPECT_EQ(lockLog.released, 1);
 }
 
+// After a round without the lock, the rounds that follow do not wait for it
+// again: the save runs on the game's one thread. Here another game's table
+// takes the place of this save's the moment it is placed, once, so the save
+// makes a second round, with the lock still held by another.
+std::atomic<int> busyAtPlacing{-1};
+int ExchangeThenReplacedOnce(const char* from, const char* to) {
+  const int error = systemFileOps.exchange(from, to);
+  if (error == 0 && busyAtPlacing < 0) {
+    busyAtPlacing = lockLog.busy.load();
+    WriteBytes(to, ExpectedFileBytes(TableWithRecord("Other", 30)));
+  }
+  return error;
+}
+TEST_F(FolderLockTest, ARoundAfterOneWithoutTheLockDoesNotWaitForIt) {
+  LockHolder other;
+  ASSERT_TRUE(other.held());
+  FileOps ops = CountingLockOps();
+  ops.exchange = &ExchangeThenReplacedOnce;
+  WriteBytes(ChampionsFileName, ExpectedFileBytes(TableWithRecord("Old", 50)));
+  LoadChampions();
+  {
+    const ScopedFileOps scoped(ops);
+    FinishAndStore(LevelMedium, 45, "Mine");
+  }
+  EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure);
+  ASSERT_GE(busyAtPlacing, 1);  // the first round waited
+  EXPECT_LE(lockLog.busy - busyAtPlacing, 1);
+  const ChampionTable onDisk = OnDisk();
+  EXPECT_EQ(onDisk[LevelMedium][0], MakeEntry("Other", 30));
+  EXPECT_EQ(onDisk[LevelMedium][1], MakeEntry("Mine", 45));
+}
+
 using LeftoversTest = ChampionsDirTest;
 
 TEST_F(LeftoversTest, ASaveRemovesWhatDeadSavesLeftAndNothingElse) {
