@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "champions/champions_file.h"
@@ -233,6 +234,57 @@ TEST_F(TwoGamesTest, AFileRemovedRightAfterTheSaveLeavesTheRecordStored) {
     EXPECT_EQ(game.championTable[LevelMedium][0], MakeEntry("Mine", 45));
     EXPECT_EQ(ListDirectory(), std::vector<std::string>{});
   }
+}
+
+// Another game's table put in place of this save's the moment it is placed,
+// once; empty: none.
+std::string replacingOnce;
+int ExchangeThenReplaced(const char* from, const char* to) {
+  const int error = systemFileOps.exchange(from, to);
+  if (error == 0 && !replacingOnce.empty()) {
+    WriteBytes(to, std::exchange(replacingOnce, std::string()));
+  }
+  return error;
+}
+
+// A record at any rank, the last too, that another game's table replaced
+// right after its save is saved again into that table.
+TEST_F(TwoGamesTest, ARecordReplacedRightAfterItsSaveIsSavedAgainAtAnyRank) {
+  ChampionTable full = DefaultChampionTable();
+  for (int rank = 0; rank < RanksPerLevel; ++rank) {
+    full[LevelMedium][rank] = MakeEntry("Full", 100 + 10 * rank);
+  }
+  FileOps ops = systemFileOps;
+  ops.exchange = &ExchangeThenReplaced;
+  for (const int rank : {0, 8, 9}) {
+    SCOPED_TRACE(testing::Message() << "rank " << rank);
+    ResetGameState();
+    WriteBytes(ChampionsFileName, ExpectedFileBytes(full));
+    LoadChampions();
+    replacingOnce = ExpectedFileBytes(full);
+    {
+      const ScopedFileOps scoped(ops);
+      FinishAndStore(LevelMedium, 100 + 10 * rank - 5, "Mine");
+    }
+    EXPECT_TRUE(replacingOnce.empty());
+    EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure);
+    EXPECT_EQ(OnDisk()[LevelMedium][static_cast<std::size_t>(rank)],
+              MakeEntry("Mine", 100 + 10 * rank - 5));
+  }
+  // A table whose last entry ties the record leaves it no room (a tie goes
+  // below): nothing more to save, and nothing is told.
+  ResetGameState();
+  WriteBytes(ChampionsFileName, ExpectedFileBytes(full));
+  LoadChampions();
+  ChampionTable tied = full;
+  tied[LevelMedium][RanksPerLevel - 1] = MakeEntry("Other", 185);
+  replacingOnce = ExpectedFileBytes(tied);
+  {
+    const ScopedFileOps scoped(ops);
+    FinishAndStore(LevelMedium, 185, "Mine");
+  }
+  EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure);
+  EXPECT_EQ(OnDisk(), tied);
 }
 
 // fileOps over the system's, counting the lock's calls and results.
