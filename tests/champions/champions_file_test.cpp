@@ -327,7 +327,7 @@ TEST_F(ChampionsFileTest, OnlyAFileNamedQoIniIsSetAside) {
     SCOPED_TRACE(c.path);
     WriteBytes(c.path, typo);
     game.championTable = SampleTable();
-    SaveChampionsFile(c.path, fileKeyTable);
+    EXPECT_EQ(SaveChampionsFile(c.path, fileKeyTable), c.setAside);
     EXPECT_EQ(game.damagedTableKeptAside, c.setAside);
     EXPECT_EQ(game.saveFailure, c.setAside ? SaveFailure::NoFailure : SaveFailure::NotATable);
     EXPECT_EQ(ReadBytes(c.path), c.setAside ? ExpectedFileBytes(SampleTable()) : typo);
