@@ -310,6 +310,31 @@ TEST_F(ChampionsFileTest, ADamagedTableIsKeptAsideBeforeTheFirstSaveReplacesIt) 
   }
 }
 
+// Only a file named Qo.ini itself, in any folder, is set aside: another
+// file whose name merely ends so may be anything of the player's.
+TEST_F(ChampionsFileTest, OnlyAFileNamedQoIniIsSetAside) {
+  const std::string typo = FileWithToken(SampleTable(), 77, "4x2");
+  std::filesystem::create_directory("d");
+  struct Case {
+    const char* path;
+    bool setAside;
+  };
+  const Case cases[] = {
+      {"Qo.ini", true},    {"d/Qo.ini", true},      {"d\\Qo.ini", true},  {"d/MyQo.ini", false},
+      {"MyQo.ini", false}, {"d/Qo.ini.old", false}, {"d/xQo.ini", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    WriteBytes(c.path, typo);
+    game.championTable = SampleTable();
+    EXPECT_EQ(SaveChampionsFile(c.path, fileKeyTable), c.setAside);
+    EXPECT_EQ(game.damagedTableKeptAside, c.setAside);
+    EXPECT_EQ(game.saveFailure, c.setAside ? SaveFailure::NoFailure : SaveFailure::NotATable);
+    EXPECT_EQ(ReadBytes(c.path), c.setAside ? ExpectedFileBytes(SampleTable()) : typo);
+    EXPECT_EQ(ReadBytes(std::string(c.path) + ".damaged"), c.setAside ? typo : "");
+  }
+}
+
 TEST_F(ChampionsFileTest, TextRightAfterThe420thNumberIsNeverRead) {
   // The last number is followed by "?garbage": it reads as its digits, and
   // the rest is never looked at.

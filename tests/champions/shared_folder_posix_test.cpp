@@ -233,6 +233,10 @@ TEST_F(SharedFolderTest, AFileThatHoldsNoTableIsReplacedOnlyWhenItIsThePlayersOw
        [&] { fs::create_hard_link(diary, file); }, SaveFailure::NotATable},
       {"another user's file that holds no table, writable by all",
        [&] { Plant(file, diaryBytes, other, 0666); }, SaveFailure::NotATable},
+      {"another user's file that holds no table, writable by its owner only",
+       [&] { Plant(file, diaryBytes, other, 0644); }, SaveFailure::NoPermission},
+      {"the player's own Qo.ini that holds no table, read-only",
+       [&] { Plant(file, diaryBytes, player, 0444); }, SaveFailure::NoPermission},
       {"the player's own Qo.ini that holds no table",
        [&] { Plant(file, diaryBytes, player, 0644); }, SaveFailure::NoFailure},
   };
@@ -255,6 +259,20 @@ TEST_F(SharedFolderTest, AFileThatHoldsNoTableIsReplacedOnlyWhenItIsThePlayersOw
       EXPECT_EQ(ListDirectory(open), std::vector<std::string>{ChampionsFileName});
     }
   }
+}
+
+// The player's own Qo.ini holding no table, in a folder the player may not
+// write: it cannot be set aside, and the save says why and keeps it.
+TEST_F(SharedFolderTest, AFileThatHoldsNoTableInAFolderThePlayerCannotWriteStays) {
+  const fs::path closed = directory() / "closed";  // root's, 0755
+  fs::create_directory(closed);
+  ASSERT_EQ(chmod(closed.c_str(), 0755), 0);
+  const std::string bytes = "dear diary\n";
+  const fs::path file = closed / ChampionsFileName;
+  Plant(file, bytes, player, 0644);
+  EXPECT_EQ(Play(&player, closed), (Outcome{true, SaveFailure::NoPermission}));
+  EXPECT_EQ(ReadBytes(file), bytes);
+  EXPECT_EQ(ListDirectory(closed), std::vector<std::string>{ChampionsFileName});
 }
 
 // What is not a regular file is never waited on, read or replaced: the

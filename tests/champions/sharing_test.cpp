@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "champions/champions_file.h"
@@ -194,6 +195,98 @@ TEST_F(TwoGamesTest, ADamagedOrRemovedFileGetsTheTableInMemory) {
   }
 }
 
+// fileOps over the system's where another game removes Qo.ini the moment
+// each save has put it in place.
+int RemovedAfter(int error, const char* to) {
+  if (error == 0 && std::filesystem::path(to).filename() == ChampionsFileName) {
+    std::filesystem::remove(to);
+  }
+  return error;
+}
+int RenameThenRemoved(const char* from, const char* to) {
+  return RemovedAfter(systemFileOps.rename(from, to), to);
+}
+int RenameNoReplaceThenRemoved(const char* from, const char* to) {
+  return RemovedAfter(systemFileOps.renameNoReplace(from, to), to);
+}
+int ExchangeThenRemoved(const char* from, const char* to) {
+  return RemovedAfter(systemFileOps.exchange(from, to), to);
+}
+
+// A file gone right after the save placed it holds nothing to merge with:
+// the record counts as stored, nothing is told, no round is made again.
+TEST_F(TwoGamesTest, AFileRemovedRightAfterTheSaveLeavesTheRecordStored) {
+  FileOps ops = systemFileOps;
+  ops.rename = &RenameThenRemoved;
+  ops.renameNoReplace = &RenameNoReplaceThenRemoved;
+  ops.exchange = &ExchangeThenRemoved;
+  for (const bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "over a table" : "no file before");
+    ResetGameState();
+    if (existed) WriteBytes(ChampionsFileName, ExpectedFileBytes(TableWithRecord("Old", 50)));
+    LoadChampions();
+    {
+      const ScopedFileOps scoped(ops);
+      FinishAndStore(LevelMedium, 45, "Mine");
+    }
+    EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure);
+    EXPECT_TRUE(game.unsavedRecords.empty());
+    EXPECT_EQ(game.championTable[LevelMedium][0], MakeEntry("Mine", 45));
+    EXPECT_EQ(ListDirectory(), std::vector<std::string>{});
+  }
+}
+
+// Another game's table put in place of this save's the moment it is placed,
+// once; empty: none.
+std::string replacingOnce;
+int ExchangeThenReplaced(const char* from, const char* to) {
+  const int error = systemFileOps.exchange(from, to);
+  if (error == 0 && !replacingOnce.empty()) {
+    WriteBytes(to, std::exchange(replacingOnce, std::string()));
+  }
+  return error;
+}
+
+// A record at any rank, the last too, that another game's table replaced
+// right after its save is saved again into that table.
+TEST_F(TwoGamesTest, ARecordReplacedRightAfterItsSaveIsSavedAgainAtAnyRank) {
+  ChampionTable full = DefaultChampionTable();
+  for (int rank = 0; rank < RanksPerLevel; ++rank) {
+    full[LevelMedium][rank] = MakeEntry("Full", 100 + 10 * rank);
+  }
+  FileOps ops = systemFileOps;
+  ops.exchange = &ExchangeThenReplaced;
+  for (const int rank : {0, 8, 9}) {
+    SCOPED_TRACE(testing::Message() << "rank " << rank);
+    ResetGameState();
+    WriteBytes(ChampionsFileName, ExpectedFileBytes(full));
+    LoadChampions();
+    replacingOnce = ExpectedFileBytes(full);
+    {
+      const ScopedFileOps scoped(ops);
+      FinishAndStore(LevelMedium, 100 + 10 * rank - 5, "Mine");
+    }
+    EXPECT_TRUE(replacingOnce.empty());
+    EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure);
+    EXPECT_EQ(OnDisk()[LevelMedium][static_cast<std::size_t>(rank)],
+              MakeEntry("Mine", 100 + 10 * rank - 5));
+  }
+  // A table whose last entry ties the record leaves it no room (a tie goes
+  // below): nothing more to save, and nothing is told.
+  ResetGameState();
+  WriteBytes(ChampionsFileName, ExpectedFileBytes(full));
+  LoadChampions();
+  ChampionTable tied = full;
+  tied[LevelMedium][RanksPerLevel - 1] = MakeEntry("Other", 185);
+  replacingOnce = ExpectedFileBytes(tied);
+  {
+    const ScopedFileOps scoped(ops);
+    FinishAndStore(LevelMedium, 185, "Mine");
+  }
+  EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure);
+  EXPECT_EQ(OnDisk(), tied);
+}
+
 // fileOps over the system's, counting the lock's calls and results.
 struct LockLog {
   std::atomic<int> tries{0}, busy{0}, taken{0}, released{0};
@@ -311,6 +404,38 @@ TEST_F(FolderLockTest, ALockReleasedSoonIsWaitedFor) {
   EXPECT_EQ(lockLog.released, 1);
 }
 
+// After a round without the lock, the rounds that follow do not wait for it
+// again: the save runs on the game's one thread. Here another game's table
+// takes the place of this save's the moment it is placed, once, so the save
+// makes a second round, with the lock still held by another.
+std::atomic<int> busyAtPlacing{-1};
+int ExchangeThenReplacedOnce(const char* from, const char* to) {
+  const int error = systemFileOps.exchange(from, to);
+  if (error == 0 && busyAtPlacing < 0) {
+    busyAtPlacing = lockLog.busy.load();
+    WriteBytes(to, ExpectedFileBytes(TableWithRecord("Other", 30)));
+  }
+  return error;
+}
+TEST_F(FolderLockTest, ARoundAfterOneWithoutTheLockDoesNotWaitForIt) {
+  LockHolder other;
+  ASSERT_TRUE(other.held());
+  FileOps ops = CountingLockOps();
+  ops.exchange = &ExchangeThenReplacedOnce;
+  WriteBytes(ChampionsFileName, ExpectedFileBytes(TableWithRecord("Old", 50)));
+  LoadChampions();
+  {
+    const ScopedFileOps scoped(ops);
+    FinishAndStore(LevelMedium, 45, "Mine");
+  }
+  EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure);
+  ASSERT_GE(busyAtPlacing, 1);  // the first round waited
+  EXPECT_LE(lockLog.busy - busyAtPlacing, 1);
+  const ChampionTable onDisk = OnDisk();
+  EXPECT_EQ(onDisk[LevelMedium][0], MakeEntry("Other", 30));
+  EXPECT_EQ(onDisk[LevelMedium][1], MakeEntry("Mine", 45));
+}
+
 using LeftoversTest = ChampionsDirTest;
 
 TEST_F(LeftoversTest, ASaveRemovesWhatDeadSavesLeftAndNothingElse) {
@@ -358,6 +483,48 @@ TEST_F(LeftoversTest, ARecordInADeadSavesLeftoverIsKept) {
   EXPECT_EQ(OnDisk(), With(dead, LevelMedium, 1, MakeEntry("Ann", 40)));
   EXPECT_EQ(game.championTable, OnDisk());
   EXPECT_EQ(ListDirectory(), std::vector<std::string>{ChampionsFileName});
+}
+
+// The record a dead save's leftover holds is kept at any level and rank,
+// the last of the last level too, whatever level this game's record is on.
+TEST_F(LeftoversTest, ARecordAtAnyPlaceOfADeadSavesLeftoverIsKept) {
+  // Full levels, each with times of its own.
+  ChampionTable full = DefaultChampionTable();
+  for (int level = 0; level < LevelCount; ++level) {
+    for (int rank = 0; rank < RanksPerLevel; ++rank) {
+      full[level][rank] = MakeEntry("Full", 100 + 10 * rank + level);
+    }
+  }
+  struct Case {
+    Level level;
+    int rank;
+    Level ours;
+  };
+  const Case cases[] = {{LevelLittle, 0, LevelMedium},
+                        {LevelLittle, 9, LevelMedium},
+                        {LevelGreatest, 9, LevelLittle},
+                        {LevelGreatest, 0, LevelGreatest},
+                        {LevelMedium, 9, LevelMedium}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level << ", rank " << c.rank);
+    for (const std::string& name : ListDirectory()) std::filesystem::remove(name);
+    ResetGameState();
+    const ChampionEntry dee = MakeEntry("Dee", 100 + 10 * c.rank - 5);
+    // Dee beats the entry at the rank, which moves down; the last goes.
+    ChampionTable dead = full;
+    auto& entries = dead[static_cast<std::size_t>(c.level)];
+    std::copy_backward(entries.begin() + c.rank, entries.end() - 1, entries.end());
+    entries[static_cast<std::size_t>(c.rank)] = dee;
+    WriteBytes(ChampionsFileName, ExpectedFileBytes(full));
+    WriteBytes("Qo.ini.0123456789ab.tmp", ExpectedFileBytes(dead));
+    LoadChampions();
+    FinishAndStore(c.ours, 30, "Ann");
+    EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure);
+    const ChampionTable expected = With(dead, c.ours, 0, MakeEntry("Ann", 30));
+    EXPECT_EQ(OnDisk(), expected);
+    EXPECT_EQ(game.championTable, expected);
+    EXPECT_EQ(ListDirectory(), std::vector<std::string>{ChampionsFileName});
+  }
 }
 
 }  // namespace
