@@ -641,6 +641,9 @@ def case_record_kept(run):
     store_record(run, page, 4, 'Ada')
     run.settle(page)
     check(names(run, page) == ['Ada'], 'stored: %s' % names(run, page))
+    # The save gave the tabs' lock back: another tab's save need not wait.
+    held = page.evaluate('navigator.locks.query().then(s => s.held.map(l => l.name))')
+    check(held == [], 'after the save the page holds the locks %s' % held)
     run.go(page, seed=4)
     run.menu(page, 'Little')
     run.settle(page)
