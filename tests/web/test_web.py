@@ -510,6 +510,19 @@ def case_touch(run):
               play_steps(tiles, wrong=False)[1:3], 'tiles 1 to 3 found by taps')
     downs = page.evaluate('qoProbe.downs.length')
     check(downs == 0, 'the taps made %d mouse presses too' % downs)
+    # A tap wakes the game at once, also when it waits longest: the game
+    # finished and its record stored, it waits 10 s for its next second.
+    for x, y in play_steps(tiles, wrong=False)[3:]:
+        run.client_click(page, x, y)
+    page.type('Ada')
+    page.key('Enter', 'Enter', 13, text='\r')
+    run.settle(page)
+    frames = run.frames(page)
+    tapped = time.monotonic()
+    run.at(page, *GAME_MENU)
+    run.drawn_after(page, frames, 'the Game menu by a tap after the game')
+    waited = time.monotonic() - tapped
+    check(waited < 5, 'the tap after the game was answered in %.1f s' % waited)
     page.close()
 
 
