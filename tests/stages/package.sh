@@ -74,6 +74,20 @@ diff <(sort <<<"$expected") <(echo "$actual") >"$scratch/files.diff" ||
 bad_owner=$(dpkg-deb -c "$deb" | awk '$2 != "root/root" {print $6}')
 [ -z "$bad_owner" ] || fail "files not owned by root: $bad_owner"
 
+# Packed again by a packager who is not root (as root, when this machine
+# has another user to be): the files are still root's.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
+  repacked=$scratch/repacked
+  chmod 711 "$scratch"
+  mkdir -m 777 "$repacked"
+  cp "$deb" "$repacked/qo.deb"
+  chmod 666 "$repacked/qo.deb"
+  (cd "$repacked" && setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+    cmake -DCPACK_PACKAGE_FILES="$repacked/qo.deb" -P "$source_dir/packaging/deb-reproducibly.cmake") \
+    >"$scratch/repack.log" 2>&1 || fail "packed again as nobody: $(cat "$scratch/repack.log")"
+  not_root=$(dpkg-deb -c "$repacked/qo.deb" | awk '$2 != "root/root" {print $2, $6}')
+  [ -z "$not_root" ] || fail "packed again as nobody, files not owned by root: $not_root"
+fi
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 # Icons: PNGs of their folder's size (width and height from the header).
