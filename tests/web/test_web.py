@@ -771,6 +771,36 @@ def case_two_tabs(run):
         tab.close()
 
 
+def case_save_waits(run):
+    """A tab's save that starts while another tab's is storing waits for it,
+    then reads what it stored: both records are kept. The first tab's store
+    is held back in its storage's write until the second has started."""
+    context = run.browser.context()
+    first, second = run.open(context, seed=10), run.open(context, seed=10)
+    first.evaluate("""(() => {
+      const sync = FS.syncfs;
+      FS.syncfs = function(populate, done) {
+        if (populate || !window.qoHold) return sync.apply(FS, arguments);
+        window.qoHold = false;
+        window.qoRelease = () => sync.call(FS, populate, done);
+      };
+      window.qoHold = true;
+    })()""")
+    first.send('Page.bringToFront')
+    store_record(run, first, 10, 'Ada')
+    first.wait_for('window.qoRelease !== undefined', what="the first tab's store held")
+    second.send('Page.bringToFront')
+    store_record(run, second, 10, 'Bob')
+    time.sleep(0.3)  # the second save under way, well within the second a save waits
+    first.evaluate('qoRelease()')
+    run.settle(first)
+    run.settle(second)
+    stored = sorted(names(run, second))
+    check(stored == ['Ada', 'Bob'], 'stored by two tabs saving at once: %s' % stored)
+    first.close()
+    second.close()
+
+
 def case_board(run):
     """A board named in the address: the page deals it at its level, and the
     game's line in the history stored beside Qo.ini says it was chosen; a
@@ -802,7 +832,7 @@ def case_board(run):
 
 
 CASES = [case_page, case_deals_and_panels, case_fit, case_touch, case_offline, case_record_kept,
-         case_older_storage, case_failed_store, case_escape, case_two_tabs, case_board]
+         case_older_storage, case_failed_store, case_escape, case_two_tabs, case_save_waits, case_board]
 
 
 def main():
