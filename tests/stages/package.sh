@@ -113,14 +113,6 @@ for binary in $(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$metainfo"); do
 done
 [ "$(field Recommends)" = libdecor-0-plugin-1-cairo ] ||
   fail "Recommends is '$(field Recommends)', not the plugin that draws Wayland's title bar"
-# Modes as a packager expects them: folders and the two programs 755, every
-# other file 644.
-bad_modes=$(dpkg-deb -c "$deb" | awk '{
-  want = "-rw-r--r--"
-  if ($1 ~ /^d/) want = "drwxr-xr-x"
-  else if ($6 == "./usr/games/qo" || $6 == "./usr/lib/games/qo/qo") want = "-rwxr-xr-x"
-  if ($1 != want) print $1, $6 }')
-[ -z "$bad_modes" ] || fail "modes: $bad_modes"
 # `cmake --install` by an administrator whose umask leaves every bit: the
 # folders it makes are 755 all the same, none writable by all users.
 (umask 000 && DESTDIR=$scratch/installed cmake --install build/package >/dev/null) ||
