@@ -74,6 +74,20 @@ diff <(sort <<<"$expected") <(echo "$actual") >"$scratch/files.diff" ||
 bad_owner=$(dpkg-deb -c "$deb" | awk '$2 != "root/root" {print $6}')
 [ -z "$bad_owner" ] || fail "files not owned by root: $bad_owner"
 
+# Packed again by a packager who is not root (as root, when this machine
+# has another user to be): the files are still root's.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
+  repacked=$scratch/repacked
+  chmod 711 "$scratch"
+  mkdir -m 777 "$repacked"
+  cp "$deb" "$repacked/qo.deb"
+  chmod 666 "$repacked/qo.deb"
+  (cd "$repacked" && setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+    cmake -DCPACK_PACKAGE_FILES="$repacked/qo.deb" -P "$source_dir/packaging/deb-reproducibly.cmake") \
+    >"$scratch/repack.log" 2>&1 || fail "packed again as nobody: $(cat "$scratch/repack.log")"
+  not_root=$(dpkg-deb -c "$repacked/qo.deb" | awk '$2 != "root/root" {print $2, $6}')
+  [ -z "$not_root" ] || fail "packed again as nobody, files not owned by root: $not_root"
+fi
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 # Icons: PNGs of their folder's size (width and height from the header).
@@ -99,14 +113,6 @@ for binary in $(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$metainfo"); do
 done
 [ "$(field Recommends)" = libdecor-0-plugin-1-cairo ] ||
   fail "Recommends is '$(field Recommends)', not the plugin that draws Wayland's title bar"
-# Modes as a packager expects them: folders and the two programs 755, every
-# other file 644.
-bad_modes=$(dpkg-deb -c "$deb" | awk '{
-  want = "-rw-r--r--"
-  if ($1 ~ /^d/) want = "drwxr-xr-x"
-  else if ($6 == "./usr/games/qo" || $6 == "./usr/lib/games/qo/qo") want = "-rwxr-xr-x"
-  if ($1 != want) print $1, $6 }')
-[ -z "$bad_modes" ] || fail "modes: $bad_modes"
 # `cmake --install` by an administrator whose umask leaves every bit: the
 # folders it makes are 755 all the same, none writable by all users.
 (umask 000 && DESTDIR=$scratch/installed cmake --install build/package >/dev/null) ||

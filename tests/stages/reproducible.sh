@@ -96,15 +96,23 @@ elif [ $here = yes ]; then
     cp -a build/dist "$scratch/$1"
     echo "build $1: here, TZ=$2, umask $3, $4: $((SECONDS - start)) s"
   }
-  build_here a UTC 0022 C.UTF-8
-  # The second as if built at another time: the files the packages take
-  # (the programs, pages, icons, texts) made anew a few seconds later; only
+  # The files the packages take (the programs, pages, icons, texts), as the
+  # umask of each build would leave them: the first's readable by all, the
+  # second's for their owner alone and made anew a few seconds later; only
   # what is made from them is made again.
+  products() {
+    local dirs=() d
+    for d in build/package build/windows-game build/web; do [ ! -d "$d" ] || dirs+=("$d"); done
+    [ ${#dirs[@]} -gt 0 ] || return 0
+    find "${dirs[@]}" -path '*/CMakeFiles' -prune -o \
+      -path build/web/deps -prune -o -type f \( -name qo -o -name 'qo.*' -o -name '*.png' -o \
+      -name '*.gz' -o -name '*.xml' -o -name copyright -o -name qo-launcher -o \
+      -name README.txt -o -name LICENSE.txt -o -name index.html -o -name sw.js \) "$@"
+  }
+  products -exec chmod go=u-w {} +
+  build_here a UTC 0022 C.UTF-8
   sleep 2
-  find build/package build/windows-game build/web -path '*/CMakeFiles' -prune -o \
-    -path build/web/deps -prune -o -type f \( -name qo -o -name 'qo.*' -o -name '*.png' -o \
-    -name '*.gz' -o -name '*.xml' -o -name copyright -o -name qo-launcher -o -name README.txt -o \
-    -name LICENSE.txt -o -name index.html -o -name sw.js \) -exec touch -h {} +
+  products -exec touch -h {} + -exec chmod go= {} +
   build_here b Pacific/Kiritimati 0077 C
   dist_a=$scratch/a
   dist_b=$scratch/b

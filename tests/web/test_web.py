@@ -510,6 +510,19 @@ def case_touch(run):
               play_steps(tiles, wrong=False)[1:3], 'tiles 1 to 3 found by taps')
     downs = page.evaluate('qoProbe.downs.length')
     check(downs == 0, 'the taps made %d mouse presses too' % downs)
+    # A tap wakes the game at once, also when it waits longest: the game
+    # finished and its record stored, it waits 10 s for its next second.
+    for x, y in play_steps(tiles, wrong=False)[3:]:
+        run.client_click(page, x, y)
+    page.type('Ada')
+    page.key('Enter', 'Enter', 13, text='\r')
+    run.settle(page)
+    frames = run.frames(page)
+    tapped = time.monotonic()
+    run.at(page, *GAME_MENU)
+    run.drawn_after(page, frames, 'the Game menu by a tap after the game')
+    waited = time.monotonic() - tapped
+    check(waited < 5, 'the tap after the game was answered in %.1f s' % waited)
     page.close()
 
 
@@ -641,6 +654,9 @@ def case_record_kept(run):
     store_record(run, page, 4, 'Ada')
     run.settle(page)
     check(names(run, page) == ['Ada'], 'stored: %s' % names(run, page))
+    # The save gave the tabs' lock back: another tab's save need not wait.
+    held = page.evaluate('navigator.locks.query().then(s => s.held.map(l => l.name))')
+    check(held == [], 'after the save the page holds the locks %s' % held)
     run.go(page, seed=4)
     run.menu(page, 'Little')
     run.settle(page)
@@ -755,6 +771,36 @@ def case_two_tabs(run):
         tab.close()
 
 
+def case_save_waits(run):
+    """A tab's save that starts while another tab's is storing waits for it,
+    then reads what it stored: both records are kept. The first tab's store
+    is held back in its storage's write until the second has started."""
+    context = run.browser.context()
+    first, second = run.open(context, seed=10), run.open(context, seed=10)
+    first.evaluate("""(() => {
+      const sync = FS.syncfs;
+      FS.syncfs = function(populate, done) {
+        if (populate || !window.qoHold) return sync.apply(FS, arguments);
+        window.qoHold = false;
+        window.qoRelease = () => sync.call(FS, populate, done);
+      };
+      window.qoHold = true;
+    })()""")
+    first.send('Page.bringToFront')
+    store_record(run, first, 10, 'Ada')
+    first.wait_for('window.qoRelease !== undefined', what="the first tab's store held")
+    second.send('Page.bringToFront')
+    store_record(run, second, 10, 'Bob')
+    time.sleep(0.3)  # the second save under way, well within the second a save waits
+    first.evaluate('qoRelease()')
+    run.settle(first)
+    run.settle(second)
+    stored = sorted(names(run, second))
+    check(stored == ['Ada', 'Bob'], 'stored by two tabs saving at once: %s' % stored)
+    first.close()
+    second.close()
+
+
 def case_board(run):
     """A board named in the address: the page deals it at its level, and the
     game's line in the history stored beside Qo.ini says it was chosen; a
@@ -786,7 +832,7 @@ def case_board(run):
 
 
 CASES = [case_page, case_deals_and_panels, case_fit, case_touch, case_offline, case_record_kept,
-         case_older_storage, case_failed_store, case_escape, case_two_tabs, case_board]
+         case_older_storage, case_failed_store, case_escape, case_two_tabs, case_save_waits, case_board]
 
 
 def main():
