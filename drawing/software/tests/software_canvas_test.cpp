@@ -667,11 +667,14 @@ TEST_F(SoftwareCanvasTest, DeletingASelectedObjectWaitsUntilItIsDeselected) {
   Canvas canvas(4, 4, Back);
   gfx::Brush brush = gfx::CreateSolidBrush(BrushColour);
   gfx::Pen pen = gfx::CreatePen(PenColour);
+  gfx::Font font = gfx::CreateFontA(12, 0, gfx::WeightThin, "Arial");
   gfx::Brush oldBrush = gfx::SelectObject(canvas.dc(), brush);
   gfx::Pen oldPen = gfx::SelectObject(canvas.dc(), pen);
+  gfx::Font oldFont = gfx::SelectObject(canvas.dc(), font);
   const gfx::sw::LiveObjects selected = gfx::sw::CountLiveObjects();
   gfx::DeleteObject(brush);
   gfx::DeleteObject(pen);
+  gfx::DeleteObject(font);
   gfx::DeleteObject(brush);  // twice: still harmless
   EXPECT_EQ(gfx::sw::CountLiveObjects(), selected);
   // Still drawn with: nothing was freed under the context.
@@ -681,14 +684,20 @@ TEST_F(SoftwareCanvasTest, DeletingASelectedObjectWaitsUntilItIsDeselected) {
   // A deleted object cannot be selected anywhere else.
   Canvas other(2, 2);
   EXPECT_EQ(gfx::SelectObject(other.dc(), brush), nullptr);
+  EXPECT_EQ(gfx::SelectObject(other.dc(), pen), nullptr);
+  EXPECT_EQ(gfx::SelectObject(other.dc(), font), nullptr);
   // Deselecting frees it.
   EXPECT_EQ(gfx::SelectObject(canvas.dc(), oldBrush), brush);
   EXPECT_EQ(gfx::SelectObject(canvas.dc(), oldPen), pen);
+  EXPECT_EQ(gfx::SelectObject(canvas.dc(), oldFont), font);
   EXPECT_EQ(gfx::sw::CountLiveObjects().brushes, selected.brushes - 1);
   EXPECT_EQ(gfx::sw::CountLiveObjects().pens, selected.pens - 1);
+  EXPECT_EQ(gfx::sw::CountLiveObjects().fonts, selected.fonts - 1);
   // Handles of freed objects are ignored from now on.
   gfx::DeleteObject(brush);
   EXPECT_EQ(gfx::SelectObject(canvas.dc(), brush), nullptr);
+  EXPECT_EQ(gfx::SelectObject(canvas.dc(), pen), nullptr);
+  EXPECT_EQ(gfx::SelectObject(canvas.dc(), font), nullptr);
   gfx::Rectangle(canvas.dc(), 0, 0, 4, 4);
   EXPECT_EQ(gfx::GetPixel(canvas.dc(), 1, 1), Rgb(255, 255, 255));
 }

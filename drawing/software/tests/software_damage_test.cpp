@@ -200,6 +200,13 @@ const ShortcutCase ShortcutCases[] = {
     {"RepeatWithTrackingOff", false, Board, Board, 0, &Nothing, false},
     {"ClippedToTheSameBlock", true, Board, {0, 0, 500, 400, 0, 0}, 0, &Nothing, true},
     {"ToAnotherPlace", true, Inset, {1, 1, 30, 22, 0, 0}, 0, &Nothing, false},
+    // One coordinate apart, each alone, where another coordinate equals it.
+    {"OneColumnRight", true, {0, 1, 30, 22, 0, 0}, {1, 1, 30, 22, 0, 0}, 0, &Nothing, false},
+    {"OneColumnLeft", true, {1, 1, 30, 22, 0, 0}, {0, 1, 30, 22, 0, 0}, 0, &Nothing, false},
+    {"OneRowUp", true, {0, 1, 30, 22, 0, 0}, {0, 0, 30, 22, 0, 0}, 0, &Nothing, false},
+    {"OneRowDown", true, Inset, {0, 1, 30, 22, 0, 0}, 0, &Nothing, false},
+    {"FromOneColumnLeft", true, {0, 0, 30, 22, 0, 1}, {0, 0, 30, 22, 1, 1}, 0, &Nothing, false},
+    {"FromOneColumnRight", true, {0, 0, 30, 22, 1, 0}, Inset, 0, &Nothing, false},
     {"FromAnotherPlace", true, Inset, {0, 0, 30, 22, 1, 1}, 0, &Nothing, false},
     {"OfAnotherWidth", true, Inset, {0, 0, 29, 22, 0, 0}, 0, &Nothing, false},
     {"OfAnotherHeight", true, Inset, {0, 0, 30, 21, 0, 0}, 0, &Nothing, false},
