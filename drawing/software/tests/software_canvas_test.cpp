@@ -732,6 +732,28 @@ TEST_F(SoftwareCanvasTest, DeletingAContextReleasesItsSelections) {
   gfx::DeleteDC(dc);  // a stale context: ignored
 }
 
+// Objects deleted while selected are freed when their context is deleted.
+TEST_F(SoftwareCanvasTest, DeletingAContextFreesWhatWasDeletedWhileSelected) {
+  gfx::Dc dc = gfx::CreateCompatibleDC(nullptr);
+  gfx::Bitmap bitmap = gfx::CreateCompatibleBitmap(dc, 6, 6);
+  gfx::Brush brush = gfx::CreateSolidBrush(Rgb(3, 3, 3));
+  gfx::Pen pen = gfx::CreatePen(Rgb(4, 4, 4));
+  gfx::Font font = gfx::CreateFontA(12, 0, gfx::WeightThin, "Arial");
+  gfx::SelectObject(dc, bitmap);
+  gfx::SelectObject(dc, brush);
+  gfx::SelectObject(dc, pen);
+  gfx::SelectObject(dc, font);
+  gfx::DeleteObject(bitmap);
+  gfx::DeleteObject(brush);
+  gfx::DeleteObject(pen);
+  gfx::DeleteObject(font);
+  EXPECT_EQ(gfx::sw::CountLiveObjects(),
+            (gfx::sw::LiveObjects{before_.dcs + 1, before_.brushes + 1, before_.pens + 1,
+                                  before_.fonts + 1, before_.bitmaps + 1}));
+  gfx::DeleteDC(dc);
+  EXPECT_EQ(gfx::sw::CountLiveObjects(), before_);
+}
+
 TEST_F(SoftwareCanvasTest, NullAndStaleHandlesAreIgnored) {
   gfx::DeleteObject(static_cast<gfx::Brush>(nullptr));
   gfx::DeleteObject(static_cast<gfx::Pen>(nullptr));
