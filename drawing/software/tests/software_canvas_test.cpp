@@ -642,19 +642,25 @@ TEST_F(SoftwareCanvasTest, BitBltWithoutAValidSourceDoesNothing) {
 
 // ---- Lifetime of objects ---------------------------------------------------------
 
+// Each kind of object is counted in its own field, and only there.
 TEST(SoftwareLiveObjectsTest, CountsGoBackAfterDeletes) {
   const gfx::sw::LiveObjects before = gfx::sw::CountLiveObjects();
+  gfx::sw::LiveObjects one = before;
   gfx::Dc dc = gfx::CreateCompatibleDC(nullptr);
+  ++one.dcs;
+  EXPECT_EQ(gfx::sw::CountLiveObjects(), one);
   gfx::Bitmap bitmap = gfx::CreateCompatibleBitmap(dc, 10, 10);
+  ++one.bitmaps;
+  EXPECT_EQ(gfx::sw::CountLiveObjects(), one);
   gfx::Brush brush = gfx::CreateSolidBrush(Rgb(1, 1, 1));
+  ++one.brushes;
+  EXPECT_EQ(gfx::sw::CountLiveObjects(), one);
   gfx::Pen pen = gfx::CreatePen(Rgb(1, 1, 1));
+  ++one.pens;
+  EXPECT_EQ(gfx::sw::CountLiveObjects(), one);
   gfx::Font font = gfx::CreateFontA(15, 0, gfx::WeightThin, "Arial");
-  const gfx::sw::LiveObjects during = gfx::sw::CountLiveObjects();
-  EXPECT_EQ(during.dcs, before.dcs + 1);
-  EXPECT_EQ(during.bitmaps, before.bitmaps + 1);
-  EXPECT_EQ(during.brushes, before.brushes + 1);
-  EXPECT_EQ(during.pens, before.pens + 1);
-  EXPECT_EQ(during.fonts, before.fonts + 1);
+  ++one.fonts;
+  EXPECT_EQ(gfx::sw::CountLiveObjects(), one);
   gfx::DeleteObject(font);
   gfx::DeleteObject(pen);
   gfx::DeleteObject(brush);
