@@ -775,6 +775,14 @@ TEST_F(SoftwareCanvasTest, NullAndStaleHandlesAreIgnored) {
   EXPECT_EQ(gfx::SelectObject(canvas.dc(), static_cast<gfx::Brush>(nullptr)), nullptr);
   EXPECT_EQ(gfx::SelectObject(canvas.dc(), static_cast<gfx::Bitmap>(nullptr)), nullptr);
   EXPECT_EQ(gfx::SelectObject(nullptr, static_cast<gfx::Pen>(nullptr)), nullptr);
+  EXPECT_EQ(gfx::SetTextColor(nullptr, Rgb(1, 1, 1)), gfx::InvalidColour);
+  EXPECT_EQ(gfx::SetBkColor(nullptr, Rgb(1, 1, 1)), gfx::InvalidColour);
+  // The bitmap already selected: selecting it again gives it back.
+  gfx::Bitmap bitmap = gfx::CreateCompatibleBitmap(canvas.dc(), 2, 2);
+  gfx::Bitmap old = gfx::SelectObject(canvas.dc(), bitmap);
+  EXPECT_EQ(gfx::SelectObject(canvas.dc(), bitmap), bitmap);
+  gfx::SelectObject(canvas.dc(), old);
+  gfx::DeleteObject(bitmap);
 }
 
 }  // namespace
