@@ -3,6 +3,7 @@
 // the lifetime of objects.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <map>
 #include <ostream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "drawing/gdi.h"
+#include "drawing/software/fonts.h"
 #include "drawing/software/surface.h"
 #include "drawing/software/tests/software_canvas_support.h"
 
@@ -777,6 +779,25 @@ TEST_F(SoftwareCanvasTest, NullAndStaleHandlesAreIgnored) {
   EXPECT_EQ(gfx::SelectObject(nullptr, static_cast<gfx::Pen>(nullptr)), nullptr);
   EXPECT_EQ(gfx::SetTextColor(nullptr, Rgb(1, 1, 1)), gfx::InvalidColour);
   EXPECT_EQ(gfx::SetBkColor(nullptr, Rgb(1, 1, 1)), gfx::InvalidColour);
+  // Bitmaps of no width or height are not made; one pixel is.
+  for (const auto& [w, h] : {std::array<int, 2>{0, 3}, std::array<int, 2>{3, 0},
+                             std::array<int, 2>{-1, 3}, std::array<int, 2>{3, -1}}) {
+    EXPECT_EQ(gfx::CreateCompatibleBitmap(canvas.dc(), w, h), nullptr) << w << " x " << h;
+  }
+  gfx::Bitmap pixel = gfx::CreateCompatibleBitmap(canvas.dc(), 1, 1);
+  EXPECT_NE(pixel, nullptr);
+  gfx::DeleteObject(pixel);
+  // Only live fonts, and the stock font, are described.
+  gfx::sw::FontDescription d;
+  EXPECT_FALSE(gfx::sw::DescribeFont(nullptr, &d));
+  gfx::Font font = gfx::CreateFontA(12, 0, gfx::WeightThin, "Arial");
+  EXPECT_FALSE(gfx::sw::DescribeFont(font, nullptr));
+  const gfx::Font stock = gfx::SelectObject(canvas.dc(), font);
+  ASSERT_TRUE(gfx::sw::DescribeFont(stock, &d));
+  EXPECT_EQ(d.cellHeight, 16);
+  gfx::SelectObject(canvas.dc(), stock);
+  gfx::DeleteObject(font);
+  EXPECT_FALSE(gfx::sw::DescribeFont(font, &d));
   // The bitmap already selected: selecting it again gives it back.
   gfx::Bitmap bitmap = gfx::CreateCompatibleBitmap(canvas.dc(), 2, 2);
   gfx::Bitmap old = gfx::SelectObject(canvas.dc(), bitmap);
