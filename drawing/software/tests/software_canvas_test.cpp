@@ -3,6 +3,7 @@
 // the lifetime of objects.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <map>
 #include <ostream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "drawing/gdi.h"
+#include "drawing/software/fonts.h"
 #include "drawing/software/surface.h"
 #include "drawing/software/tests/software_canvas_support.h"
 
@@ -642,19 +644,25 @@ TEST_F(SoftwareCanvasTest, BitBltWithoutAValidSourceDoesNothing) {
 
 // ---- Lifetime of objects ---------------------------------------------------------
 
+// Each kind of object is counted in its own field, and only there.
 TEST(SoftwareLiveObjectsTest, CountsGoBackAfterDeletes) {
   const gfx::sw::LiveObjects before = gfx::sw::CountLiveObjects();
+  gfx::sw::LiveObjects one = before;
   gfx::Dc dc = gfx::CreateCompatibleDC(nullptr);
+  ++one.dcs;
+  EXPECT_EQ(gfx::sw::CountLiveObjects(), one);
   gfx::Bitmap bitmap = gfx::CreateCompatibleBitmap(dc, 10, 10);
+  ++one.bitmaps;
+  EXPECT_EQ(gfx::sw::CountLiveObjects(), one);
   gfx::Brush brush = gfx::CreateSolidBrush(Rgb(1, 1, 1));
+  ++one.brushes;
+  EXPECT_EQ(gfx::sw::CountLiveObjects(), one);
   gfx::Pen pen = gfx::CreatePen(Rgb(1, 1, 1));
+  ++one.pens;
+  EXPECT_EQ(gfx::sw::CountLiveObjects(), one);
   gfx::Font font = gfx::CreateFontA(15, 0, gfx::WeightThin, "Arial");
-  const gfx::sw::LiveObjects during = gfx::sw::CountLiveObjects();
-  EXPECT_EQ(during.dcs, before.dcs + 1);
-  EXPECT_EQ(during.bitmaps, before.bitmaps + 1);
-  EXPECT_EQ(during.brushes, before.brushes + 1);
-  EXPECT_EQ(during.pens, before.pens + 1);
-  EXPECT_EQ(during.fonts, before.fonts + 1);
+  ++one.fonts;
+  EXPECT_EQ(gfx::sw::CountLiveObjects(), one);
   gfx::DeleteObject(font);
   gfx::DeleteObject(pen);
   gfx::DeleteObject(brush);
@@ -667,11 +675,14 @@ TEST_F(SoftwareCanvasTest, DeletingASelectedObjectWaitsUntilItIsDeselected) {
   Canvas canvas(4, 4, Back);
   gfx::Brush brush = gfx::CreateSolidBrush(BrushColour);
   gfx::Pen pen = gfx::CreatePen(PenColour);
+  gfx::Font font = gfx::CreateFontA(12, 0, gfx::WeightThin, "Arial");
   gfx::Brush oldBrush = gfx::SelectObject(canvas.dc(), brush);
   gfx::Pen oldPen = gfx::SelectObject(canvas.dc(), pen);
+  gfx::Font oldFont = gfx::SelectObject(canvas.dc(), font);
   const gfx::sw::LiveObjects selected = gfx::sw::CountLiveObjects();
   gfx::DeleteObject(brush);
   gfx::DeleteObject(pen);
+  gfx::DeleteObject(font);
   gfx::DeleteObject(brush);  // twice: still harmless
   EXPECT_EQ(gfx::sw::CountLiveObjects(), selected);
   // Still drawn with: nothing was freed under the context.
@@ -681,14 +692,20 @@ TEST_F(SoftwareCanvasTest, DeletingASelectedObjectWaitsUntilItIsDeselected) {
   // A deleted object cannot be selected anywhere else.
   Canvas other(2, 2);
   EXPECT_EQ(gfx::SelectObject(other.dc(), brush), nullptr);
+  EXPECT_EQ(gfx::SelectObject(other.dc(), pen), nullptr);
+  EXPECT_EQ(gfx::SelectObject(other.dc(), font), nullptr);
   // Deselecting frees it.
   EXPECT_EQ(gfx::SelectObject(canvas.dc(), oldBrush), brush);
   EXPECT_EQ(gfx::SelectObject(canvas.dc(), oldPen), pen);
+  EXPECT_EQ(gfx::SelectObject(canvas.dc(), oldFont), font);
   EXPECT_EQ(gfx::sw::CountLiveObjects().brushes, selected.brushes - 1);
   EXPECT_EQ(gfx::sw::CountLiveObjects().pens, selected.pens - 1);
+  EXPECT_EQ(gfx::sw::CountLiveObjects().fonts, selected.fonts - 1);
   // Handles of freed objects are ignored from now on.
   gfx::DeleteObject(brush);
   EXPECT_EQ(gfx::SelectObject(canvas.dc(), brush), nullptr);
+  EXPECT_EQ(gfx::SelectObject(canvas.dc(), pen), nullptr);
+  EXPECT_EQ(gfx::SelectObject(canvas.dc(), font), nullptr);
   gfx::Rectangle(canvas.dc(), 0, 0, 4, 4);
   EXPECT_EQ(gfx::GetPixel(canvas.dc(), 1, 1), Rgb(255, 255, 255));
 }
@@ -723,6 +740,28 @@ TEST_F(SoftwareCanvasTest, DeletingAContextReleasesItsSelections) {
   gfx::DeleteDC(dc);  // a stale context: ignored
 }
 
+// Objects deleted while selected are freed when their context is deleted.
+TEST_F(SoftwareCanvasTest, DeletingAContextFreesWhatWasDeletedWhileSelected) {
+  gfx::Dc dc = gfx::CreateCompatibleDC(nullptr);
+  gfx::Bitmap bitmap = gfx::CreateCompatibleBitmap(dc, 6, 6);
+  gfx::Brush brush = gfx::CreateSolidBrush(Rgb(3, 3, 3));
+  gfx::Pen pen = gfx::CreatePen(Rgb(4, 4, 4));
+  gfx::Font font = gfx::CreateFontA(12, 0, gfx::WeightThin, "Arial");
+  gfx::SelectObject(dc, bitmap);
+  gfx::SelectObject(dc, brush);
+  gfx::SelectObject(dc, pen);
+  gfx::SelectObject(dc, font);
+  gfx::DeleteObject(bitmap);
+  gfx::DeleteObject(brush);
+  gfx::DeleteObject(pen);
+  gfx::DeleteObject(font);
+  EXPECT_EQ(gfx::sw::CountLiveObjects(),
+            (gfx::sw::LiveObjects{before_.dcs + 1, before_.brushes + 1, before_.pens + 1,
+                                  before_.fonts + 1, before_.bitmaps + 1}));
+  gfx::DeleteDC(dc);
+  EXPECT_EQ(gfx::sw::CountLiveObjects(), before_);
+}
+
 TEST_F(SoftwareCanvasTest, NullAndStaleHandlesAreIgnored) {
   gfx::DeleteObject(static_cast<gfx::Brush>(nullptr));
   gfx::DeleteObject(static_cast<gfx::Pen>(nullptr));
@@ -738,6 +777,33 @@ TEST_F(SoftwareCanvasTest, NullAndStaleHandlesAreIgnored) {
   EXPECT_EQ(gfx::SelectObject(canvas.dc(), static_cast<gfx::Brush>(nullptr)), nullptr);
   EXPECT_EQ(gfx::SelectObject(canvas.dc(), static_cast<gfx::Bitmap>(nullptr)), nullptr);
   EXPECT_EQ(gfx::SelectObject(nullptr, static_cast<gfx::Pen>(nullptr)), nullptr);
+  EXPECT_EQ(gfx::SetTextColor(nullptr, Rgb(1, 1, 1)), gfx::InvalidColour);
+  EXPECT_EQ(gfx::SetBkColor(nullptr, Rgb(1, 1, 1)), gfx::InvalidColour);
+  // Bitmaps of no width or height are not made; one pixel is.
+  for (const auto& [w, h] : {std::array<int, 2>{0, 3}, std::array<int, 2>{3, 0},
+                             std::array<int, 2>{-1, 3}, std::array<int, 2>{3, -1}}) {
+    EXPECT_EQ(gfx::CreateCompatibleBitmap(canvas.dc(), w, h), nullptr) << w << " x " << h;
+  }
+  gfx::Bitmap pixel = gfx::CreateCompatibleBitmap(canvas.dc(), 1, 1);
+  EXPECT_NE(pixel, nullptr);
+  gfx::DeleteObject(pixel);
+  // Only live fonts, and the stock font, are described.
+  gfx::sw::FontDescription d;
+  EXPECT_FALSE(gfx::sw::DescribeFont(nullptr, &d));
+  gfx::Font font = gfx::CreateFontA(12, 0, gfx::WeightThin, "Arial");
+  EXPECT_FALSE(gfx::sw::DescribeFont(font, nullptr));
+  const gfx::Font stock = gfx::SelectObject(canvas.dc(), font);
+  ASSERT_TRUE(gfx::sw::DescribeFont(stock, &d));
+  EXPECT_EQ(d.cellHeight, 16);
+  gfx::SelectObject(canvas.dc(), stock);
+  gfx::DeleteObject(font);
+  EXPECT_FALSE(gfx::sw::DescribeFont(font, &d));
+  // The bitmap already selected: selecting it again gives it back.
+  gfx::Bitmap bitmap = gfx::CreateCompatibleBitmap(canvas.dc(), 2, 2);
+  gfx::Bitmap old = gfx::SelectObject(canvas.dc(), bitmap);
+  EXPECT_EQ(gfx::SelectObject(canvas.dc(), bitmap), bitmap);
+  gfx::SelectObject(canvas.dc(), old);
+  gfx::DeleteObject(bitmap);
 }
 
 }  // namespace

@@ -200,6 +200,13 @@ const ShortcutCase ShortcutCases[] = {
     {"RepeatWithTrackingOff", false, Board, Board, 0, &Nothing, false},
     {"ClippedToTheSameBlock", true, Board, {0, 0, 500, 400, 0, 0}, 0, &Nothing, true},
     {"ToAnotherPlace", true, Inset, {1, 1, 30, 22, 0, 0}, 0, &Nothing, false},
+    // One coordinate apart, each alone, where another coordinate equals it.
+    {"OneColumnRight", true, {0, 1, 30, 22, 0, 0}, {1, 1, 30, 22, 0, 0}, 0, &Nothing, false},
+    {"OneColumnLeft", true, {1, 1, 30, 22, 0, 0}, {0, 1, 30, 22, 0, 0}, 0, &Nothing, false},
+    {"OneRowUp", true, {0, 1, 30, 22, 0, 0}, {0, 0, 30, 22, 0, 0}, 0, &Nothing, false},
+    {"OneRowDown", true, Inset, {0, 1, 30, 22, 0, 0}, 0, &Nothing, false},
+    {"FromOneColumnLeft", true, {0, 0, 30, 22, 0, 1}, {0, 0, 30, 22, 1, 1}, 0, &Nothing, false},
+    {"FromOneColumnRight", true, {0, 0, 30, 22, 1, 0}, Inset, 0, &Nothing, false},
     {"FromAnotherPlace", true, Inset, {0, 0, 30, 22, 1, 1}, 0, &Nothing, false},
     {"OfAnotherWidth", true, Inset, {0, 0, 29, 22, 0, 0}, 0, &Nothing, false},
     {"OfAnotherHeight", true, Inset, {0, 0, 30, 21, 0, 0}, 0, &Nothing, false},
@@ -330,6 +337,31 @@ TEST(SoftwareDamageTest, ARepeatAfterOnlyTheTileChangedCopiesTheTile) {
   for (int y = 0; y < Board.height; ++y) {
     for (int x = 0; x < Board.width; ++x) {
       ASSERT_EQ(WindowAt(x, y), gfx::GetPixel(w.source(0), x, y)) << x << ", " << y;
+    }
+  }
+}
+
+// A copy back to the first block after a copy one coordinate apart is no
+// repeat of that other copy: the window shows the first block whole again.
+TEST(SoftwareDamageTest, ACopyBackAfterAnotherBlockIsWhole) {
+  for (const Geometry& other :
+       {Geometry{1, 0, 30, 22, 0, 0}, Geometry{0, 1, 30, 22, 0, 0}, Geometry{0, 0, 30, 22, 1, 0},
+        Geometry{0, 0, 30, 22, 0, 1}, Geometry{0, 0, 29, 22, 0, 0}, Geometry{0, 0, 30, 21, 0, 0}}) {
+    SCOPED_TRACE(Describe(Rect{other.x, other.y, other.sourceX, other.sourceY}) + " " +
+                 std::to_string(other.width) + " x " + std::to_string(other.height));
+    World w;
+    gfx::sw::EnableDamageTracking(w.window(), true);
+    // Stripes both ways, so that a block one pixel off shows other pixels.
+    w.Paint(w.source(0), 0, 0, 32, 24, 0);
+    for (int i = 0; i < 32; i += 2) w.Paint(w.source(0), i, 0, i + 1, 24, 2);
+    for (int i = 0; i < 24; i += 3) w.Paint(w.source(0), 0, i, 32, i + 1, 3);
+    w.Present(0, Inset);
+    w.Present(0, other);
+    w.Present(0, Inset);
+    for (int y = 0; y < Inset.height; ++y) {
+      for (int x = 0; x < Inset.width; ++x) {
+        ASSERT_EQ(WindowAt(x, y), gfx::GetPixel(w.source(0), x, y)) << x << ", " << y;
+      }
     }
   }
 }

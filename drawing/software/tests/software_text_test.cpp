@@ -613,13 +613,17 @@ TEST_F(SoftwareCanvasTest, WesternLettersOfTheNameBoxAreDrawn) {
   EXPECT_NE(plain.Pixels(), accented.Pixels());
 }
 
+// The system font is 16 pixels high bold Arial: the same picture.
 TEST_F(SoftwareCanvasTest, ANewContextDrawsWithTheSystemFont) {
-  Canvas canvas(20, 20, Marker);
+  Canvas canvas(40, 20, Marker);
   gfx::SetTextColor(canvas.dc(), Ink);
   gfx::SetBkColor(canvas.dc(), Paper);
-  gfx::TextOutA(canvas.dc(), 0, 0, "1", 1);
+  gfx::TextOutA(canvas.dc(), 0, 0, "1a", 2);
   EXPECT_EQ(gfx::GetPixel(canvas.dc(), 0, 15), Paper);  // a cell 16 high
   EXPECT_EQ(gfx::GetPixel(canvas.dc(), 0, 16), Marker);
+  Canvas arial(40, 20, Marker);
+  Draw(arial, "Arial", 16, 0, gfx::WeightBold, "1a", 0, 0);
+  EXPECT_EQ(canvas.Pixels(), arial.Pixels());
 }
 
 // ---- Without the expected faces ---------------------------------------------------------

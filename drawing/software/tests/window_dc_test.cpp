@@ -151,6 +151,10 @@ TEST(SoftwareWindowDcTest, AWindowContextHoldsNoBitmap) {
   EXPECT_EQ(gfx::SelectObject(dc, bitmap), nullptr);
   gfx::Dc memory = gfx::CreateCompatibleDC(dc);
   EXPECT_NE(memory, nullptr);
+  // Refused, the bitmap is in no context: a memory context may take it.
+  gfx::Bitmap old = gfx::SelectObject(memory, bitmap);
+  EXPECT_NE(old, nullptr);
+  gfx::SelectObject(memory, old);
   gfx::DeleteDC(memory);
   gfx::DeleteObject(bitmap);
   gfx::ReleaseDC(AsWindow(&window), dc);
