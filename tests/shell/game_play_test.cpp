@@ -55,6 +55,26 @@ TEST_F(GameTest, StartUpOpensTheWindowOnTheMediumLevel) {
   EXPECT_EQ(caret->period, 400u);
 }
 
+// The level menu marks the level being played and only it, whichever level
+// is chosen from whichever: every pair, the same level again included.
+TEST_F(GameTest, TheLevelMenuMarksOnlyTheLevelChosen) {
+  ASSERT_TRUE(StartUp(1));
+  const unsigned items[] = {CommandLittle, CommandMedium, CommandGreatest};
+  const Level choices[] = {LevelLittle,   LevelLittle,   LevelMedium, LevelGreatest, LevelLittle,
+                           LevelGreatest, LevelGreatest, LevelMedium, LevelMedium,   LevelLittle};
+  Level from = LevelMedium;
+  for (const Level chosen : choices) {
+    hl::Command(items[chosen]);
+    Pump();
+    EXPECT_EQ(game.currentLevel, chosen) << from << " to " << chosen;
+    for (int level = 0; level < LevelCount; ++level) {
+      EXPECT_EQ(hl::IsChecked(items[level]), level == chosen)
+          << "item " << level << ", from " << from << " to " << chosen;
+    }
+    from = chosen;
+  }
+}
+
 TEST_F(GameTest, FailedClassRegistrationEndsWithZero) {
   hl::SetRegisterClassFails(true);
   EXPECT_EQ(QoMain(1), 0);
