@@ -403,5 +403,43 @@ TEST_F(GameTest, WholeFirstParametersAreCompared) {
   EXPECT_EQ(game.pendingNameLength, 1);
 }
 
+// The program's exit code is the quit message's: the loop hands it on, and
+// so does the entry point (a starved headless queue ends with its marker).
+TEST_F(GameTest, TheLoopEndsWithTheQuitMessagesCode) {
+  ASSERT_TRUE(StartUp(1));
+  win::PostQuitMessage(7);
+  EXPECT_EQ(RunMainLoop(), 7);
+  ResetGameState();
+  hl::Reset();
+  EXPECT_EQ(QoMain(1), hl::StarvedExitCode);
+}
+
+// Every message the game handles answers 0, as the platform asks of a window
+// procedure that processed it.
+TEST_F(GameTest, HandledMessagesAnswerZero) {
+  ASSERT_TRUE(StartUp(1));
+  struct Case {
+    const char* what;
+    unsigned message;
+    win::WParam wParam;
+    win::LParam lParam;
+  };
+  const Case cases[] = {
+      {"paint", win::WM_PAINT, 0, 0},
+      {"seconds tick", win::WM_TIMER, SecondsTimer, 0},
+      {"caret tick", win::WM_TIMER, CaretTimer, 0},
+      {"click", win::WM_LBUTTONDOWN, 1, hl::ClickLParam(5, 5)},
+      {"Return", win::WM_KEYDOWN, win::VK_RETURN, 1},
+      {"Backspace", win::WM_KEYDOWN, win::VK_BACK, 1},
+      {"another key", win::WM_KEYDOWN, 'A', 1},
+      {"character", win::WM_CHAR, 'a', 1},
+      {"new game", win::WM_COMMAND, CommandNew, 0},
+      {"destroy", win::WM_DESTROY, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WindowProcedure(game.mainWindow, c.message, c.wParam, c.lParam), 0) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace qo::test
