@@ -441,5 +441,19 @@ TEST_F(GameTest, HandledMessagesAnswerZero) {
   }
 }
 
+// What the game leaves alone reaches the default handling whole: the
+// system's reads the parameters (Alt+F4's key, the window menu's command).
+TEST_F(GameTest, UnhandledMessagesReachTheDefaultHandlingWhole) {
+  ASSERT_TRUE(StartUp(1));
+  constexpr unsigned SysCommand = 0x0112;
+  constexpr win::WParam Close = 0xF060;
+  EXPECT_EQ(WindowProcedure(game.mainWindow, SysCommand, Close, hl::ClickLParam(30, 40)), 0);
+  const win::Msg got = hl::LastDefaulted();
+  EXPECT_EQ(got.window, game.mainWindow);
+  EXPECT_EQ(got.message, SysCommand);
+  EXPECT_EQ(got.wParam, Close);
+  EXPECT_EQ(got.lParam, hl::ClickLParam(30, 40));
+}
+
 }  // namespace
 }  // namespace qo::test
