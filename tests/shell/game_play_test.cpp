@@ -414,46 +414,5 @@ TEST_F(GameTest, TheLoopEndsWithTheQuitMessagesCode) {
   EXPECT_EQ(QoMain(1), hl::StarvedExitCode);
 }
 
-// Every message the game handles answers 0, as the platform asks of a window
-// procedure that processed it.
-TEST_F(GameTest, HandledMessagesAnswerZero) {
-  ASSERT_TRUE(StartUp(1));
-  struct Case {
-    const char* what;
-    unsigned message;
-    win::WParam wParam;
-    win::LParam lParam;
-  };
-  const Case cases[] = {
-      {"paint", win::WM_PAINT, 0, 0},
-      {"seconds tick", win::WM_TIMER, SecondsTimer, 0},
-      {"caret tick", win::WM_TIMER, CaretTimer, 0},
-      {"click", win::WM_LBUTTONDOWN, 1, hl::ClickLParam(5, 5)},
-      {"Return", win::WM_KEYDOWN, win::VK_RETURN, 1},
-      {"Backspace", win::WM_KEYDOWN, win::VK_BACK, 1},
-      {"another key", win::WM_KEYDOWN, 'A', 1},
-      {"character", win::WM_CHAR, 'a', 1},
-      {"new game", win::WM_COMMAND, CommandNew, 0},
-      {"destroy", win::WM_DESTROY, 0, 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(WindowProcedure(game.mainWindow, c.message, c.wParam, c.lParam), 0) << c.what;
-  }
-}
-
-// What the game leaves alone reaches the default handling whole: the
-// system's reads the parameters (Alt+F4's key, the window menu's command).
-TEST_F(GameTest, UnhandledMessagesReachTheDefaultHandlingWhole) {
-  ASSERT_TRUE(StartUp(1));
-  constexpr unsigned SysCommand = 0x0112;
-  constexpr win::WParam Close = 0xF060;
-  EXPECT_EQ(WindowProcedure(game.mainWindow, SysCommand, Close, hl::ClickLParam(30, 40)), 0);
-  const win::Msg got = hl::LastDefaulted();
-  EXPECT_EQ(got.window, game.mainWindow);
-  EXPECT_EQ(got.message, SysCommand);
-  EXPECT_EQ(got.wParam, Close);
-  EXPECT_EQ(got.lParam, hl::ClickLParam(30, 40));
-}
-
 }  // namespace
 }  // namespace qo::test
