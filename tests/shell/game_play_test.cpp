@@ -414,5 +414,42 @@ TEST_F(GameTest, TheLoopEndsWithTheQuitMessagesCode) {
   EXPECT_EQ(QoMain(1), hl::StarvedExitCode);
 }
 
+// A click that closes a panel or starts the next game is only that: the
+// tile under it is not played.
+TEST_F(GameTest, AClickThatLeavesAPanelPlaysNoTile) {
+  StartOnWorkedBoard();
+  FixSeed(7);
+  hl::Command(CommandNew);
+  Pump();
+  const auto [x, y] = CentreOf(1);
+  for (const unsigned panel : {CommandAbout, CommandChampions}) {
+    hl::Command(CommandNew);
+    Pump();
+    hl::Command(panel);
+    Pump();
+    ASSERT_NE(game.phase, PhasePlaying) << panel;
+    hl::Click(x, y);
+    Pump();
+    EXPECT_EQ(game.phase, PhasePlaying) << panel;
+    EXPECT_EQ(game.nextNumber, 1) << panel;
+  }
+  // After a stored record the click deals the next board (seed 7 again).
+  FixSeed(0);
+  hl::Command(CommandNew);
+  Pump();
+  FinishGame();
+  ASSERT_EQ(game.phase, PhaseNameEntry);
+  hl::Char('A');
+  hl::KeyDown(win::VK_RETURN);
+  Pump();
+  ASSERT_EQ(game.phase, PhaseRecordSaved);
+  FixSeed(7);
+  hl::Click(x, y);
+  Pump();
+  ASSERT_EQ(game.phase, PhasePlaying);
+  EXPECT_EQ(CentreOf(1), std::make_pair(x, y));
+  EXPECT_EQ(game.nextNumber, 1);
+}
+
 }  // namespace
 }  // namespace qo::test
