@@ -68,6 +68,7 @@ struct Backend {
 
   std::map<unsigned, int> dispatched;
   std::map<unsigned, int> defaulted;
+  Msg lastDefaulted{};
   int presents = 0;
 };
 
@@ -293,6 +294,8 @@ int DefaultCount(unsigned message) {
   return found != counts.end() ? found->second : 0;
 }
 
+Msg LastDefaulted() { return State().lastDefaulted; }
+
 void ClearCounters() {
   Backend& b = State();
   b.dispatched.clear();
@@ -500,8 +503,9 @@ std::int32_t DispatchMessageA(const Msg* msg) {
   return headless::CallProcedure(msg->window, msg->message, msg->wParam, msg->lParam);
 }
 
-std::int32_t DefWindowProcA(Window window, unsigned message, WParam, LParam) {
+std::int32_t DefWindowProcA(Window window, unsigned message, WParam wParam, LParam lParam) {
   ++State().defaulted[message];
+  State().lastDefaulted = Msg{window, message, wParam, lParam};
   if (!headless::IsLive(window)) {
     return 0;
   }

@@ -203,6 +203,10 @@ int QuitRequests();
 int DispatchCount(unsigned message);
 // Calls of DefWindowProcA with that message.
 int DefaultCount(unsigned message);
+// The last message DefWindowProcA was given, whole (the system's default
+// handling reads its parameters: Alt+F4, the window menu); null window and
+// message 0 before any.
+Msg LastDefaulted();
 // Dispatch, default and present counts and quit requests back to 0.
 void ClearCounters();
 

@@ -132,13 +132,22 @@ TEST_F(GameTest, HandledMessagesReturnZeroOthersGoToDefault) {
     EXPECT_EQ(WindowProcedure(game.mainWindow, m.message, m.wParam, m.lParam), 0) << m.message;
     EXPECT_EQ(hl::DefaultCount(m.message), before) << m.message;
   }
+  // The default processing gets them whole: the system's reads the
+  // parameters (Alt+F4's key, the window menu's command).
+  constexpr unsigned SysCommand = 0x0112;
   for (unsigned message : {win::WM_MOUSEMOVE, win::WM_LBUTTONUP, win::WM_RBUTTONDOWN, win::WM_KEYUP,
-                           win::WM_ERASEBKGND}) {
+                           win::WM_ERASEBKGND, SysCommand}) {
     const int before = hl::DefaultCount(message);
-    WindowProcedure(game.mainWindow, message, 0, 0);
+    WindowProcedure(game.mainWindow, message, 0xF060, hl::ClickLParam(30, 40));
     EXPECT_EQ(hl::DefaultCount(message), before + 1) << message;
+    const win::Msg got = hl::LastDefaulted();
+    EXPECT_EQ(got.window, game.mainWindow) << message;
+    EXPECT_EQ(got.message, message);
+    EXPECT_EQ(got.wParam, 0xF060u) << message;
+    EXPECT_EQ(got.lParam, hl::ClickLParam(30, 40)) << message;
   }
   EXPECT_EQ(game.phase, PhasePlaying);
+  EXPECT_EQ(WindowProcedure(game.mainWindow, win::WM_DESTROY, 0, 0), 0);
 }
 
 }  // namespace

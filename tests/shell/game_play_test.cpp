@@ -55,6 +55,26 @@ TEST_F(GameTest, StartUpOpensTheWindowOnTheMediumLevel) {
   EXPECT_EQ(caret->period, 400u);
 }
 
+// The level menu marks the level being played and only it, whichever level
+// is chosen from whichever: every pair, the same level again included.
+TEST_F(GameTest, TheLevelMenuMarksOnlyTheLevelChosen) {
+  ASSERT_TRUE(StartUp(1));
+  const unsigned items[] = {CommandLittle, CommandMedium, CommandGreatest};
+  const Level choices[] = {LevelLittle,   LevelLittle,   LevelMedium, LevelGreatest, LevelLittle,
+                           LevelGreatest, LevelGreatest, LevelMedium, LevelMedium,   LevelLittle};
+  Level from = LevelMedium;
+  for (const Level chosen : choices) {
+    hl::Command(items[chosen]);
+    Pump();
+    EXPECT_EQ(game.currentLevel, chosen) << from << " to " << chosen;
+    for (int level = 0; level < LevelCount; ++level) {
+      EXPECT_EQ(hl::IsChecked(items[level]), level == chosen)
+          << "item " << level << ", from " << from << " to " << chosen;
+    }
+    from = chosen;
+  }
+}
+
 TEST_F(GameTest, FailedClassRegistrationEndsWithZero) {
   hl::SetRegisterClassFails(true);
   EXPECT_EQ(QoMain(1), 0);
@@ -381,6 +401,54 @@ TEST_F(GameTest, WholeFirstParametersAreCompared) {
   hl::Input(win::WM_CHAR, 'a');
   Pump();
   EXPECT_EQ(game.pendingNameLength, 1);
+}
+
+// The program's exit code is the quit message's: the loop hands it on, and
+// so does the entry point (a starved headless queue ends with its marker).
+TEST_F(GameTest, TheLoopEndsWithTheQuitMessagesCode) {
+  ASSERT_TRUE(StartUp(1));
+  win::PostQuitMessage(7);
+  EXPECT_EQ(RunMainLoop(), 7);
+  ResetGameState();
+  hl::Reset();
+  EXPECT_EQ(QoMain(1), hl::StarvedExitCode);
+}
+
+// A click that closes a panel or starts the next game is only that: the
+// tile under it is not played.
+TEST_F(GameTest, AClickThatLeavesAPanelPlaysNoTile) {
+  StartOnWorkedBoard();
+  FixSeed(7);
+  hl::Command(CommandNew);
+  Pump();
+  const auto [x, y] = CentreOf(1);
+  for (const unsigned panel : {CommandAbout, CommandChampions}) {
+    hl::Command(CommandNew);
+    Pump();
+    hl::Command(panel);
+    Pump();
+    ASSERT_NE(game.phase, PhasePlaying) << panel;
+    hl::Click(x, y);
+    Pump();
+    EXPECT_EQ(game.phase, PhasePlaying) << panel;
+    EXPECT_EQ(game.nextNumber, 1) << panel;
+  }
+  // After a stored record the click deals the next board (seed 7 again).
+  FixSeed(0);
+  hl::Command(CommandNew);
+  Pump();
+  FinishGame();
+  ASSERT_EQ(game.phase, PhaseNameEntry);
+  hl::Char('A');
+  hl::KeyDown(win::VK_RETURN);
+  Pump();
+  ASSERT_EQ(game.phase, PhaseRecordSaved);
+  FixSeed(7);
+  hl::Click(x, y);
+  Pump();
+  ASSERT_EQ(game.phase, PhasePlaying);
+  EXPECT_EQ(CentreOf(1), std::make_pair(x, y));
+  EXPECT_EQ(game.nextNumber, 1);
 }
 
 }  // namespace

@@ -30,6 +30,15 @@ TEST(QuotedValueTest, KeepsSixtyFourCharactersThenAnEllipsis) {
       {Times(64, e), Times(64, e)},
       {Times(65, e), Times(64, e) + "\u2026"},
       {"a" + Times(70, clef), "a" + Times(63, clef) + "\u2026"},
+      // The lowest lead byte of each length starts one character.
+      {Times(70, "\xc0\x80"), Times(64, "\xc0\x80") + "\u2026"},
+      {Times(70, "\xe0\xa0\x80"), Times(64, "\xe0\xa0\x80") + "\u2026"},
+      {Times(70, "\xe2\x82\xac"), Times(64, "\xe2\x82\xac") + "\u2026"},
+      {Times(70, "\xf0\x90\x80\x80"), Times(64, "\xf0\x90\x80\x80") + "\u2026"},
+      // A continuation byte past a whole character is a character of its own.
+      {Times(40, e + "\x80"), Times(32, e + "\x80") + "\u2026"},
+      {Times(40, "\xe2\x82\xac\x80"), Times(32, "\xe2\x82\xac\x80") + "\u2026"},
+      {Times(40, clef + "\x80"), Times(32, clef + "\x80") + "\u2026"},
       // Bytes that start no character count one each.
       {Times(70, "\xff"), Times(64, "\xff") + "\u2026"},
       {Times(70, "\x80"), Times(64, "\x80") + "\u2026"},
