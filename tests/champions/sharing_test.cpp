@@ -250,6 +250,10 @@ int ExchangeThenReplaced(const char* from, const char* to) {
 // A record at any rank, the last too, that another game's table replaced
 // right after its save is saved again into that table.
 TEST_F(TwoGamesTest, ARecordReplacedRightAfterItsSaveIsSavedAgainAtAnyRank) {
+#ifdef _WIN32
+  GTEST_SKIP() << "another game's table is put in right after this save's exchange of names; "
+                  "Windows has no exchange and places the file another way";
+#endif
   ChampionTable full = DefaultChampionTable();
   for (int rank = 0; rank < RanksPerLevel; ++rank) {
     full[LevelMedium][rank] = MakeEntry("Full", 100 + 10 * rank);
@@ -418,6 +422,10 @@ int ExchangeThenReplacedOnce(const char* from, const char* to) {
   return error;
 }
 TEST_F(FolderLockTest, ARoundAfterOneWithoutTheLockDoesNotWaitForIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "another game's table is put in right after this save's exchange of names; "
+                  "Windows has no exchange and places the file another way";
+#endif
   LockHolder other;
   ASSERT_TRUE(other.held());
   FileOps ops = CountingLockOps();
