@@ -447,6 +447,8 @@ TEST_F(LeftoversTest, ASaveRemovesWhatDeadSavesLeftAndNothingElse) {
       "Qo.ini.0123456789ab.tmp.bak",  // more after it
       "Qo.ini.keep.tmp",
       "Other.ini.0123456789ab.tmp",  // another file's
+      "Qo.ino.0123456789ab.tmp",     // another file's, as long
+      "Qo.ini-0123456789ab.tmp",     // no dot after the name
       "Qo.ini.bak",
   };
   for (const std::string& name : leftovers) WriteBytes(name, "half a table");
