@@ -449,6 +449,8 @@ TEST_F(LeftoversTest, ASaveRemovesWhatDeadSavesLeftAndNothingElse) {
       "Other.ini.0123456789ab.tmp",  // another file's
       "Qo.ino.0123456789ab.tmp",     // another file's, as long
       "Qo.ini-0123456789ab.tmp",     // no dot after the name
+      "Qo.ini.g123456789ab.tmp",     // not hex at the first digit
+      "Qo.ini.0123456789a:.tmp",     // nor at the last
       "Qo.ini.bak",
   };
   for (const std::string& name : leftovers) WriteBytes(name, "half a table");
