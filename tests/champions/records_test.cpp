@@ -92,6 +92,20 @@ void Store(Level level, int rank, std::int32_t seconds, const std::string& name)
   StoreRecord();
 }
 
+// Without a rank reserved (none, or one off either end of the level)
+// nothing is stored: the table, the records to save and the file stay.
+TEST_F(RecordsTest, StoringWithoutARankChangesNothing) {
+  for (const int rank : {-1, RanksPerLevel}) {
+    SCOPED_TRACE(rank);
+    game.championTable = FullTable();
+    game.unsavedRecords.clear();
+    Store(LevelLittle, rank, 5, "None");
+    EXPECT_EQ(game.championTable, FullTable());
+    EXPECT_TRUE(game.unsavedRecords.empty());
+    EXPECT_FALSE(std::filesystem::exists(ChampionsFileName));
+  }
+}
+
 // Storing at rank 0, in the middle and at rank 9 of a full level: the
 // entries above stay, those below move down one, the former rank 9 is gone,
 // the other levels stay alike.
