@@ -62,6 +62,23 @@ TEST_F(RecordsTest, PlacesATimeBelowTheEntriesItDoesNotBeat) {
   }
 }
 
+// A full level whose ten times all beat this one: no rank, even where the
+// next level is still empty.
+TEST_F(RecordsTest, ATimeSlowerThanAFullLevelRanksNowhere) {
+  for (Level level : {LevelLittle, LevelMedium}) {
+    SCOPED_TRACE(level);
+    ResetGameState();
+    game.championTable = DefaultChampionTable();
+    game.championTable[level] = FullTable()[level];
+    game.currentLevel = level;
+    game.phase = PhasePlaying;
+    game.elapsedSeconds = 105;
+    PlaceRecord();
+    EXPECT_EQ(game.recordRank, RanksPerLevel);
+    EXPECT_EQ(game.phase, PhasePlaying);
+  }
+}
+
 TEST_F(RecordsTest, WithTheDefaultTableEveryTimeBelow999RanksFirst) {
   for (std::int32_t seconds = 0; seconds <= 999; ++seconds) {
     ResetGameState();
