@@ -14,6 +14,7 @@
 
 #include "champions/champions_file.h"
 #include "champions/file_ops.h"
+#include "champions/history.h"
 #include "champions/records.h"
 #include "champions_test_support.h"
 #include "game/state.h"
@@ -402,6 +403,24 @@ TEST_F(FolderLockTest, ALockReleasedSoonIsWaitedFor) {
   EXPECT_GT(lockLog.busy, 0);
   EXPECT_EQ(lockLog.taken, 1);
   EXPECT_EQ(lockLog.released, 1);
+}
+
+// The history's line waits for the folder's lock as a save does.
+TEST_F(FolderLockTest, AHistoryLineWaitsForALockReleasedSoon) {
+  LockHolder other;
+  ASSERT_TRUE(other.held());
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    other.Release();
+  });
+  const FileOps ops = CountingLockOps();
+  const ScopedFileOps scoped(ops);
+  EXPECT_EQ(AppendHistoryLine(HistoryFileName, "a line\n"), 0);
+  releaser.join();
+  EXPECT_GT(lockLog.busy, 0);
+  EXPECT_EQ(lockLog.taken, 1);
+  EXPECT_EQ(lockLog.released, 1);
+  EXPECT_EQ(ReadBytes(HistoryFileName), "a line\n");
 }
 
 // After a round without the lock, the rounds that follow do not wait for it
