@@ -508,6 +508,25 @@ TEST_F(LeftoversTest, ARecordInADeadSavesLeftoverIsKept) {
   EXPECT_EQ(ListDirectory(), std::vector<std::string>{ChampionsFileName});
 }
 
+// Equal records apart in a leftover, another player's of the same time
+// between them: each is kept, the one between too.
+TEST_F(LeftoversTest, EqualRecordsOfADeadSavesLeftoverAreKeptWithTheOneBetween) {
+  const ChampionTable dead =
+      With(With(With(TableWithRecord("Old", 50), LevelMedium, 0, MakeEntry("Ann", 30)), LevelMedium,
+                1, MakeEntry("Bob", 30)),
+           LevelMedium, 2, MakeEntry("Ann", 30));
+  WriteBytes(ChampionsFileName, ExpectedFileBytes(TableWithRecord("Old", 50)));
+  WriteBytes("Qo.ini.0123456789ab.tmp", ExpectedFileBytes(dead));
+  LoadChampions();
+  FinishAndStore(LevelMedium, 40, "Cy");
+  EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure);
+  const ChampionTable disk = OnDisk();
+  const auto& level = disk[LevelMedium];
+  EXPECT_EQ(std::count(level.begin(), level.end(), MakeEntry("Ann", 30)), 2);
+  EXPECT_EQ(std::count(level.begin(), level.end(), MakeEntry("Bob", 30)), 1);
+  EXPECT_EQ(std::count(level.begin(), level.end(), MakeEntry("Cy", 40)), 1);
+}
+
 // The record a dead save's leftover holds is kept at any level and rank,
 // the last of the last level too, whatever level this game's record is on.
 TEST_F(LeftoversTest, ARecordAtAnyPlaceOfADeadSavesLeftoverIsKept) {
