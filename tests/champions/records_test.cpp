@@ -62,6 +62,23 @@ TEST_F(RecordsTest, PlacesATimeBelowTheEntriesItDoesNotBeat) {
   }
 }
 
+// A full level whose ten times all beat this one: no rank, even where the
+// next level is still empty.
+TEST_F(RecordsTest, ATimeSlowerThanAFullLevelRanksNowhere) {
+  for (Level level : {LevelLittle, LevelMedium}) {
+    SCOPED_TRACE(level);
+    ResetGameState();
+    game.championTable = DefaultChampionTable();
+    game.championTable[level] = FullTable()[level];
+    game.currentLevel = level;
+    game.phase = PhasePlaying;
+    game.elapsedSeconds = 105;
+    PlaceRecord();
+    EXPECT_EQ(game.recordRank, RanksPerLevel);
+    EXPECT_EQ(game.phase, PhasePlaying);
+  }
+}
+
 TEST_F(RecordsTest, WithTheDefaultTableEveryTimeBelow999RanksFirst) {
   for (std::int32_t seconds = 0; seconds <= 999; ++seconds) {
     ResetGameState();
@@ -90,6 +107,20 @@ void Store(Level level, int rank, std::int32_t seconds, const std::string& name)
   for (std::size_t i = 0; i < name.size(); ++i) game.pendingName[i] = name[i];
   game.pendingNameLength = static_cast<std::int32_t>(name.size());
   StoreRecord();
+}
+
+// Without a rank reserved (none, or one off either end of the level)
+// nothing is stored: the table, the records to save and the file stay.
+TEST_F(RecordsTest, StoringWithoutARankChangesNothing) {
+  for (const int rank : {-1, RanksPerLevel}) {
+    SCOPED_TRACE(rank);
+    game.championTable = FullTable();
+    game.unsavedRecords.clear();
+    Store(LevelLittle, rank, 5, "None");
+    EXPECT_EQ(game.championTable, FullTable());
+    EXPECT_TRUE(game.unsavedRecords.empty());
+    EXPECT_FALSE(std::filesystem::exists(ChampionsFileName));
+  }
 }
 
 // Storing at rank 0, in the middle and at rank 9 of a full level: the

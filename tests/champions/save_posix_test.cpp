@@ -431,6 +431,24 @@ TEST_F(SaveTest, ALinkLoopIsAFailureThatChangesNothing) {
   EXPECT_EQ(std::filesystem::read_symlink("Qo.ini").string(), "loop");
 }
 
+// As the system itself does, a path follows 40 links at most: a longer
+// chain is a loop, a failure that changes nothing.
+TEST_F(SaveTest, AChainOfLinksIsFollowedUpToFortyLinks) {
+  for (const int links : {40, 41}) {
+    SCOPED_TRACE(links);
+    WriteBytes("end.ini", oldBytes);
+    for (int i = 0; i < links; ++i) {
+      const std::string name = i == 0 ? std::string(ChampionsFileName) : "l" + std::to_string(i);
+      const std::string next = i + 1 == links ? "end.ini" : "l" + std::to_string(i + 1);
+      std::filesystem::remove(name);
+      std::filesystem::create_symlink(next, name);
+    }
+    EXPECT_EQ(Save(), links == 40);
+    EXPECT_EQ(ReadBytes("end.ini"), links == 40 ? newBytes : oldBytes);
+    EXPECT_EQ(std::filesystem::read_symlink(ChampionsFileName).string(), "l1");
+  }
+}
+
 TEST_F(SaveTest, AFailureWhileReadingGivesTheDefaultTable) {
   WriteBytes(ChampionsFileName, newBytes);
   for (int errorCode : {EIO, EACCES}) {

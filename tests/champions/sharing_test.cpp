@@ -14,6 +14,7 @@
 
 #include "champions/champions_file.h"
 #include "champions/file_ops.h"
+#include "champions/history.h"
 #include "champions/records.h"
 #include "champions_test_support.h"
 #include "game/state.h"
@@ -408,6 +409,24 @@ TEST_F(FolderLockTest, ALockReleasedSoonIsWaitedFor) {
   EXPECT_EQ(lockLog.released, 1);
 }
 
+// The history's line waits for the folder's lock as a save does.
+TEST_F(FolderLockTest, AHistoryLineWaitsForALockReleasedSoon) {
+  LockHolder other;
+  ASSERT_TRUE(other.held());
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    other.Release();
+  });
+  const FileOps ops = CountingLockOps();
+  const ScopedFileOps scoped(ops);
+  EXPECT_EQ(AppendHistoryLine(HistoryFileName, "a line\n"), 0);
+  releaser.join();
+  EXPECT_GT(lockLog.busy, 0);
+  EXPECT_EQ(lockLog.taken, 1);
+  EXPECT_EQ(lockLog.released, 1);
+  EXPECT_EQ(ReadBytes(HistoryFileName), "a line\n");
+}
+
 // After a round without the lock, the rounds that follow do not wait for it
 // again: the save runs on the game's one thread. Here another game's table
 // takes the place of this save's the moment it is placed, once, so the save
@@ -455,6 +474,10 @@ TEST_F(LeftoversTest, ASaveRemovesWhatDeadSavesLeftAndNothingElse) {
       "Qo.ini.0123456789ab.tmp.bak",  // more after it
       "Qo.ini.keep.tmp",
       "Other.ini.0123456789ab.tmp",  // another file's
+      "Qo.ino.0123456789ab.tmp",     // another file's, as long
+      "Qo.ini-0123456789ab.tmp",     // no dot after the name
+      "Qo.ini.g123456789ab.tmp",     // not hex at the first digit
+      "Qo.ini.0123456789a:.tmp",     // nor at the last
       "Qo.ini.bak",
   };
   for (const std::string& name : leftovers) WriteBytes(name, "half a table");
@@ -491,6 +514,25 @@ TEST_F(LeftoversTest, ARecordInADeadSavesLeftoverIsKept) {
   EXPECT_EQ(OnDisk(), With(dead, LevelMedium, 1, MakeEntry("Ann", 40)));
   EXPECT_EQ(game.championTable, OnDisk());
   EXPECT_EQ(ListDirectory(), std::vector<std::string>{ChampionsFileName});
+}
+
+// Equal records apart in a leftover, another player's of the same time
+// between them: each is kept, the one between too.
+TEST_F(LeftoversTest, EqualRecordsOfADeadSavesLeftoverAreKeptWithTheOneBetween) {
+  const ChampionTable dead =
+      With(With(With(TableWithRecord("Old", 50), LevelMedium, 0, MakeEntry("Ann", 30)), LevelMedium,
+                1, MakeEntry("Bob", 30)),
+           LevelMedium, 2, MakeEntry("Ann", 30));
+  WriteBytes(ChampionsFileName, ExpectedFileBytes(TableWithRecord("Old", 50)));
+  WriteBytes("Qo.ini.0123456789ab.tmp", ExpectedFileBytes(dead));
+  LoadChampions();
+  FinishAndStore(LevelMedium, 40, "Cy");
+  EXPECT_EQ(game.saveFailure, SaveFailure::NoFailure);
+  const ChampionTable disk = OnDisk();
+  const auto& level = disk[LevelMedium];
+  EXPECT_EQ(std::count(level.begin(), level.end(), MakeEntry("Ann", 30)), 2);
+  EXPECT_EQ(std::count(level.begin(), level.end(), MakeEntry("Bob", 30)), 1);
+  EXPECT_EQ(std::count(level.begin(), level.end(), MakeEntry("Cy", 40)), 1);
 }
 
 // The record a dead save's leftover holds is kept at any level and rank,
