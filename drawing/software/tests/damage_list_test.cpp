@@ -84,6 +84,15 @@ TEST_P(DamageListMerge, KeepsApartWhatCostsLessApart) {
 INSTANTIATE_TEST_SUITE_P(Cases, DamageListMerge, testing::ValuesIn(MergeCases),
                          qo::test::CaseName());
 
+// The screen's lists are made without an overhead: there a union is taken
+// only when it adds no pixel, so one unchanged pixel more keeps two apart.
+TEST(DamageList, ADefaultListMergesOnlyWhatAddsNoPixel) {
+  DamageList list;
+  list.Add(Rect{0, 0, 1, 1});
+  list.Add(Rect{1, 0, 2, 2});  // their union, 2 x 2, adds one pixel
+  EXPECT_EQ(list.Size(), 2) << Describe(list);
+}
+
 TEST(DamageList, AFullListMergesTheCheapestPair) {
   DamageList list;
   // A row of far-apart squares, then one more: only the two closest of all
