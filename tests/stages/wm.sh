@@ -50,16 +50,24 @@ if [ "${1:-}" = --screen ]; then
   start_xvfb "$size"
   pids+=("$xvfb_pid")
   export DISPLAY=$xvfb_display
-  case "$wm" in
-    openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
-    xfwm4) xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
-    mutter) mutter --x11 --replace --sm-disable >"$work/wm.log" 2>&1 & ;;
-  esac
-  pids+=($!)
-  # The manager is up once it names its check window on the root.
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
+  # The manager is up once it names its check window on the root. On a
+  # starved machine a manager now and then fails to open the new display and
+  # ends at once: it is started again, three times at most.
+  for _ in 1 2 3; do
+    case "$wm" in
+      openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
+      xfwm4) xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 & ;;
+      mutter) mutter --x11 --replace --sm-disable >"$work/wm.log" 2>&1 & ;;
+    esac
+    wm_pid=$!
+    pids+=("$wm_pid")
+    for _ in $(seq 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      kill -0 "$wm_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$wm_pid" 2>/dev/null && break
+    grep -q 'Failed to open the display' "$work/wm.log" || break
   done
   if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
     check "the manager starts" FAIL "$(tail -3 "$work/wm.log" | tr '\n' ' ')"
