@@ -62,6 +62,9 @@ int main(int, char** argv) {
     return 0;
   }
   if (std::strcmp(argv[1], "sum") == 0) return Sum(2, 3) == 5 && Less(1, 2) ? 0 : 1;
+  // Holds the second test slot a while, so that a failing sum stops the run
+  // before the slot is free for the slow test, however busy the machine.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   return Count(3) == 3 ? 0 : 1;
 }
 EOF

@@ -633,7 +633,8 @@ TEST_F(SoftwareCanvasTest, ANewContextDrawsWithTheSystemFont) {
 
 std::string WriteFontconfig(const std::string& name, const std::string& fontDir) {
   const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("qo-fc-" + name + "-" + std::to_string(getuid()));
+      std::filesystem::temp_directory_path() /
+      ("qo-fc-" + name + "-" + std::to_string(getuid()) + "-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir / "cache");
   const std::filesystem::path file = dir / "fonts.conf";
   std::ofstream out(file);
