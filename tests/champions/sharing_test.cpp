@@ -393,7 +393,10 @@ TEST_F(FolderLockTest, ALockHeldByAnotherMakesTheSaveWaitAMomentThenSaveAlone) {
   EXPECT_EQ(lockLog.released, 0);
 }
 
-TEST_F(FolderLockTest, ALockReleasedSoonIsWaitedFor) {
+// Runs `write` while another holds the folder's lock and lets it go 20 ms
+// later: the write waits for it, takes it once and gives it back.
+template <typename Write>
+void WaitsForALockReleasedSoon(Write write) {
   LockHolder other;
   ASSERT_TRUE(other.held());
   std::thread releaser([&] {
@@ -402,28 +405,22 @@ TEST_F(FolderLockTest, ALockReleasedSoonIsWaitedFor) {
   });
   const FileOps ops = CountingLockOps();
   const ScopedFileOps scoped(ops);
-  EXPECT_TRUE(WriteChampionsFile(ChampionsFileName, TableWithRecord("New", 40), fileKeyTable));
+  write();
   releaser.join();
   EXPECT_GT(lockLog.busy, 0);
   EXPECT_EQ(lockLog.taken, 1);
   EXPECT_EQ(lockLog.released, 1);
 }
 
+TEST_F(FolderLockTest, ALockReleasedSoonIsWaitedFor) {
+  WaitsForALockReleasedSoon([] {
+    EXPECT_TRUE(WriteChampionsFile(ChampionsFileName, TableWithRecord("New", 40), fileKeyTable));
+  });
+}
+
 // The history's line waits for the folder's lock as a save does.
 TEST_F(FolderLockTest, AHistoryLineWaitsForALockReleasedSoon) {
-  LockHolder other;
-  ASSERT_TRUE(other.held());
-  std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    other.Release();
-  });
-  const FileOps ops = CountingLockOps();
-  const ScopedFileOps scoped(ops);
-  EXPECT_EQ(AppendHistoryLine(HistoryFileName, "a line\n"), 0);
-  releaser.join();
-  EXPECT_GT(lockLog.busy, 0);
-  EXPECT_EQ(lockLog.taken, 1);
-  EXPECT_EQ(lockLog.released, 1);
+  WaitsForALockReleasedSoon([] { EXPECT_EQ(AppendHistoryLine(HistoryFileName, "a line\n"), 0); });
   EXPECT_EQ(ReadBytes(HistoryFileName), "a line\n");
 }
 

@@ -644,21 +644,26 @@ std::string WriteFontconfig(const std::string& name, const std::string& fontDir)
   return file.string();
 }
 
-TEST(SoftwareFontFailureTest, NoScalableFaceEndsTheProgramWithAMessage) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// A configuration that knows no font at all, and what the game then says.
+std::string NoFontsConfig() {
   const std::filesystem::path empty = std::filesystem::temp_directory_path() / "qo-no-fonts-here";
   std::filesystem::create_directories(empty);
-  const std::string config = WriteFontconfig("none", empty.string());
+  return WriteFontconfig("none", empty.string());
+}
+constexpr const char* NoFontMessage =
+    "qo: no scalable font for \"Arial\": fontconfig found no font at all. Qo needs the "
+    "Liberation fonts (Debian package fonts-liberation) or any scalable font known to "
+    "fontconfig.\n";
+
+TEST(SoftwareFontFailureTest, NoScalableFaceEndsTheProgramWithAMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string config = NoFontsConfig();
   EXPECT_EXIT(
       {
         setenv("FONTCONFIG_FILE", config.c_str(), 1);
         gfx::CreateFontA(15, 0, gfx::WeightThin, "Arial");
       },
-      ::testing::ExitedWithCode(1),
-      ::testing::Matcher<const std::string&>(
-          "qo: no scalable font for \"Arial\": fontconfig found no font at all. Qo needs the "
-          "Liberation fonts (Debian package fonts-liberation) or any scalable font known to "
-          "fontconfig.\n"));
+      ::testing::ExitedWithCode(1), ::testing::Matcher<const std::string&>(NoFontMessage));
 }
 
 // A face that cannot be found while being prepared ahead does not end the
@@ -666,9 +671,7 @@ TEST(SoftwareFontFailureTest, NoScalableFaceEndsTheProgramWithAMessage) {
 // meets the failure and reports it, once.
 TEST(SoftwareFontFailureTest, APreparationThatFailsLeavesTheReportToTheMainThread) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::filesystem::path empty = std::filesystem::temp_directory_path() / "qo-no-fonts-here";
-  std::filesystem::create_directories(empty);
-  const std::string config = WriteFontconfig("none", empty.string());
+  const std::string config = NoFontsConfig();
   EXPECT_EXIT(
       {
         setenv("FONTCONFIG_FILE", config.c_str(), 1);
@@ -678,10 +681,7 @@ TEST(SoftwareFontFailureTest, APreparationThatFailsLeavesTheReportToTheMainThrea
         gfx::CreateFontA(15, 0, gfx::WeightThin, "Arial");
       },
       ::testing::ExitedWithCode(1),
-      ::testing::Matcher<const std::string&>(
-          "prepared\nqo: no scalable font for \"Arial\": fontconfig found no font at all. Qo "
-          "needs the Liberation fonts (Debian package fonts-liberation) or any scalable font "
-          "known to fontconfig.\n"));
+      ::testing::Matcher<const std::string&>(std::string("prepared\n") + NoFontMessage));
 }
 
 // Each face name with a metric-compatible stand-in gets it without a word;
